@@ -1,0 +1,111 @@
+// The emulated DOS: its services through INT 21h, INT 20h and INT 2Fh, and its file layer.
+//
+// INT 21h serves what the door or the serial driver's hooks see by function number: 1Ah set
+// disk transfer area, 25h/35h set and get vector, 2Ah/2Ch get date and time, 2Bh/2Dh set date
+// and time (refused with FFh: a DOS program does not set the host's clock), 30h version,
+// 4400h..440Bh (440Bh: sharing retry count), 4Bh load and execute (the command processor
+// becomes the host's shell), 4Ch terminate, 4Eh/4Fh find first and next. INT 20h terminates;
+// INT 2Fh 1000h answers the SHARE installation check.
+//
+// File input and output is this plain C++ interface, not a register interface. DOS paths map
+// to host paths: backslashes and slashes separate components, a drive letter maps through the
+// drive table, a relative path starts in the working folder, and every component is looked up
+// without regard to case, as DOS does. A new file takes the case it was given; opening an
+// existing file for output, in whatever case it is named, rewrites that file rather than
+// creating a second one. Blanks at the end of a component are not significant.
+//
+// Every call is an instruction boundary. Results are DOS error codes: 0 for success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace electa::platform {
+
+class Machine;
+struct MachineConfig;
+
+namespace dos_error {
+constexpr int kNone = 0;
+constexpr int kInvalidFunction = 1;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kInvalidDrive = 15;
+constexpr int kNoMoreFiles = 18;
+constexpr int kWriteProtected = 19;
+constexpr int kGeneralFailure = 31;
+constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
+constexpr int kDiskFull = 39;
+constexpr int kFileExists = 80;
+}  // namespace dos_error
+
+namespace dos_attribute {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolumeLabel = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace dos_attribute
+
+enum class OpenMode {
+  kRead,       // an existing file, for reading
+  kWrite,      // created, or emptied when it exists
+  kAppend,     // created when missing; writes go to the end
+  kReadWrite,  // an existing file for reading and writing, created when missing
+};
+
+// What find first and find next report (the disk transfer area's fields).
+struct FindData {
+  uint8_t attributes = 0;
+  uint16_t time = 0, date = 0;  // DOS packed forms
+  uint32_t size = 0;
+  std::string name;  // as on the host
+};
+
+class Dos {
+ public:
+  Dos(Machine& machine, const MachineConfig& config);
+  ~Dos();
+
+  // Files. Handles are small numbers from 5 up.
+  int Open(const std::string& path, OpenMode mode, int& handle);
+  int Read(int handle, void* buffer, size_t count, size_t& done);
+  // done < count with result 0 means the disk took no more (disk full).
+  int Write(int handle, const void* data, size_t count, size_t& done);
+  int Seek(int handle, int64_t offset, int whence, int64_t& position);  // whence 0, 1, 2
+  int Size(int handle, int64_t& size);
+  int Commit(int handle);  // the data reaches the disk
+  // Whole-file locks between processes; Lock waits until it is granted.
+  int Lock(int handle, bool exclusive);
+  int Unlock(int handle);
+  int Close(int handle);
+  void CloseAll();
+  int Delete(const std::string& path);
+  // Renames; an existing file of the new name is replaced in one step.
+  int Rename(const std::string& from, const std::string& to);
+  int FindFirst(const std::string& pattern, uint8_t attributes, FindData& found);
+  int FindNext(FindData& found);
+  // The host path a DOS path names (the existing entry found without regard to case, else
+  // the path a new file would get); empty when it cannot be mapped.
+  std::string HostPath(const std::string& dos_path);
+
+  // What the sharing retry call last set (DOS starts with 3 retries, delay 1).
+  int sharing_retries() const { return sharing_retries_; }
+  int sharing_delay() const { return sharing_delay_; }
+  // Number of child programs started with 4Bh and not yet ended.
+  int child_depth() const { return child_depth_; }
+
+ private:
+  Machine& machine_;
+  int sharing_retries_ = 3;
+  int sharing_delay_ = 1;
+  int child_depth_ = 0;
+};
+
+}  // namespace electa::platform

@@ -1,0 +1,201 @@
+#include "platform/machine.h"
+
+#include <stdexcept>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/uart.h"
+#include "platform/video.h"
+
+namespace electa::platform {
+namespace {
+
+// Routines live in a ROM-like area; each gets its own address so vectors can be saved,
+// compared and chained like real far pointers.
+constexpr uint16_t kRoutineSegment = 0xF000;
+
+// Nested interrupts deeper than this mean a runaway, not a PC.
+constexpr int kMaxInterruptDepth = 64;
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, Wiring wiring)
+    : config_(std::move(config)), wiring_(wiring), pit_(wiring.speaker), ports_(65536, nullptr) {
+  if (!wiring_.clock) throw std::invalid_argument("a machine needs a clock");
+  boot_time_ = wiring_.clock->Now();
+  last_present_ = boot_time_;
+  MapPorts(0x20, 2, &pic_);
+  MapPorts(0xA0, 2, &pic_);
+  MapPorts(0x40, 4, &pit_);
+  MapPorts(0x61, 1, &pit_);
+  video_ = std::make_unique<Video>(*this, config_.monochrome);
+  keyboard_ = std::make_unique<Keyboard>(*this, wiring_.keys);
+  bios_ = std::make_unique<Bios>(*this);
+  dos_ = std::make_unique<Dos>(*this, config_);
+  static constexpr uint16_t kStandardBases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  for (const UartConfig& u : config_.uarts) {
+    uarts_.push_back(std::make_unique<Uart>(*this, u.base, u.irq, u.line));
+    MapPorts(u.base, 8, uarts_.back().get());
+    // The BIOS lists a UART at a standard address in that COM port's slot.
+    for (int i = 0; i < 4; ++i) {
+      if (u.base == kStandardBases[i]) memory_.Write16(bda::kSerialPorts + 2 * i, u.base);
+    }
+  }
+  int serial_count = 0;
+  for (int i = 0; i < 4; ++i) serial_count += memory_.Read16(bda::kSerialPorts + 2 * i) != 0;
+  const uint16_t equipment = memory_.Read16(bda::kEquipment);
+  memory_.Write16(bda::kEquipment, uint16_t((equipment & ~0x0E00) | (serial_count << 9)));
+}
+
+Machine::~Machine() = default;
+
+uint8_t Machine::In(uint16_t port) {
+  Pump();
+  PortDevice* device = ports_[port];
+  return device ? device->In(port) : 0xFF;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Pump();
+  if (PortDevice* device = ports_[port]) device->Out(port, value);
+}
+
+void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
+  for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p) ports_[p] = device;
+}
+
+void Machine::Sti() {
+  interrupts_enabled_ = true;
+  Pump();
+}
+
+FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name) {
+  FarPtr at{kRoutineSegment, next_routine_offset_};
+  next_routine_offset_ = uint16_t(next_routine_offset_ + 0x10);
+  routines_[at.Linear()] = {std::move(routine), std::move(name)};
+  return at;
+}
+
+FarPtr Machine::GetVector(uint8_t n) const {
+  return {memory_.Read16(uint32_t(n) * 4 + 2), memory_.Read16(uint32_t(n) * 4)};
+}
+
+void Machine::SetVector(uint8_t n, FarPtr routine) {
+  memory_.Write16(uint32_t(n) * 4, routine.offset);
+  memory_.Write16(uint32_t(n) * 4 + 2, routine.segment);
+}
+
+void Machine::CallRoutine(FarPtr routine, Registers& regs) {
+  auto it = routines_.find(routine.Linear());
+  // A vector into memory that holds no routine would crash a PC; here it returns at once.
+  if (it == routines_.end()) return;
+  InterruptRoutine copy = it->second.first;  // the routine may replace vectors while it runs
+  copy(regs);
+}
+
+std::string Machine::RoutineName(FarPtr routine) const {
+  auto it = routines_.find(routine.Linear());
+  return it == routines_.end() ? std::string() : it->second.second;
+}
+
+void Machine::CallVector(uint8_t n, Registers& regs) { CallRoutine(GetVector(n), regs); }
+
+void Machine::Int(uint8_t n, Registers& regs) {
+  Pump();
+  const bool saved = interrupts_enabled_;
+  interrupts_enabled_ = false;
+  CallVector(n, regs);
+  interrupts_enabled_ = saved;
+}
+
+void Machine::SetIrqLine(int line, bool level) { pic_.SetLine(line, level); }
+
+MachineTime Machine::Now() const { return wiring_.clock->Now(); }
+
+MachineTime Machine::ReadClock() {
+  IdlePoll();
+  return Now();
+}
+
+void Machine::RaiseDueTick(MachineTime now) {
+  // One tick at a time: the next is raised once the last has been taken and its routine has
+  // returned, so ticks that came due while the program waited arrive in order, not nested.
+  if (tick_running_ || (pic_.master().irr() & 0x01)) return;
+  if (pit_.TicksIn(now - boot_time_) <= ticks_delivered_) return;
+  ++ticks_delivered_;
+  pic_.SetLine(0, true);
+  pic_.SetLine(0, false);
+  for (auto& u : uarts_) {
+    if (u->line()) u->line()->Flush();
+  }
+}
+
+void Machine::SyncDevices() {
+  if (syncing_) return;
+  syncing_ = true;
+  const MachineTime now = Now();
+  RaiseDueTick(now);
+  for (auto& u : uarts_) u->Sync();
+  keyboard_->Sync();
+  if (memory_.video_writes() != video_writes_presented_ && now - last_present_ >= kPresentInterval)
+    PresentScreen();
+  syncing_ = false;
+}
+
+void Machine::Pump() {
+  SyncDevices();
+  int line = 0;
+  uint8_t vector = 0;
+  while (interrupts_enabled_ && pic_.HasPending()) {
+    if (interrupt_depth_ >= kMaxInterruptDepth) throw std::runtime_error("interrupts nest too deep");
+    pic_.Acknowledge(line, vector);
+    const bool is_tick = line == 0;
+    if (is_tick) tick_running_ = true;
+    Registers regs;
+    interrupts_enabled_ = false;
+    ++interrupt_depth_;
+    CallVector(vector, regs);
+    --interrupt_depth_;
+    interrupts_enabled_ = true;
+    if (is_tick) tick_running_ = false;
+    SyncDevices();
+  }
+}
+
+void Machine::IdlePoll() {
+  Pump();
+  if (memory_.video_writes() != video_writes_seen_) {
+    video_writes_seen_ = memory_.video_writes();
+    idle_polls_ = 0;
+  }
+  if (++idle_polls_ < kIdlePollsBeforeWait) return;
+  idle_polls_ = 0;
+  // An interrupt routine that polls must not put the whole machine to sleep.
+  if (interrupt_depth_ == 0) WaitForHost();
+}
+
+void Machine::WaitForHost() {
+  for (auto& u : uarts_) {
+    if (u->line()) u->line()->Flush();
+  }
+  PresentScreen();
+  ++host_waits_;
+  if (wiring_.waiter) wiring_.waiter->WaitUntil(NextWholeSecond(Now()));
+  Pump();
+}
+
+void Machine::PresentScreen() {
+  last_present_ = Now();
+  video_writes_presented_ = memory_.video_writes();
+  if (wiring_.display) wiring_.display->Present(video_->Image());
+}
+
+Uart* Machine::uart_at(uint16_t base) {
+  for (auto& u : uarts_) {
+    if (u->base() == base) return u.get();
+  }
+  return nullptr;
+}
+
+}  // namespace electa::platform

@@ -1,0 +1,165 @@
+// The emulated PC: memory, the port bus, the processor's interrupt flag and vector table,
+// the interrupt controllers, the timer, and the devices the door touches.
+//
+// There are no threads. Interrupts are taken at instruction boundaries, which are every port
+// access and every call into the platform (clock, keyboard, DOS, an explicit Pump()), so the
+// interrupt side runs on the one main flow and every run is deterministic under a fake clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine_time.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/port_device.h"
+#include "platform/registers.h"
+#include "platform/wiring.h"
+
+namespace electa::platform {
+
+class Bios;
+class Dos;
+class Keyboard;
+class Uart;
+class Video;
+
+// An interrupt routine: called with the register block of the INT that reached it (hardware
+// interrupts get a scratch block).
+using InterruptRoutine = std::function<void(Registers&)>;
+
+struct UartConfig {
+  uint16_t base = 0x3F8;
+  int irq = 4;
+  LineSide* line = nullptr;
+};
+
+struct DriveMapping {
+  char letter = 'C';
+  std::string host_folder;
+};
+
+struct MachineConfig {
+  bool monochrome = false;
+  bool share_installed = true;  // the host has real file locking
+  uint8_t dos_major = 5, dos_minor = 0;
+  // System configuration (INT 15h C0h): an AT unless a PS/2 is wanted.
+  uint8_t model = 0xFC, submodel = 0x01;
+  std::vector<UartConfig> uarts;
+  std::vector<DriveMapping> drives;  // C: is "/" unless given
+  std::string working_folder;        // DOS's current directory; empty: the process's
+};
+
+class Machine {
+ public:
+  Machine(MachineConfig config, Wiring wiring);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory& memory() { return memory_; }
+  const MachineConfig& config() const { return config_; }
+  const Wiring& wiring() const { return wiring_; }
+
+  // I/O ports. A port where nothing is wired reads FFh, as a floating bus does.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void MapPorts(uint16_t first, uint16_t count, PortDevice* device);
+
+  // The processor's interrupt flag.
+  void Cli() { interrupts_enabled_ = false; }
+  void Sti();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+
+  // Places a routine in memory and returns its address, for the vector table.
+  FarPtr InstallRoutine(InterruptRoutine routine, std::string name = {});
+  // The vector table at 0000:0000, read and written directly.
+  FarPtr GetVector(uint8_t n) const;
+  void SetVector(uint8_t n, FarPtr routine);
+  // INT n: interrupts off for the routine, the flag restored after it (IRET).
+  void Int(uint8_t n, Registers& regs);
+  // PUSHF; CALL FAR routine: how a handler passes a call on to the one it replaced.
+  void CallRoutine(FarPtr routine, Registers& regs);
+  // The name given to the routine at an address, or empty.
+  std::string RoutineName(FarPtr routine) const;
+
+  // A device's interrupt request line, 0-15.
+  void SetIrqLine(int line, bool level);
+
+  // The clock as it stands, without a boundary.
+  MachineTime Now() const;
+  // A read of the clock by the program: a boundary, and a poll that found nothing new.
+  MachineTime ReadClock();
+  // An instruction boundary: devices catch up with the outside and pending interrupts are
+  // taken.
+  void Pump();
+  // The program polled (keyboard, clock, a status) and nothing was there. After a run of
+  // these with no activity between them the machine waits for the host instead of spinning.
+  void IdlePoll();
+  // Something moved (a byte, a key, output): the program is not idle.
+  void NoteActivity() { idle_polls_ = 0; }
+  // Flush the lines, show the screen, sleep until the next whole second or an outside event.
+  void WaitForHost();
+  // Shows the screen to the host display now.
+  void PresentScreen();
+
+  uint64_t ticks_delivered() const { return ticks_delivered_; }
+  uint64_t host_waits() const { return host_waits_; }
+  int interrupt_depth() const { return interrupt_depth_; }
+
+  InterruptControllers& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  Video& video() { return *video_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Bios& bios() { return *bios_; }
+  Dos& dos() { return *dos_; }
+  // The UART at a base address, or null.
+  Uart* uart_at(uint16_t base);
+  const std::vector<std::unique_ptr<Uart>>& uarts() const { return uarts_; }
+
+  // How many polls in a row, with nothing happening between them, make the program idle.
+  static constexpr int kIdlePollsBeforeWait = 32;
+  // While output flows the screen is shown at least this often.
+  static constexpr MachineTime kPresentInterval = 50'000;
+
+ private:
+  void SyncDevices();
+  void RaiseDueTick(MachineTime now);
+  void CallVector(uint8_t n, Registers& regs);
+
+  MachineConfig config_;
+  Wiring wiring_;
+  Memory memory_;
+  InterruptControllers pic_;
+  Pit pit_;
+  std::vector<PortDevice*> ports_;  // 65536 entries
+  std::map<uint32_t, std::pair<InterruptRoutine, std::string>> routines_;
+  uint16_t next_routine_offset_ = 0x0100;
+
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<Dos> dos_;
+  std::vector<std::unique_ptr<Uart>> uarts_;
+
+  bool interrupts_enabled_ = true;
+  int interrupt_depth_ = 0;
+  bool syncing_ = false;
+
+  MachineTime boot_time_ = 0;
+  uint64_t ticks_delivered_ = 0;
+  bool tick_running_ = false;
+
+  int idle_polls_ = 0;
+  uint64_t video_writes_seen_ = 0;
+  uint64_t video_writes_presented_ = 0;
+  MachineTime last_present_ = 0;
+  uint64_t host_waits_ = 0;
+};
+
+}  // namespace electa::platform

@@ -1,0 +1,142 @@
+#include "platform/pic.h"
+
+namespace electa::platform {
+
+uint8_t Pic8259::Read(int a0) {
+  if (a0) return imr_;
+  return read_isr_ ? isr_ : irr_;
+}
+
+void Pic8259::Write(int a0, uint8_t value) {
+  using namespace pic_command;
+  if (!a0) {
+    if (value & kInitialise) {
+      // ICW1: the mask, in-service and request state are cleared, edge sensing restarts.
+      imr_ = 0, isr_ = 0, irr_ = 0, levels_ = 0;
+      read_isr_ = false;
+      expect_icw3_ = !(value & kIcw1Single);
+      expect_icw4_ = value & kIcw1NeedIcw4;
+      init_step_ = 2;
+      return;
+    }
+    if (value & kIsOcw3) {
+      if (value & kOcw3ReadRegister) read_isr_ = value & 0x01;
+      return;
+    }
+    // OCW2: end of interrupt commands; rotation is not used on a PC and acts as plain EOI.
+    const uint8_t command = value & 0xE0;
+    if (command == kSpecificEoi || command == 0xE0) {
+      isr_ &= uint8_t(~(1u << (value & 7)));
+    } else if (command == kNonSpecificEoi || command == 0xA0) {
+      for (int line = 0; line < 8; ++line) {
+        if (isr_ & (1u << line)) {
+          isr_ &= uint8_t(~(1u << line));
+          break;
+        }
+      }
+    }
+    return;
+  }
+  switch (init_step_) {
+    case 2:
+      vector_base_ = value & 0xF8;
+      init_step_ = expect_icw3_ ? 3 : (expect_icw4_ ? 4 : 0);
+      return;
+    case 3:
+      init_step_ = expect_icw4_ ? 4 : 0;
+      return;
+    case 4:
+      init_step_ = 0;
+      return;
+    default:
+      imr_ = value;  // OCW1
+  }
+}
+
+void Pic8259::SetLine(int line, bool level) {
+  const uint8_t bit = uint8_t(1u << line);
+  if (level && !(levels_ & bit)) irr_ |= bit;
+  if (level) {
+    levels_ |= bit;
+  } else {
+    levels_ &= uint8_t(~bit);
+  }
+}
+
+int Pic8259::PendingLine(uint8_t extra_requests) const {
+  const uint8_t requests = uint8_t((irr_ | extra_requests) & ~imr_);
+  for (int line = 0; line < 8; ++line) {
+    const uint8_t bit = uint8_t(1u << line);
+    if (isr_ & bit) return -1;  // equal or lower priority waits for this one's end
+    if (requests & bit) return line;
+  }
+  return -1;
+}
+
+void Pic8259::Acknowledge(int line) {
+  const uint8_t bit = uint8_t(1u << line);
+  irr_ &= uint8_t(~bit);
+  isr_ |= bit;
+}
+
+InterruptControllers::InterruptControllers() {
+  // As the BIOS programs them: vectors 08h and 70h, cascade on line 2.
+  master_.Write(0, 0x11), master_.Write(1, 0x08), master_.Write(1, 0x04), master_.Write(1, 0x01);
+  slave_.Write(0, 0x11), slave_.Write(1, 0x70), slave_.Write(1, 0x02), slave_.Write(1, 0x01);
+  // Timer, keyboard and cascade open; the serial and printer lines closed until a driver
+  // claims them.
+  master_.Write(1, 0xB8);
+  slave_.Write(1, 0xFF);
+}
+
+uint8_t InterruptControllers::In(uint16_t port) {
+  switch (port) {
+    case 0x20: return master_.Read(0);
+    case 0x21: return master_.Read(1);
+    case 0xA0: return slave_.Read(0);
+    case 0xA1: return slave_.Read(1);
+  }
+  return 0xFF;
+}
+
+void InterruptControllers::Out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x20: master_.Write(0, value); break;
+    case 0x21: master_.Write(1, value); break;
+    case 0xA0: slave_.Write(0, value); break;
+    case 0xA1: slave_.Write(1, value); break;
+  }
+}
+
+void InterruptControllers::SetLine(int line, bool level) {
+  if (line < 8) {
+    if (line != 2) master_.SetLine(line, level);
+  } else if (line < 16) {
+    slave_.SetLine(line - 8, level);
+  }
+}
+
+// The slave's interrupt output holds master line 2 up while it has a request to give.
+uint8_t InterruptControllers::SlaveRequest() const {
+  return slave_.PendingLine() >= 0 ? 0x04 : 0x00;
+}
+
+bool InterruptControllers::HasPending() const { return master_.PendingLine(SlaveRequest()) >= 0; }
+
+bool InterruptControllers::Acknowledge(int& line, uint8_t& vector) {
+  const int m = master_.PendingLine(SlaveRequest());
+  if (m < 0) return false;
+  master_.Acknowledge(m);
+  if (m == 2) {
+    const int s = slave_.PendingLine();
+    slave_.Acknowledge(s);
+    line = 8 + s;
+    vector = uint8_t(slave_.vector_base() + s);
+  } else {
+    line = m;
+    vector = uint8_t(master_.vector_base() + m);
+  }
+  return true;
+}
+
+}  // namespace electa::platform

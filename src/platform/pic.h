@@ -1,0 +1,76 @@
+// The two 8259A programmable interrupt controllers of a PC/AT: the master at ports 20h/21h
+// serving lines 0-7, the slave at A0h/A1h serving lines 8-15, cascaded on master line 2.
+//
+// Modelled as the BIOS leaves them: edge-triggered requests, fixed priority (line 0 highest,
+// then 1, then the slave's 8-15 through line 2, then 3-7), normal (not special) nesting,
+// non-specific and specific end of interrupt. A request is latched in the request register on
+// the rising edge of its line and moves to the in-service register when the processor takes
+// it; a request of equal or lower priority than one in service waits until that one's end of
+// interrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/port_device.h"
+
+namespace electa::platform {
+
+// Command words written to the even port (A0 = 0).
+namespace pic_command {
+constexpr uint8_t kInitialise = 0x10;         // ICW1 when bit 4 is set
+constexpr uint8_t kIcw1NeedIcw4 = 0x01;
+constexpr uint8_t kIcw1Single = 0x02;
+constexpr uint8_t kIsOcw3 = 0x08;             // bit 3 set, bit 4 clear: OCW3
+constexpr uint8_t kOcw3ReadRegister = 0x02;   // with bit 0: 0 = request, 1 = in-service
+constexpr uint8_t kNonSpecificEoi = 0x20;     // OCW2
+constexpr uint8_t kSpecificEoi = 0x60;        // OCW2, line in bits 0-2
+}  // namespace pic_command
+
+class Pic8259 {
+ public:
+  uint8_t Read(int a0);
+  void Write(int a0, uint8_t value);
+  void SetLine(int line, bool level);
+
+  // The highest-priority request that may interrupt now, or -1.
+  int PendingLine(uint8_t extra_requests = 0) const;
+  void Acknowledge(int line);
+
+  uint8_t irr() const { return irr_; }
+  uint8_t isr() const { return isr_; }
+  uint8_t imr() const { return imr_; }
+  uint8_t vector_base() const { return vector_base_; }
+
+ private:
+  uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
+  uint8_t levels_ = 0;  // current level of each input, for edge detection
+  uint8_t vector_base_ = 0x08;
+  bool read_isr_ = false;
+  int init_step_ = 0;  // ICW2.. expected next; 0 = operational
+  bool expect_icw3_ = false, expect_icw4_ = false;
+};
+
+class InterruptControllers : public PortDevice {
+ public:
+  InterruptControllers();
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+  // Level of interrupt line 0-15 (2 is the cascade and not a device line).
+  void SetLine(int line, bool level);
+  // Whether a request may interrupt the processor now.
+  bool HasPending() const;
+  // Takes the highest-priority request as the processor's acknowledge cycle does; returns
+  // the line (0-15) and its vector, or false when nothing is pending.
+  bool Acknowledge(int& line, uint8_t& vector);
+
+  Pic8259& master() { return master_; }
+  Pic8259& slave() { return slave_; }
+
+ private:
+  uint8_t SlaveRequest() const;
+  Pic8259 master_, slave_;
+};
+
+}  // namespace electa::platform

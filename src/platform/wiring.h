@@ -1,0 +1,128 @@
+// The small interfaces through which the emulated PC reaches the outside world. The host
+// implements them for real, the tests as fakes; a null pointer in Wiring gets a null device.
+// The platform knows nothing of Linux beyond these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine_time.h"
+
+namespace electa::platform {
+
+// The clock the PC reads its date and time from.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual MachineTime Now() = 0;
+};
+
+// Called when the program keeps polling and nothing can move: sleep until something from
+// outside may have happened (a byte, a key, a modem line change, room to send) or until the
+// machine clock reaches `until`, whichever comes first. A fake clock moves instead.
+class IdleWaiter {
+ public:
+  virtual ~IdleWaiter() = default;
+  virtual void WaitUntil(MachineTime until) = 0;
+};
+
+// The modem lines a UART reads.
+struct ModemInputs {
+  bool dcd = true;  // carrier detect
+  bool cts = true;  // clear to send
+  bool dsr = true;  // data set ready
+  bool ri = false;  // ring indicator
+  bool operator==(const ModemInputs&) const = default;
+};
+
+// What the program has programmed into a UART, for a line side that is a real serial line.
+struct LineSettings {
+  uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 reads as 65536
+  int data_bits = 8;
+  char parity = 'N';      // N, O, E, M (mark) or S (space)
+  int stop_bits = 1;
+  bool break_on = false;
+  bool operator==(const LineSettings&) const = default;
+};
+
+// The far side of a UART: the caller's connection.
+class LineSide {
+ public:
+  virtual ~LineSide() = default;
+  // A received byte, if one is waiting. The UART takes one at a time, as the program reads
+  // them, so nothing is lost between the line and the receiver.
+  virtual bool TakeByte(uint8_t& byte) = 0;
+  // Offers a byte to send. False means the line cannot take it now: the UART keeps it and
+  // stays busy (backpressure), and offers it again later.
+  virtual bool PutByte(uint8_t byte) = 0;
+  virtual ModemInputs Inputs() = 0;
+  virtual void SetOutputs(bool /*dtr*/, bool /*rts*/) {}
+  virtual void SetLineSettings(const LineSettings& /*settings*/) {}
+  // The program has started to wait, or a timer tick passed: let batched bytes leave.
+  virtual void Flush() {}
+};
+
+// One key from the PC keyboard as the BIOS reports it: the character code (0 for function
+// and Alt keys) and the scan code.
+struct PcKey {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+  bool operator==(const PcKey&) const = default;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual bool TakeKey(PcKey& key) = 0;
+};
+
+// The text screen as the adapter shows it: 80 x 25 cells of character and attribute.
+struct ScreenImage {
+  const uint8_t* cells = nullptr;  // 4000 bytes
+  int cursor_row = 0;              // 0-based
+  int cursor_col = 0;
+  bool cursor_visible = true;
+  bool monochrome = false;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void Present(const ScreenImage& image) = 0;
+};
+
+// The PC speaker: a tone of the given frequency, or silence for 0.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void Tone(uint32_t hz) = 0;
+};
+
+// Runs the command processor for the sysop, with the local terminal given to it, and waits
+// until it ends. `command` is empty for an interactive shell. Returns its exit status.
+class ShellRunner {
+ public:
+  virtual ~ShellRunner() = default;
+  virtual int RunShell(const std::string& command) = 0;
+};
+
+// A copy of what the program prints on its console, for a door with no local screen
+// (the host sends it to standard error, where a board's log finds it).
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void ConsoleText(std::string_view cp437) = 0;
+};
+
+struct Wiring {
+  Clock* clock = nullptr;  // required
+  IdleWaiter* waiter = nullptr;
+  KeySource* keys = nullptr;
+  Display* display = nullptr;
+  Speaker* speaker = nullptr;
+  ShellRunner* shell = nullptr;
+  ConsoleSink* console = nullptr;
+};
+
+}  // namespace electa::platform
