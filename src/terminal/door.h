@@ -1,0 +1,90 @@
+// All door state for the run in one object: the caller record, the start-up values, the
+// output and input state, the service texts and the low-level library's channel blocks.
+// Every procedure of the door takes it explicitly; a test creates a fresh one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "lowlevel/library.h"
+#include "terminal/caller_record.h"
+
+namespace electa::platform {
+class Machine;
+}
+namespace electa::runtime {
+class Runtime;
+}
+
+namespace electa::terminal {
+
+// What start-up sets and the rest of the run reads.
+struct StartupState {
+  std::string BbsType;  // "PCB14", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "LOCAL"
+  std::string DropFilePath;
+  std::string BoardName;
+  std::string SysopFirstName;
+  std::string SysopLastName;
+  std::string IrqOptionText;
+  std::string AddrOptionText;
+  int32_t LockedBaud = 0;
+  float SharingActive = 0;
+  uint16_t VideoSegment = 0xB800;
+  std::string AllowedKeys;
+  std::string DefaultAllowedKeys;  // the start-up copy: codes 1 to 255
+  float InactivityLimit = 300;
+  float InputColor = 11;
+  float PrintLineBreaks = 1;  // the print defaults
+  float PrintBeep = 0;
+  float MoreAnswerLength = -1;
+};
+
+struct OutputState {
+  float CurrentForeground = 0;
+  float CurrentBackground = 0;
+  float PendingCentreColumn = 0;
+  float LocalEcho = 1;  // the log-ons switch it on with the value 0
+};
+
+struct InputState {
+  std::string InputText;
+  float PromptActive = 0;
+  std::string TimeCheckGuard;
+  float LastTimeWarning = 0;
+};
+
+struct ServiceState {
+  std::string ServiceCommand;
+  std::string ServiceArgument;
+  std::string ServiceResult;
+};
+
+struct Door {
+  Door(platform::Machine& machine, runtime::Runtime& runtime);
+
+  platform::Machine& machine;
+  runtime::Runtime& rt;
+  lowlevel::Library lib;
+
+  int16_t CurrentWindow = 1;  // 1 = caller area (rows 1-23), 2 = status rows (24-25)
+  CallerRecord caller;
+  StartupState startup;
+  OutputState output;
+  InputState input;
+  ServiceState service;
+  std::string ProgramName;
+  std::string ProgramVersion;
+
+  // The door layer's CloseDoor; the terminal's lost-carrier, time-up and sysop paths end
+  // the door through it.
+  std::function<void(Door&)> close_door;
+
+  bool local() const { return caller.PortSpeed == kLocalPortSpeed; }
+  // CommPort rounded as the driver calls want it.
+  int port() const;
+};
+
+// Ends the door through the door layer's closing sequence; never returns.
+[[noreturn]] void CloseDoor(Door& door);
+
+}  // namespace electa::terminal

@@ -1,0 +1,22 @@
+// The door's one waiting loop: a prompt, a line or a key from either keyboard, echo on both
+// screens, the inactivity limit, the time warnings, the status line, and the sysop's keys.
+#pragma once
+
+#include <string>
+
+namespace electa::terminal {
+
+struct Door;
+
+// Maximum length -1: one key answers at once; 0: no limit; n > 0: at most n characters.
+// The answer is left in InputText.
+void InputLine(Door& door, const std::string& prompt, float line_breaks, float max_length,
+               float colour);
+// One character the caller sent, or empty text.
+std::string RemoteKey(Door& door);
+float RemoteCharsWaiting(Door& door);
+std::string ReadRemoteChar(Door& door);
+void EchoKey(Door& door, const std::string& key);
+void EraseLastChar(Door& door, std::string& text);
+
+}  // namespace electa::terminal

@@ -1,0 +1,17 @@
+// The door-level calls on the local screen: they act on the window named by CurrentWindow
+// and take the door's real-valued numbers, rounded halves to even.
+#pragma once
+
+#include <string>
+
+namespace electa::terminal {
+
+struct Door;
+
+void LocalLocate(Door& door, float row, float column);
+void LocalPadTo(Door& door, float column);
+void LocalColor(Door& door, float foreground, float background);
+// With newline exactly 1, CR LF follows the text.
+void LocalPrint(Door& door, const std::string& text, float newline);
+
+}  // namespace electa::terminal
