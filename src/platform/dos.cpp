@@ -1,26 +1,134 @@
 #include "platform/dos.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_find.h"
 #include "platform/machine.h"
 
 namespace electa::platform {
 
-// Placeholder until the DOS services land.
-Dos::Dos(Machine& machine, const MachineConfig&) : machine_(machine) {}
+Dos::Dos(Machine& machine, const MachineConfig& config)
+    : machine_(machine), config_(config), paths_(config) {
+  InstallServices();
+}
+
 Dos::~Dos() = default;
-int Dos::Open(const std::string&, OpenMode, int&) { return dos_error::kFileNotFound; }
-int Dos::Read(int, void*, size_t, size_t&) { return dos_error::kInvalidHandle; }
-int Dos::Write(int, const void*, size_t, size_t&) { return dos_error::kInvalidHandle; }
-int Dos::Seek(int, int64_t, int, int64_t&) { return dos_error::kInvalidHandle; }
-int Dos::Size(int, int64_t&) { return dos_error::kInvalidHandle; }
-int Dos::Commit(int) { return dos_error::kInvalidHandle; }
-int Dos::Lock(int, bool) { return dos_error::kInvalidHandle; }
-int Dos::Unlock(int) { return dos_error::kInvalidHandle; }
-int Dos::Close(int) { return dos_error::kInvalidHandle; }
-void Dos::CloseAll() {}
-int Dos::Delete(const std::string&) { return dos_error::kFileNotFound; }
-int Dos::Rename(const std::string&, const std::string&) { return dos_error::kFileNotFound; }
-int Dos::FindFirst(const std::string&, uint8_t, FindData&) { return dos_error::kFileNotFound; }
-int Dos::FindNext(FindData&) { return dos_error::kNoMoreFiles; }
-std::string Dos::HostPath(const std::string&) { return {}; }
+
+int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return error;
+  if (location.name.empty()) return dos_error::kPathNotFound;
+  if (HasWildcards(location.name)) return dos_error::kFileNotFound;
+  // An existing file is opened under its host name, whatever case the program used.
+  return files_.Open(location.Path(), mode, handle);
+}
+
+int Dos::Read(int handle, void* buffer, size_t count, size_t& done) {
+  machine_.Pump();
+  return files_.Read(handle, buffer, count, done);
+}
+
+int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
+  machine_.Pump();
+  return files_.Write(handle, data, count, done);
+}
+
+int Dos::Seek(int handle, int64_t offset, int whence, int64_t& position) {
+  machine_.Pump();
+  return files_.Seek(handle, offset, whence, position);
+}
+
+int Dos::Size(int handle, int64_t& size) {
+  machine_.Pump();
+  return files_.Size(handle, size);
+}
+
+int Dos::Commit(int handle) {
+  machine_.Pump();
+  return files_.Commit(handle);
+}
+
+int Dos::Lock(int handle, bool exclusive) {
+  machine_.Pump();
+  return files_.Lock(handle, exclusive);
+}
+
+int Dos::Unlock(int handle) {
+  machine_.Pump();
+  return files_.Unlock(handle);
+}
+
+int Dos::Close(int handle) {
+  machine_.Pump();
+  return files_.Close(handle);
+}
+
+void Dos::CloseAll() {
+  files_.CloseAll();
+}
+
+int Dos::Delete(const std::string& path) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return error;
+  if (location.name.empty()) return dos_error::kPathNotFound;
+  if (!location.exists || HasWildcards(location.name)) return dos_error::kFileNotFound;
+  struct stat st;
+  // A folder is removed with its own call, never as a file.
+  if (lstat(location.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return dos_error::kAccessDenied;
+  if (unlink(location.Path().c_str()) != 0) return DosErrorFromErrno(errno);
+  return dos_error::kNone;
+}
+
+int Dos::Rename(const std::string& from, const std::string& to) {
+  machine_.Pump();
+  HostLocation source, target;
+  if (const int error = paths_.Resolve(from, source)) return error;
+  if (source.name.empty()) return dos_error::kPathNotFound;
+  if (!source.exists || HasWildcards(source.name)) return dos_error::kFileNotFound;
+  if (const int error = paths_.Resolve(to, target)) return error;
+  if (target.name.empty()) return dos_error::kAccessDenied;
+  if (HasWildcards(target.name)) return dos_error::kFileNotFound;
+  // rename(2) swaps the new file in for an existing one in one step, so a reader sees the
+  // old file or the new, never neither. The existing one keeps its host name.
+  if (::rename(source.Path().c_str(), target.Path().c_str()) != 0) return DosErrorFromErrno(errno);
+  return dos_error::kNone;
+}
+
+int Dos::FindFirst(const std::string& pattern, uint8_t attributes, FindData& found) {
+  machine_.Pump();
+  search_.clear();
+  search_next_ = 0;
+  const DosPathParts parts = SplitDosPath(pattern);
+  HostLocation location;
+  // Find first knows no invalid drive: a drive that is not there is a path that is not.
+  if (paths_.Resolve(pattern, location) != dos_error::kNone) return dos_error::kPathNotFound;
+  if (parts.components.empty() || parts.components.back().empty()) return dos_error::kPathNotFound;
+  const std::string& last = parts.components.back();
+  // "." and ".." are reported by a wildcard search, never looked up by name.
+  if (last == "." || last == "..") return dos_error::kFileNotFound;
+  search_ = FindMatches(location, attributes);
+  if (search_.empty())
+    return HasWildcards(location.name) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;
+  return FindNext(found);
+}
+
+int Dos::FindNext(FindData& found) {
+  machine_.Pump();
+  if (search_next_ >= search_.size()) return dos_error::kNoMoreFiles;
+  found = search_[search_next_++];
+  return dos_error::kNone;
+}
+
+std::string Dos::HostPath(const std::string& dos_path) {
+  HostLocation location;
+  if (paths_.Resolve(dos_path, location) != dos_error::kNone) return {};
+  return location.Path();
+}
 
 }  // namespace electa::platform

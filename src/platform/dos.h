@@ -1,11 +1,16 @@
 // The emulated DOS: its services through INT 21h, INT 20h and INT 2Fh, and its file layer.
 //
-// INT 21h serves what the door or the serial driver's hooks see by function number: 1Ah set
-// disk transfer area, 25h/35h set and get vector, 2Ah/2Ch get date and time, 2Bh/2Dh set date
-// and time (refused with FFh: a DOS program does not set the host's clock), 30h version,
-// 4400h..440Bh (440Bh: sharing retry count), 4Bh load and execute (the command processor
-// becomes the host's shell), 4Ch terminate, 4Eh/4Fh find first and next. INT 20h terminates;
-// INT 2Fh 1000h answers the SHARE installation check.
+// INT 21h serves what the door or the serial driver's hooks see by function number: 00h and
+// 4Ch terminate, 0Eh/19h select and report the drive, 1Ah set disk transfer area, 25h/35h
+// set and get vector, 2Ah/2Ch get date and time, 2Bh/2Dh set date and time (refused with
+// FFh: a DOS program does not set the host's clock), 30h version, 4400h device information,
+// 440Bh sharing retry count, 4Bh load and execute (the command processor is the host's
+// shell, run as a child program), 4Dh the child's return code, 4Eh/4Fh find first and next.
+// Anything else fails with error 1. INT 20h terminates; INT 2Fh 1000h answers the SHARE
+// installation check.
+//
+// Terminating closes every file and throws ProgramEnd; the end of a child program instead
+// returns to the 4Bh that started it.
 //
 // File input and output is this plain C++ interface, not a register interface. DOS paths map
 // to host paths: backslashes and slashes separate components, a drive letter maps through the
@@ -20,6 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/dos_file_table.h"
+#include "platform/dos_path.h"
+#include "platform/registers.h"
 
 namespace electa::platform {
 
@@ -35,6 +45,7 @@ constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kInvalidDrive = 15;
+constexpr int kNotSameDevice = 17;
 constexpr int kNoMoreFiles = 18;
 constexpr int kWriteProtected = 19;
 constexpr int kGeneralFailure = 31;
@@ -89,6 +100,8 @@ class Dos {
   int Delete(const std::string& path);
   // Renames; an existing file of the new name is replaced in one step.
   int Rename(const std::string& from, const std::string& to);
+  // One search at a time: find next continues the last find first. Errors: 2 for a name
+  // that is not there, 3 for a folder or drive that is not, 18 when wildcards match nothing.
   int FindFirst(const std::string& pattern, uint8_t attributes, FindData& found);
   int FindNext(FindData& found);
   // The host path a DOS path names (the existing entry found without regard to case, else
@@ -100,12 +113,51 @@ class Dos {
   int sharing_delay() const { return sharing_delay_; }
   // Number of child programs started with 4Bh and not yet ended.
   int child_depth() const { return child_depth_; }
+  // Where find first and find next put their results (1Ah sets it).
+  FarPtr dta() const { return dta_; }
+
+  // Until a program sets its own, the disk transfer area lies where a program's would: at
+  // offset 80h of a program segment prefix, here one kept clear at 0060:0000.
+  static constexpr FarPtr kDefaultDta{0x0060, 0x0080};
+  static constexpr uint32_t kDtaSize = 43;
 
  private:
+  // The register interface (dos_services.cpp): one routine per interrupt, one function per
+  // service.
+  void InstallServices();
+  void Int21(Registers& regs);
+  void Int20(Registers& regs);
+  void Int2F(Registers& regs);
+  void SetDta(Registers& regs);
+  void FindFirstService(Registers& regs);
+  void FindNextService(Registers& regs);
+  void GetVersion(Registers& regs);
+  void Ioctl(Registers& regs);
+  void SetVectorService(Registers& regs);
+  void GetVectorService(Registers& regs);
+  void GetDate(Registers& regs);
+  void GetTime(Registers& regs);
+  void RefuseClockChange(Registers& regs);
+  void CurrentDrive(Registers& regs);
+  void SelectDrive(Registers& regs);
+  void Exec(Registers& regs);
+  void GetReturnCode(Registers& regs);
+  void Terminate(uint8_t exit_code);
+  // Runs the host's command processor as the child program; false when there is none.
+  bool RunCommandProcessor(const std::string& command_tail);
+  void WriteDta(const std::string& pattern, uint8_t attributes, const FindData& found);
+
   Machine& machine_;
+  const MachineConfig& config_;
+  DosPathMap paths_;
+  DosFileTable files_;
+  std::vector<FindData> search_;  // what find next still has to report
+  size_t search_next_ = 0;
+  FarPtr dta_ = kDefaultDta;
   int sharing_retries_ = 3;
   int sharing_delay_ = 1;
   int child_depth_ = 0;
+  uint8_t return_code_ = 0;  // of the last child, for 4Dh
 };
 
 }  // namespace electa::platform

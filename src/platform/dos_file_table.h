@@ -1,0 +1,59 @@
+// DOS's table of open files: handles from 5 up, each an open host file.
+//
+// Everything here works on host paths that the path map has already found; results are DOS
+// error codes, 0 for success.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace electa::platform {
+
+enum class OpenMode;
+
+// The DOS error for a host errno value.
+int DosErrorFromErrno(int errno_value);
+
+class DosFileTable {
+ public:
+  // Handles 0 to 4 are the standard devices; files start after them.
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kMaxFiles = 20;
+
+  DosFileTable() = default;
+  ~DosFileTable();
+  DosFileTable(const DosFileTable&) = delete;
+  DosFileTable& operator=(const DosFileTable&) = delete;
+
+  int Open(const std::string& host_path, OpenMode mode, int& handle);
+  int Read(int handle, void* buffer, size_t count, size_t& done);
+  int Write(int handle, const void* data, size_t count, size_t& done);
+  int Seek(int handle, int64_t offset, int whence, int64_t& position);
+  int Size(int handle, int64_t& size);
+  int Commit(int handle);
+  int Lock(int handle, bool exclusive);
+  int Unlock(int handle);
+  int Close(int handle);
+  void CloseAll();
+  bool IsOpen(int handle) const { return Find(handle) != nullptr; }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint64_t device = 0;  // which file it is, for locks between handles
+    uint64_t inode = 0;
+    int lock = 0;  // 0, LOCK_SH or LOCK_EX as held through this handle
+  };
+
+  OpenFile* Find(int handle);
+  const OpenFile* Find(int handle) const;
+  // Another handle of this table that holds a lock on the same file that `exclusive` would
+  // conflict with. Locks are per open file, so waiting for it would wait forever.
+  bool OwnLockConflicts(const OpenFile& file, bool exclusive) const;
+
+  std::array<OpenFile, kMaxFiles> files_{};
+};
+
+}  // namespace electa::platform

@@ -1,0 +1,136 @@
+#include "platform/dos_find.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/dos.h"
+#include "platform/dos_path.h"
+
+namespace electa::platform {
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool MatchFrom(const std::string& p, size_t pi, const std::string& n, size_t ni) {
+  while (pi < p.size()) {
+    const char c = p[pi];
+    if (c == '*') {
+      for (size_t k = ni; k <= n.size(); ++k) {
+        if (MatchFrom(p, pi + 1, n, k)) return true;
+      }
+      return false;
+    }
+    if (c == '?') {
+      // DOS pads its name fields, so '?' also matches nothing where the name's part ends.
+      if (ni == n.size() || n[ni] == '.') {
+        if (MatchFrom(p, pi + 1, n, ni)) return true;
+        if (ni == n.size()) return false;
+      }
+      ++pi;
+      ++ni;
+      continue;
+    }
+    if (ni == n.size() || Upper(c) != Upper(n[ni])) return false;
+    ++pi;
+    ++ni;
+  }
+  return ni == n.size();
+}
+
+// DOS's date and time fields; dates before 1980 cannot be written and show as 1980.
+void PackTime(time_t when, uint16_t& time, uint16_t& date) {
+  struct tm local;
+  if (!localtime_r(&when, &local) || local.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  date = uint16_t(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+// The bits that decide whether an entry is found: those the mask must name.
+constexpr uint8_t kSpecialBits =
+    dos_attribute::kHidden | dos_attribute::kSystem | dos_attribute::kDirectory;
+
+bool MaskAdmits(uint8_t mask, const FindData& entry) {
+  // A search for the volume label alone looks for nothing else; the host has no label.
+  if (mask == dos_attribute::kVolumeLabel) return false;
+  return (entry.attributes & kSpecialBits & ~mask) == 0;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+bool HasWildcards(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+bool DosNameMatches(const std::string& pattern, const std::string& name) {
+  if (MatchFrom(pattern, 0, name, 0)) return true;
+  if (name.find('.') != std::string::npos) return false;
+  // No extension: "NAME.*" and "NAME." ask for a blank one among others.
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+    return MatchFrom(pattern.substr(0, pattern.size() - 2), 0, name, 0);
+  if (!pattern.empty() && pattern.back() == '.')
+    return MatchFrom(pattern.substr(0, pattern.size() - 1), 0, name, 0);
+  return false;
+}
+
+bool HostFindData(const std::string& host_path, const std::string& name, FindData& found) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  found = FindData();
+  found.name = name;
+  if (S_ISDIR(st.st_mode)) {
+    found.attributes = dos_attribute::kDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    found.attributes = dos_attribute::kArchive;
+    if ((st.st_mode & 0222) == 0) found.attributes |= dos_attribute::kReadOnly;
+    found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
+  } else {
+    // Devices, pipes and sockets are nothing a DOS program should take for a file.
+    found.attributes = dos_attribute::kSystem;
+  }
+  if (name.size() > 1 && name[0] == '.' && name != "..") found.attributes |= dos_attribute::kHidden;
+  PackTime(st.st_mtime, found.time, found.date);
+  return true;
+}
+
+std::vector<FindData> FindMatches(const HostLocation& location, uint8_t attributes) {
+  std::vector<FindData> matches;
+  FindData entry;
+  if (!HasWildcards(location.name)) {
+    if (location.exists && HostFindData(location.Path(), location.name, entry) &&
+        MaskAdmits(attributes, entry))
+      matches.push_back(entry);
+    return matches;
+  }
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(location.folder.c_str())) {
+    while (dirent* d = readdir(dir)) {
+      const std::string name = d->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  // A drive's root has no "." and ".." entries; every other folder lists them first.
+  if (!location.folder_is_drive_root) names.insert(names.begin(), {".", ".."});
+  for (const std::string& name : names) {
+    if (!DosNameMatches(location.name, name)) continue;
+    if (!HostFindData(Join(location.folder, name), name, entry)) continue;
+    if (MaskAdmits(attributes, entry)) matches.push_back(entry);
+  }
+  return matches;
+}
+
+}  // namespace electa::platform

@@ -1,0 +1,334 @@
+// The emulated DOS's file layer: opening in every mode, reading and writing, errors, rename,
+// delete, locks between processes, and find first and next.
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/fakes.h"
+#include "harness/scenario.h"
+
+namespace electa::platform {
+namespace {
+
+using testing::TempFolder;
+using testing::TestPc;
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MachineConfig config;
+    config.working_folder = folder.path();
+    config.drives = {{'D', folder.path()}};
+    pc.Build(config);
+  }
+  Dos& dos() { return pc.machine->dos(); }
+
+  int OpenOk(const std::string& path, OpenMode mode) {
+    int handle = -1;
+    EXPECT_EQ(dos().Open(path, mode, handle), dos_error::kNone) << path;
+    return handle;
+  }
+  void WriteOk(int handle, const std::string& bytes) {
+    size_t done = 0;
+    EXPECT_EQ(dos().Write(handle, bytes.data(), bytes.size(), done), dos_error::kNone);
+    EXPECT_EQ(done, bytes.size());
+  }
+  std::string ReadAll(int handle) {
+    std::string out(4096, '\0');
+    size_t done = 0;
+    EXPECT_EQ(dos().Read(handle, out.data(), out.size(), done), dos_error::kNone);
+    out.resize(done);
+    return out;
+  }
+
+  TempFolder folder;
+  TestPc pc;
+};
+
+TEST_F(DosFileTest, AFileInAnotherCaseIsReadAndRewrittenNeverDoubled) {
+  WriteHostFile(folder.File("door.sys"), "COM1:\r\n");
+  int handle = OpenOk("DOOR.SYS", OpenMode::kRead);
+  EXPECT_EQ(ReadAll(handle), "COM1:\r\n");
+  EXPECT_EQ(dos().Close(handle), dos_error::kNone);
+
+  handle = OpenOk("DOOR.SYS", OpenMode::kWrite);
+  WriteOk(handle, "COM2:\r\n");
+  EXPECT_EQ(dos().Close(handle), dos_error::kNone);
+  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"door.sys"});
+  EXPECT_EQ(ReadHostFile(folder.File("door.sys")), "COM2:\r\n");
+}
+
+TEST_F(DosFileTest, OpenModesCreateEmptyOrKeepAsDosDoes) {
+  const struct {
+    OpenMode mode;
+    bool existing;      // the file is there before the open
+    int error;          // of the open
+    std::string after;  // the file after writing "new" (when it opened)
+  } cases[] = {
+      {OpenMode::kRead, false, dos_error::kFileNotFound, ""},
+      {OpenMode::kWrite, false, dos_error::kNone, "new"},
+      {OpenMode::kWrite, true, dos_error::kNone, "new"},  // emptied
+      {OpenMode::kAppend, false, dos_error::kNone, "new"},
+      {OpenMode::kAppend, true, dos_error::kNone, "oldnew"},
+      {OpenMode::kReadWrite, false, dos_error::kNone, "new"},
+      {OpenMode::kReadWrite, true, dos_error::kNone, "new"},  // written over from the start
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "F" + std::to_string(n++) + ".TXT";
+    if (c.existing) WriteHostFile(folder.File(name), "old");
+    int handle = -1;
+    ASSERT_EQ(dos().Open(name, c.mode, handle), c.error) << name;
+    if (c.error != dos_error::kNone) {
+      EXPECT_FALSE(std::filesystem::exists(folder.File(name)));
+      continue;
+    }
+    EXPECT_GE(handle, 5);
+    WriteOk(handle, "new");
+    EXPECT_EQ(dos().Close(handle), dos_error::kNone);
+    EXPECT_EQ(ReadHostFile(folder.File(name)), c.after) << name;
+  }
+}
+
+TEST_F(DosFileTest, RandomAccessThroughSeekAndSize) {
+  const int handle = OpenOk("RECORDS.DAT", OpenMode::kReadWrite);
+  WriteOk(handle, std::string(256, 'a'));
+  int64_t position = -1;
+  EXPECT_EQ(dos().Seek(handle, 128, 0, position), dos_error::kNone);
+  EXPECT_EQ(position, 128);
+  WriteOk(handle, "BB");
+  EXPECT_EQ(dos().Seek(handle, -2, 1, position), dos_error::kNone);
+  EXPECT_EQ(position, 128);
+  char two[2];
+  size_t done = 0;
+  EXPECT_EQ(dos().Read(handle, two, 2, done), dos_error::kNone);
+  EXPECT_EQ(std::string(two, done), "BB");
+  EXPECT_EQ(dos().Seek(handle, 0, 2, position), dos_error::kNone);
+  EXPECT_EQ(position, 256);
+  // Reading at the end is no error, just nothing.
+  EXPECT_EQ(dos().Read(handle, two, 2, done), dos_error::kNone);
+  EXPECT_EQ(done, 0u);
+  int64_t size = 0;
+  EXPECT_EQ(dos().Size(handle, size), dos_error::kNone);
+  EXPECT_EQ(size, 256);
+  EXPECT_EQ(dos().Commit(handle), dos_error::kNone);
+  EXPECT_EQ(dos().Seek(handle, 0, 3, position), dos_error::kInvalidFunction);
+  EXPECT_EQ(dos().Close(handle), dos_error::kNone);
+}
+
+TEST_F(DosFileTest, HandleErrors) {
+  char byte;
+  size_t done = 0;
+  int64_t value = 0;
+  EXPECT_EQ(dos().Read(5, &byte, 1, done), dos_error::kInvalidHandle);
+  EXPECT_EQ(dos().Write(99, &byte, 1, done), dos_error::kInvalidHandle);
+  EXPECT_EQ(dos().Size(-1, value), dos_error::kInvalidHandle);
+  EXPECT_EQ(dos().Close(4), dos_error::kInvalidHandle);
+
+  const int output = OpenOk("OUT.TXT", OpenMode::kWrite);
+  EXPECT_EQ(dos().Read(output, &byte, 1, done), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Close(output), dos_error::kNone);
+  EXPECT_EQ(dos().Close(output), dos_error::kInvalidHandle);  // closed already
+  const int input = OpenOk("OUT.TXT", OpenMode::kRead);
+  EXPECT_EQ(dos().Write(input, "x", 1, done), dos_error::kAccessDenied);
+}
+
+TEST_F(DosFileTest, TheTableHoldsTwentyFilesAndCloseAllEmptiesIt) {
+  std::vector<int> handles;
+  for (int i = 0; i < 20; ++i)
+    handles.push_back(OpenOk("F" + std::to_string(i), OpenMode::kWrite));
+  int handle = -1;
+  EXPECT_EQ(dos().Open("ONE.MORE", OpenMode::kWrite, handle), dos_error::kTooManyOpenFiles);
+  EXPECT_EQ(dos().Close(handles[3]), dos_error::kNone);
+  EXPECT_EQ(dos().Open("ONE.MORE", OpenMode::kWrite, handle), dos_error::kNone);
+  EXPECT_EQ(handle, handles[3]);  // the lowest free handle, as DOS gives
+  dos().CloseAll();
+  for (int h : handles)
+    EXPECT_EQ(dos().Close(h), dos_error::kInvalidHandle);
+}
+
+TEST_F(DosFileTest, AFullDiskIsAShortCountNotAnError) {
+  int handle = -1;
+  ASSERT_EQ(dos().Open("C:\\DEV\\FULL", OpenMode::kWrite, handle), dos_error::kNone);
+  size_t done = 99;
+  EXPECT_EQ(dos().Write(handle, "abc", 3, done), dos_error::kNone);
+  EXPECT_EQ(done, 0u);
+}
+
+TEST_F(DosFileTest, RenameReplacesAnExistingFileUnderItsOwnName) {
+  WriteHostFile(folder.File("electa.tmp"), "new tally");
+  WriteHostFile(folder.File("electa.dat"), "old tally");
+  EXPECT_EQ(dos().Rename("ELECTA.TMP", "ELECTA.DAT"), dos_error::kNone);
+  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"electa.dat"});
+  EXPECT_EQ(ReadHostFile(folder.File("electa.dat")), "new tally");
+
+  EXPECT_EQ(dos().Rename("ELECTA.DAT", "Fresh.Dat"), dos_error::kNone);
+  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"Fresh.Dat"});
+  EXPECT_EQ(dos().Rename("MISSING", "X"), dos_error::kFileNotFound);
+  EXPECT_EQ(dos().Rename("FRESH.DAT", "NOWHERE\\X"), dos_error::kPathNotFound);
+}
+
+TEST_F(DosFileTest, DeleteRemovesFilesOnly) {
+  WriteHostFile(folder.File("qw40.bsv"), "screen");
+  std::filesystem::create_directory(folder.File("sub"));
+  EXPECT_EQ(dos().Delete("QW40.BSV"), dos_error::kNone);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("qw40.bsv")));
+  EXPECT_EQ(dos().Delete("QW40.BSV"), dos_error::kFileNotFound);
+  EXPECT_EQ(dos().Delete("SUB"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Delete("NOWHERE\\X"), dos_error::kPathNotFound);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("sub")));
+}
+
+TEST_F(DosFileTest, LockWaitsForAnotherProcess) {
+  WriteHostFile(folder.File("electa.usr"), "");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other node: holds the list a moment, adds its voter, lets go.
+    int handle = -1;
+    size_t done = 0;
+    if (dos().Open("ELECTA.USR", OpenMode::kAppend, handle) != 0) _exit(1);
+    if (dos().Lock(handle, true) != 0) _exit(2);
+    if (write(ready[1], "L", 1) != 1) _exit(3);
+    usleep(200'000);
+    dos().Write(handle, "OTHER NODE\r\n", 12, done);
+    _exit(dos().Close(handle) == 0 ? 0 : 4);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const int handle = OpenOk("ELECTA.USR", OpenMode::kReadWrite);
+  EXPECT_EQ(dos().Lock(handle, true), dos_error::kNone);
+  // Granted only once the other node had written and closed.
+  EXPECT_EQ(ReadAll(handle), "OTHER NODE\r\n");
+  EXPECT_EQ(dos().Unlock(handle), dos_error::kNone);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(DosFileTest, LocksBetweenOwnHandlesConflictInsteadOfWaitingForever) {
+  const int first = OpenOk("SHARED.DAT", OpenMode::kReadWrite);
+  const int second = OpenOk("shared.dat", OpenMode::kRead);
+  EXPECT_EQ(dos().Lock(first, false), dos_error::kNone);
+  EXPECT_EQ(dos().Lock(second, false), dos_error::kNone);  // readers share
+  EXPECT_EQ(dos().Unlock(second), dos_error::kNone);
+  EXPECT_EQ(dos().Unlock(second), dos_error::kLockViolation);  // not held
+  EXPECT_EQ(dos().Unlock(first), dos_error::kNone);
+  EXPECT_EQ(dos().Lock(first, true), dos_error::kNone);
+  EXPECT_EQ(dos().Lock(second, false), dos_error::kLockViolation);
+  EXPECT_EQ(dos().Close(first), dos_error::kNone);  // the close lets go
+  EXPECT_EQ(dos().Lock(second, true), dos_error::kNone);
+}
+
+// Find first and next: what a search reports, with the attribute rule.
+class DosFindTest : public DosFileTest {
+ protected:
+  void SetUp() override {
+    DosFileTest::SetUp();
+    WriteHostFile(folder.File("electa.usr"), "JOHN DOE\r\n");
+    WriteHostFile(folder.File(".hidden"), "");
+    WriteHostFile(folder.File("a_long_host_name.text"), "");
+    std::filesystem::create_directory(folder.File("votes"));
+    WriteHostFile(folder.File("votes/readonly.txt"), "r");
+    chmod(folder.File("votes/readonly.txt").c_str(), 0444);
+  }
+  std::vector<std::string> FindAll(const std::string& pattern, uint8_t mask) {
+    std::vector<std::string> names;
+    FindData found;
+    for (int r = dos().FindFirst(pattern, mask, found); r == 0; r = dos().FindNext(found))
+      names.push_back(found.name);
+    return names;
+  }
+};
+
+TEST_F(DosFindTest, ErrorsTellMissingFileFolderAndNoMatch) {
+  FindData found;
+  EXPECT_EQ(dos().FindFirst("MISSING.TXT", 63, found), dos_error::kFileNotFound);
+  EXPECT_EQ(dos().FindFirst("NOWHERE\\ELECTA.USR", 63, found), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().FindFirst("Q:\\ELECTA.USR", 63, found), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().FindFirst("*.ZIP", 63, found), dos_error::kNoMoreFiles);
+  EXPECT_EQ(dos().FindFirst("VOTES\\", 63, found), dos_error::kPathNotFound);
+  EXPECT_EQ(dos().FindFirst("ELECTA.USR", 0, found), dos_error::kNone);
+  EXPECT_EQ(dos().FindNext(found), dos_error::kNoMoreFiles);
+}
+
+TEST_F(DosFindTest, TheMaskAdmitsHiddenFilesAndFoldersOnlyWhenAsked) {
+  const struct {
+    std::string pattern;
+    uint8_t mask;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"ELECTA.USR", 0, {"electa.usr"}},
+      {"votes", 0, {}},
+      {"votes", dos_attribute::kDirectory, {"votes"}},
+      {"VOTES", 63, {"votes"}},
+      {".HIDDEN", 0, {}},
+      {".hidden", dos_attribute::kHidden, {".hidden"}},
+      {"*.*", 0, {"a_long_host_name.text", "electa.usr"}},
+      // Outside a drive's root a wildcard search lists "." and ".." as DOS does; a plain name
+      // never finds them.
+      {"*.*", 63, {".", "..", ".hidden", "a_long_host_name.text", "electa.usr", "votes"}},
+      {"votes\\*.*", 63, {".", "..", "readonly.txt"}},
+      {"D:\\*.*", 63, {".hidden", "a_long_host_name.text", "electa.usr", "votes"}},
+      {"votes\\*.*", 0, {"readonly.txt"}},
+      {"votes\\..", 63, {}},
+      {"votes\\readonly.txt", 8, {}},  // the volume label alone: the host has none
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindAll(c.pattern, c.mask), c.names) << c.pattern << " mask " << int(c.mask);
+  }
+}
+
+TEST_F(DosFindTest, ReportsAttributesSizeAndDosTimeStamps) {
+  std::filesystem::last_write_time(
+      folder.File("electa.usr"),
+      std::filesystem::file_time_type::clock::now());  // a date DOS can hold
+  FindData found;
+  ASSERT_EQ(dos().FindFirst("ELECTA.USR", 63, found), dos_error::kNone);
+  EXPECT_EQ(found.name, "electa.usr");
+  EXPECT_EQ(found.size, 10u);
+  EXPECT_EQ(found.attributes, dos_attribute::kArchive);
+  EXPECT_GE(found.date >> 9, 2020 - 1980);
+  ASSERT_EQ(dos().FindFirst("VOTES\\READONLY.TXT", 63, found), dos_error::kNone);
+  EXPECT_EQ(found.attributes, dos_attribute::kArchive | dos_attribute::kReadOnly);
+  ASSERT_EQ(dos().FindFirst("VOTES", 63, found), dos_error::kNone);
+  EXPECT_EQ(found.attributes, dos_attribute::kDirectory);
+  ASSERT_EQ(dos().FindFirst(".HIDDEN", 63, found), dos_error::kNone);
+  EXPECT_EQ(found.attributes, dos_attribute::kArchive | dos_attribute::kHidden);
+}
+
+}  // namespace
+}  // namespace electa::platform
