@@ -1,0 +1,49 @@
+#include "runtime/clock.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/machine.h"
+
+namespace electa::runtime {
+
+float Timer(platform::MachineTime now) {
+  // Cut to hundredths before narrowing: a float of x.99 stays below x + 1, so the whole
+  // second that the door takes with INT() is the clock's own, even just before midnight.
+  const double hundredths = std::floor(platform::SecondsSinceMidnight(now) * 100.0);
+  return float(hundredths / 100.0);
+}
+
+std::string TimeText(platform::MachineTime now) {
+  const platform::CivilTime c = platform::ToCivil(now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+  return text;
+}
+
+std::string DateText(platform::MachineTime now) {
+  const platform::CivilTime c = platform::ToCivil(now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", c.month, c.day, c.year);
+  return text;
+}
+
+int MinuteOfDay(platform::MachineTime now) {
+  const platform::CivilTime c = platform::ToCivil(now);
+  return c.hour * 60 + c.minute;
+}
+
+float Timer(platform::Machine& machine) {
+  return Timer(machine.ReadClock());
+}
+std::string TimeText(platform::Machine& machine) {
+  return TimeText(machine.ReadClock());
+}
+std::string DateText(platform::Machine& machine) {
+  return DateText(machine.ReadClock());
+}
+int MinuteOfDay(platform::Machine& machine) {
+  return MinuteOfDay(machine.ReadClock());
+}
+
+}  // namespace electa::runtime

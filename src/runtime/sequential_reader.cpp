@@ -1,0 +1,134 @@
+#include "runtime/sequential_reader.h"
+
+#include "runtime/run_time_error.h"
+#include "runtime/text_number.h"
+
+namespace electa::runtime {
+namespace {
+
+constexpr int kEnd = -1;
+constexpr int kCr = '\r', kLf = '\n', kQuote = '"', kComma = ',', kBlank = ' ';
+
+void SkipBlanks(ByteSource& in) {
+  while (in.Peek() == kBlank)
+    in.Skip();
+}
+
+void ThrowIfAtEnd(ByteSource& in) {
+  if (in.Peek() == kEnd) throw RunTimeError(error_number::kInputPastEnd);
+}
+
+// A carriage return has been consumed: so is a line feed right after it.
+void FinishLineEnd(ByteSource& in) {
+  if (in.Peek() == kLf) in.Skip();
+}
+
+void DropRestOfLine(ByteSource& in) {
+  for (int c = in.Peek(); c != kEnd; c = in.Peek()) {
+    in.Skip();
+    if (c == kCr) {
+      FinishLineEnd(in);
+      return;
+    }
+  }
+}
+
+enum class ItemEnd { kAtComma, kAtLineEnd, kAtFileEnd, kAfterQuote };
+
+// The cursor stands on the opening quote.
+std::string ReadQuoted(ByteSource& in, ItemEnd& how) {
+  in.Skip();
+  std::string item;
+  for (int c = in.Peek(); c != kEnd && c != kQuote; c = in.Peek()) {
+    item += char(c);
+    in.Skip();
+  }
+  if (in.Peek() == kQuote) in.Skip();
+  SkipBlanks(in);
+  const int c = in.Peek();
+  how = ItemEnd::kAfterQuote;
+  if (c == kComma) {
+    in.Skip();
+    how = ItemEnd::kAtComma;
+  } else if (c == kCr) {
+    in.Skip();
+    FinishLineEnd(in);
+    how = ItemEnd::kAtLineEnd;
+  } else if (c == kEnd) {
+    how = ItemEnd::kAtFileEnd;
+  }
+  return item;
+}
+
+std::string ReadUnquoted(ByteSource& in, ItemEnd& how) {
+  std::string item;
+  bool after_dropped_lf = false;
+  how = ItemEnd::kAtFileEnd;
+  for (int c = in.Peek(); c != kEnd; c = in.Peek()) {
+    in.Skip();
+    if (c == kComma) {
+      how = ItemEnd::kAtComma;
+      break;
+    }
+    if (c == kCr && !after_dropped_lf) {
+      FinishLineEnd(in);
+      how = ItemEnd::kAtLineEnd;
+      break;
+    }
+    after_dropped_lf = c == kLf;
+    if (c == kLf || c == kCr || c == 0) continue;
+    item += char(c);
+  }
+  const size_t first = item.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  const size_t last = item.find_last_not_of(' ');
+  return item.substr(first, last - first + 1);
+}
+
+std::string ReadField(ByteSource& in, ItemEnd& how) {
+  SkipBlanks(in);
+  ThrowIfAtEnd(in);
+  return in.Peek() == kQuote ? ReadQuoted(in, how) : ReadUnquoted(in, how);
+}
+
+}  // namespace
+
+std::string ReadItem(ByteSource& in) {
+  ItemEnd how;
+  return ReadField(in, how);
+}
+
+std::string ReadTextValue(ByteSource& in) {
+  ItemEnd how;
+  std::string value = ReadField(in, how);
+  if (how == ItemEnd::kAtComma || how == ItemEnd::kAfterQuote) DropRestOfLine(in);
+  return value;
+}
+
+double ReadNumberValue(ByteSource& in) {
+  SkipBlanks(in);
+  ThrowIfAtEnd(in);
+  std::string number;
+  for (int c = in.Peek(); c != kEnd && c != kBlank && c != kComma && c != kCr; c = in.Peek()) {
+    number += char(c);
+    in.Skip();
+  }
+  DropRestOfLine(in);
+  return TextNumber(number);
+}
+
+std::string ReadLine(ByteSource& in) {
+  ThrowIfAtEnd(in);
+  std::string line;
+  for (int c = in.Peek(); c != kEnd; c = in.Peek()) {
+    in.Skip();
+    if (c == kCr) {
+      FinishLineEnd(in);
+      break;
+    }
+    line += char(c);
+  }
+  return line;
+}
+
+}  // namespace electa::runtime
