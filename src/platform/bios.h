@@ -2,9 +2,17 @@
 // calling INT 1Ch), INT 10h (video), INT 11h (equipment), INT 12h (memory size), INT 15h
 // (system configuration, C0h), INT 16h (keyboard), INT 1Ah (tick count), and default
 // routines for the hardware interrupt vectors.
+//
+// Each concern has its own part (bios_system, bios_timer, bios_keyboard, bios_video); this
+// class puts them in place in the order a PC's power-on self test does.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/bios_keyboard.h"
+#include "platform/bios_system.h"
+#include "platform/bios_timer.h"
+#include "platform/bios_video.h"
 
 namespace electa::platform {
 
@@ -16,7 +24,15 @@ class Bios {
   explicit Bios(Machine& machine);
 
  private:
+  // Every vector to a do-nothing routine, then the hardware lines to routines that end an
+  // interrupt nobody claimed.
+  void InstallDefaultRoutines();
+
   Machine& machine_;
+  BiosSystem system_;
+  BiosTimer timer_;
+  BiosKeyboard keyboard_;
+  BiosVideo video_;
 };
 
 }  // namespace electa::platform
