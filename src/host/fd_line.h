@@ -1,0 +1,78 @@
+// The line side of a UART on host descriptors: standard input and output (a board's stdio
+// door), or one descriptor both ways (a socket or pty the board passes).
+//
+// Output is batched: bytes collect in a buffer that leaves at Flush() (when the program
+// starts to wait and at every timer tick) or when it is full. When the buffer is full and
+// the descriptor takes no more, PutByte() refuses, and the UART stays busy: nothing is lost
+// and nothing grows without bound. Input is read when poll() says it is there and at
+// Flush(), and served from a buffer without a system call per byte.
+//
+// Carrier (and CTS and DSR with it) is on while the other end is there: end of file, a hang-up,
+// an error or a broken pipe drops it, as does a hang-up signal to the process. Bytes that
+// arrived before the end of file are still delivered first, as a modem hands over what it
+// received before it reports the carrier lost.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "host/fd_state.h"
+#include "host/waitable.h"
+#include "platform/wiring.h"
+
+namespace electa::host {
+
+class FdLine : public platform::LineSide, public Waitable {
+ public:
+  static constexpr size_t kOutputCapacity = 16 * 1024;
+  static constexpr size_t kInputCapacity = 4 * 1024;
+
+  // The descriptors stay open (they belong to whoever passed them) but are made
+  // non-blocking for the run; a terminal among them is put in raw mode. Both are put back
+  // on destruction. `hangup` is the process's hang-up flag, or null.
+  FdLine(int read_fd, int write_fd, const volatile sig_atomic_t* hangup = nullptr);
+  ~FdLine() override;
+
+  bool TakeByte(uint8_t& byte) override;
+  bool PutByte(uint8_t byte) override;
+  platform::ModemInputs Inputs() override;
+  void Flush() override;
+
+  bool ReadyForPc() override;
+  void AddPollFds(std::vector<pollfd>& fds) override;
+  void PollResult(std::span<const pollfd> fds) override;
+
+  // At the end of the run: writes what is buffered, waiting up to `timeout_ms` for a far
+  // end that reads slowly.
+  void Drain(int timeout_ms);
+
+  bool carrier() const;
+  int read_fd() const { return read_fd_; }
+  int write_fd() const { return write_fd_; }
+
+ private:
+  void ReadSome();
+  void WriteSome();
+  size_t pending_output() const { return out_.size() - out_sent_; }
+
+  int read_fd_, write_fd_;
+  const volatile sig_atomic_t* hangup_;
+  std::vector<std::unique_ptr<SavedFdState>> saved_;
+  bool is_socket_ = false;
+
+  std::deque<uint8_t> in_;
+  bool end_of_input_ = false;
+  bool taken_since_wait_ = false;
+
+  std::vector<uint8_t> out_;
+  size_t out_sent_ = 0;
+  // After the descriptor refused more, it is tried again only once poll() or Flush() gives
+  // reason to, not at every instruction boundary the UART offers its byte again.
+  bool may_write_ = true;
+  bool broken_ = false;  // an error or hang-up: the other end is gone
+};
+
+}  // namespace electa::host

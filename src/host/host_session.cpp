@@ -1,0 +1,205 @@
+#include "host/host_session.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "host/fd_line.h"
+#include "host/host_clock.h"
+#include "host/host_shell.h"
+#include "host/host_waiter.h"
+#include "host/shared_line.h"
+#include "host/signals.h"
+#include "host/stderr_console.h"
+#include "host/stdin_keys.h"
+#include "host/terminal_bell.h"
+#include "host/tty_console.h"
+#include "host/tty_keys.h"
+#include "platform/video.h"
+
+namespace electa::host {
+namespace {
+
+// How long the last output may take to reach a caller who reads slowly, at the end.
+constexpr int kDrainMs = 2000;
+
+bool Available(const Link& link) {
+  return (link.kind == Link::Kind::kStdio || link.kind == Link::Kind::kFd) && !link.telnet &&
+         !link.utf8;
+}
+
+}  // namespace
+
+HostSession::HostSession(Options options) : options_(std::move(options)) {}
+
+HostSession::~HostSession() {
+  Close(nullptr);
+}
+
+std::string HostSession::Open() {
+  if (!options_.console_path.empty()) {
+    return "--console=" + options_.console_path +
+           ": the console socket is not available in this build";
+  }
+  for (const PortOption& port : options_.ports) {
+    if (!Available(port.link))
+      return port.option + ": this line side is not available in this build";
+    if (port.link.kind == Link::Kind::kFd && fcntl(port.link.fd, F_GETFL) == -1) {
+      return port.option + ": descriptor " + std::to_string(port.link.fd) + " is not open";
+    }
+  }
+  InstallSignalHandlers();
+  clock_ = std::make_unique<HostClock>(options_.clock_start, options_.clock_rate);
+  waiter_ = std::make_unique<HostWaiter>(*clock_, SignalWakeFd());
+  waiter_->on_signal = [this] {
+    // The first hang-up is a lost carrier, which the door handles; with no line to lose,
+    // or at the second, the run ends here.
+    if (HangupSignals() > 0 && (streams_.empty() || HangupSignals() >= 2)) {
+      throw Terminated{LastHangupSignal()};
+    }
+  };
+  if (std::string error = OpenLines(); !error.empty()) return error;
+  return OpenLocal();
+}
+
+std::string HostSession::OpenLines() {
+  // Ports that name the same stream share it.
+  std::map<std::string, std::vector<size_t>> streams;
+  std::vector<std::string> order;
+  for (size_t i = 0; i < options_.ports.size(); ++i) {
+    const std::string key = options_.ports[i].link.StreamKey();
+    if (!streams.count(key)) order.push_back(key);
+    streams[key].push_back(i);
+  }
+  for (const std::string& key : order) {
+    const std::vector<size_t>& members = streams[key];
+    const Link& link = options_.ports[members.front()].link;
+    const int read_fd = link.kind == Link::Kind::kStdio ? STDIN_FILENO : link.fd;
+    const int write_fd = link.kind == Link::Kind::kStdio ? STDOUT_FILENO : link.fd;
+    streams_.push_back(std::make_unique<FdLine>(read_fd, write_fd, HangupFlag()));
+    FdLine& stream = *streams_.back();
+    waiter_->Add(&stream);
+    SharedLine* shared = nullptr;
+    if (members.size() > 1) {
+      shared_.push_back(std::make_unique<SharedLine>(stream));
+      shared = shared_.back().get();
+    }
+    for (size_t i : members) {
+      const PortOption& port = options_.ports[i];
+      uarts_.push_back({port.base, port.irq, shared ? shared->AddPort() : &stream});
+    }
+  }
+  // The machine lists the UARTs in the order given: COM ports first.
+  std::sort(uarts_.begin(), uarts_.end(), [this](const auto& a, const auto& b) {
+    auto rank = [this](uint16_t base) {
+      for (size_t i = 0; i < options_.ports.size(); ++i) {
+        if (options_.ports[i].base == base) return i;
+      }
+      return options_.ports.size();
+    };
+    return rank(a.base) < rank(b.base);
+  });
+  return {};
+}
+
+std::string HostSession::OpenLocal() {
+  auto port_uses = [this](int fd) {
+    for (const PortOption& p : options_.ports) {
+      if (p.link.UsesFd(fd)) return true;
+    }
+    return false;
+  };
+  const bool terminal_free = !port_uses(STDIN_FILENO) && !port_uses(STDOUT_FILENO);
+  const bool is_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  bool tty = false;
+  if (options_.screen == ScreenChoice::kTty) {
+    if (!terminal_free) return "--screen=tty: standard input and output are a line side";
+    if (!is_terminal) return "--screen=tty: standard input and output are not a terminal";
+    tty = true;
+  } else if (options_.screen == ScreenChoice::kAuto) {
+    tty = terminal_free && is_terminal;
+  }
+  if (tty) {
+    console_ = std::make_unique<TtyConsole>();
+    std::string error;
+    if (!console_->Start(error)) {
+      console_.reset();
+      // Asked for, a screen that cannot start is an error; by default there is just none.
+      if (options_.screen == ScreenChoice::kTty) return "--screen=tty: " + error;
+      tty = false;
+    }
+  }
+  if (tty) {
+    tty_keys_ = std::make_unique<TtyKeys>(STDIN_FILENO);
+    waiter_->Add(tty_keys_.get());
+    bell_ = std::make_unique<TerminalBell>(*clock_, [this] { console_->Beep(); });
+    shell_ = std::make_unique<HostShell>([this] { console_->Suspend(); },
+                                         [this] {
+                                           tty_keys_->Reset();
+                                           console_->Resume();
+                                         });
+    return {};
+  }
+  if (!port_uses(STDIN_FILENO)) {
+    stdin_keys_ = std::make_unique<StdinKeys>(STDIN_FILENO);
+    waiter_->Add(stdin_keys_.get());
+    // A shell needs a terminal, and one that no caller is on.
+    if (isatty(STDIN_FILENO) && !port_uses(STDOUT_FILENO)) {
+      shell_ = std::make_unique<HostShell>(nullptr, nullptr);
+    }
+  }
+  if (!port_uses(STDERR_FILENO)) console_copy_ = std::make_unique<StderrConsole>(STDERR_FILENO);
+  return {};
+}
+
+platform::MachineConfig HostSession::machine_config() const {
+  platform::MachineConfig config;
+  config.monochrome = options_.monochrome;
+  config.share_installed = !options_.no_share;
+  config.uarts = uarts_;
+  config.drives = options_.drives;
+  return config;
+}
+
+platform::Wiring HostSession::wiring() const {
+  platform::Wiring w;
+  w.clock = clock_.get();
+  w.waiter = waiter_.get();
+  w.keys = tty_keys_ ? static_cast<platform::KeySource*>(tty_keys_.get()) : stdin_keys_.get();
+  w.display = console_.get();
+  w.speaker = bell_.get();
+  w.shell = shell_.get();
+  w.console = console_copy_.get();
+  return w;
+}
+
+std::string HostSession::Close(platform::Machine* machine) {
+  if (closed_) return {};
+  closed_ = true;
+  std::string error;
+  if (machine && !options_.screen_dump.empty()) {
+    const platform::ScreenImage image = machine->video().Image();
+    std::FILE* f = std::fopen(options_.screen_dump.c_str(), "wb");
+    bool ok = f && image.cells && std::fwrite(image.cells, 1, 4000, f) == 4000;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) error = "--screen-dump=" + options_.screen_dump + ": " + std::strerror(errno);
+  }
+  for (auto& stream : streams_)
+    stream->Drain(kDrainMs);
+  if (console_) {
+    // The program may have written its last words without the screen being shown since.
+    if (machine) console_->Present(machine->video().Image());
+    console_->End();
+  }
+  // The streams put their descriptors back as they go.
+  shared_.clear();
+  streams_.clear();
+  return error;
+}
+
+}  // namespace electa::host

@@ -1,0 +1,65 @@
+// Everything the host puts around the emulated PC for one run, built from the machine
+// options: the clock, the idle waiter, the line sides, the local screen and keyboard, the
+// bell, the shell and the console copy. It puts the terminal and the descriptors back when
+// it ends, however the run ended.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "platform/machine.h"
+#include "platform/wiring.h"
+
+namespace electa::host {
+
+class FdLine;
+class HostClock;
+class HostShell;
+class HostWaiter;
+class SharedLine;
+class StderrConsole;
+class StdinKeys;
+class TerminalBell;
+class TtyConsole;
+class TtyKeys;
+
+class HostSession {
+ public:
+  explicit HostSession(Options options);
+  ~HostSession();
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  // Opens what the options name. Empty when all is well, else "OPTION: what is wrong".
+  std::string Open();
+
+  platform::MachineConfig machine_config() const;
+  platform::Wiring wiring() const;
+
+  // At the end of the run: writes the screen dump (from `machine`, when there is one), lets
+  // the last output reach the callers and puts the terminal back. Returns what went wrong
+  // with the dump, or empty.
+  std::string Close(platform::Machine* machine);
+
+ private:
+  std::string OpenLines();
+  std::string OpenLocal();
+
+  Options options_;
+  std::unique_ptr<HostClock> clock_;
+  std::unique_ptr<HostWaiter> waiter_;
+  std::vector<std::unique_ptr<FdLine>> streams_;
+  std::vector<std::unique_ptr<SharedLine>> shared_;
+  std::vector<platform::UartConfig> uarts_;
+  std::unique_ptr<TtyConsole> console_;
+  std::unique_ptr<TtyKeys> tty_keys_;
+  std::unique_ptr<StdinKeys> stdin_keys_;
+  std::unique_ptr<TerminalBell> bell_;
+  std::unique_ptr<HostShell> shell_;
+  std::unique_ptr<StderrConsole> console_copy_;
+  bool closed_ = false;
+};
+
+}  // namespace electa::host

@@ -1,0 +1,109 @@
+#include "host/stdin_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/cp437.h"
+#include "host/host_clock.h"
+#include "host/pc_keys.h"
+
+namespace electa::host {
+
+bool StdinKeys::TakeKey(platform::PcKey& key) {
+  if (keys_.empty()) {
+    const int64_t now = HostClock::MonotonicMicros();
+    if (now - last_read_ < kReadIntervalMicros) return false;
+    last_read_ = now;
+    ReadAvailable();
+    if (keys_.empty()) return false;
+  }
+  key = keys_.front();
+  keys_.pop_front();
+  taken_since_wait_ = true;
+  return true;
+}
+
+void StdinKeys::Feed(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    const bool lf_after_cr = after_cr_ && b == '\n';
+    after_cr_ = b == '\r';
+    if (lf_after_cr) continue;
+    if (!utf8_.empty()) {
+      if ((b & 0xC0) == 0x80) {
+        utf8_.push_back(char(b));
+        if (utf8_.size() < utf8_length_) continue;
+        char32_t c = uint8_t(utf8_[0]) & (0x7F >> utf8_length_);
+        for (size_t k = 1; k < utf8_.size(); ++k)
+          c = (c << 6) | (uint8_t(utf8_[k]) & 0x3F);
+        utf8_.clear();
+        uint8_t cp437 = 0;
+        if (Cp437FromUnicode(c, cp437) && cp437 != 0) keys_.push_back({cp437, 0});
+        continue;
+      }
+      // Not UTF-8 after all: the held byte was a code page 437 character itself.
+      keys_.push_back({uint8_t(utf8_[0]), 0});
+      utf8_.clear();
+    }
+    if (b >= 0xC2 && b <= 0xF4) {
+      utf8_.assign(1, char(b));
+      utf8_length_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    } else if (b >= 0x80) {
+      keys_.push_back({b, 0});
+    } else if (b != 0) {
+      keys_.push_back(scan::KeyForAscii(b));
+    }
+  }
+}
+
+void StdinKeys::ReadAvailable() {
+  if (closed_) return;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (p.revents & (POLLIN | POLLHUP)) {
+    ReadNow();
+  } else {
+    closed_ = true;
+  }
+}
+
+void StdinKeys::ReadNow() {
+  // Left blocking: standard input may share its open file with the output. It is read only
+  // when poll() said there is something.
+  uint8_t buffer[256];
+  ssize_t n;
+  do {
+    n = read(fd_, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    Feed(buffer, size_t(n));
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // At the end of the input there are no more keys; the program goes on.
+    closed_ = true;
+  }
+}
+
+bool StdinKeys::ReadyForPc() {
+  const bool ready = !keys_.empty() && taken_since_wait_;
+  taken_since_wait_ = false;
+  return ready;
+}
+
+void StdinKeys::AddPollFds(std::vector<pollfd>& fds) {
+  // Read only while the PC has taken what came before, so a script does not flood it.
+  if (!closed_ && keys_.size() < 64) fds.push_back({fd_, POLLIN, 0});
+}
+
+void StdinKeys::PollResult(std::span<const pollfd> fds) {
+  for (const pollfd& p : fds) {
+    if (p.revents & (POLLIN | POLLHUP)) {
+      ReadNow();
+    } else if (p.revents & (POLLERR | POLLNVAL)) {
+      closed_ = true;
+    }
+  }
+}
+
+}  // namespace electa::host

@@ -1,0 +1,258 @@
+// The built program run as a process, on real pipes and a real pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Finished {
+  int code = -1;
+  std::string out, err;
+};
+
+// A run gets this long before it counts as hung.
+constexpr int kPatienceMs = 30'000;
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  static std::string binary = ELECTA_BINARY;
+  argv.push_back(binary.data());
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int WaitForExit(pid_t child) {
+  int status = 0;
+  for (int waited = 0; waited < kPatienceMs; waited += 10) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    usleep(10'000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+// Runs electa on pipes: `input` on standard input, then its end.
+Finished RunElecta(std::vector<std::string> args, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  std::vector<char*> argv = Argv(args);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      close(fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (!input.empty()) {
+    EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  }
+  close(in[1]);
+  Finished f;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&f.out, &f.err};
+  int open_count = 2;
+  while (open_count > 0 && poll(fds, 2, kPatienceMs) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  f.code = WaitForExit(child);
+  return f;
+}
+
+struct OnPty {
+  int code = -1;
+  std::string output;  // what the terminal received
+  termios before{}, after{};
+};
+
+// Runs electa with a pseudo-terminal as standard input, output and error, as at a console.
+OnPty RunOnPty(std::vector<std::string> args) {
+  OnPty r;
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  tcgetattr(slave, &r.before);
+  std::vector<char*> argv = Argv(args);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd)
+      dup2(slave, fd);
+    close(master);
+    close(slave);
+    setenv("TERM", "xterm", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // The terminal is read while the program runs, or a full pty would stop it.
+  int status_code = -1;
+  for (int waited = 0; waited < kPatienceMs; waited += 10) {
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      r.output.append(buffer, size_t(n));
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      status_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+  }
+  if (status_code < 0) status_code = WaitForExit(child);
+  r.code = status_code;
+  tcgetattr(slave, &r.after);
+  close(master);
+  close(slave);
+  return r;
+}
+
+void ExpectSameTerminalModes(const termios& before, const termios& after) {
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+std::string TempPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/electa_cli_" + std::to_string(getpid()) + "_" +
+         name;
+}
+
+TEST(Cli, HelpListsEveryOption) {
+  const Finished f = RunElecta({"--help"});
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.err, "");
+  for (const char* option : {"--com=LINK",
+                             "--comN=LINK",
+                             "--uart=ADDR:IRQ=LINK",
+                             "--screen=tty|none",
+                             "--screen-dump=FILE",
+                             "--drive=X:DIR",
+                             "--mono",
+                             "--no-share",
+                             "--clock=",
+                             "--clock-rate=R",
+                             "--console=PATH",
+                             "--help",
+                             "--version",
+                             "--attach PATH",
+                             "--results [FOLDER] [--json]",
+                             "stdio",
+                             "fd:N",
+                             "tcp:HOST:PORT",
+                             "listen:[HOST:]PORT",
+                             ",telnet",
+                             ",utf8",
+                             "none"}) {
+    EXPECT_NE(f.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(Cli, Version) {
+  const Finished f = RunElecta({"--version"});
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, "electa 1.0\n");
+}
+
+TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--com=bogus", "x"},
+       "electa: --com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
+       "listen:[HOST:]PORT, a device path or none)\n"},
+      {{"--frobnicate", "x"}, "electa: --frobnicate: unknown option (see electa --help)\n"},
+      {{"--com1=listen:2323", "x"},
+       "electa: --com1=listen:2323: this line side is not available in this build\n"},
+      {{"--com=stdio,telnet", "x"},
+       "electa: --com=stdio,telnet: this line side is not available in this build\n"},
+      {{"--com2=fd:97", "x"}, "electa: --com2=fd:97: descriptor 97 is not open\n"},
+      {{"--screen=tty", "x"},
+       "electa: --screen=tty: standard input and output are not a terminal\n"},
+      {{"--console=/tmp/s", "x"},
+       "electa: --console=/tmp/s: the console socket is not available in this build\n"},
+      {{"--attach", "/tmp/s"},
+       "electa: --attach: the console socket is not available in this build\n"},
+      {{"--results"}, "electa: --results: not available in this build\n"},
+  };
+  for (const Case& c : cases) {
+    const Finished f = RunElecta(c.args);
+    EXPECT_EQ(f.code, 2) << c.args[0];
+    EXPECT_EQ(f.err, c.message);
+    EXPECT_EQ(f.out, "") << "the door must not start";
+  }
+}
+
+TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
+  const std::string dump = TempPath("screen.bin");
+  unlink(dump.c_str());
+  const Finished f = RunElecta({"--com=stdio", "--screen-dump=" + dump, "ELECTA.CFG"});
+  EXPECT_EQ(f.code, 0) << f.err;
+  struct stat st {};
+  ASSERT_EQ(stat(dump.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4000);
+  unlink(dump.c_str());
+}
+
+TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {
+  const OnPty r = RunOnPty({"ELECTA.CFG", "LOCAL"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  // xterm's own screen, entered and left.
+  EXPECT_NE(r.output.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
+  ExpectSameTerminalModes(r.before, r.after);
+}
+
+TEST(Cli, AStdioDoorOnATerminalPutsItsModesBack) {
+  const OnPty r = RunOnPty({"--com=stdio", "ELECTA.CFG"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("\x1b[?1049h"), std::string::npos)
+      << "no local screen on the caller's line";
+  ExpectSameTerminalModes(r.before, r.after);
+}
+
+}  // namespace

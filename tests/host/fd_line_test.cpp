@@ -1,0 +1,161 @@
+#include "host/fd_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "host/signals.h"
+
+namespace electa::host {
+namespace {
+
+// Both ends of a connection: `line` for the door's side, `far` for the caller's.
+class FdLineTest : public ::testing::Test {
+ protected:
+  void Connect(int type) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, type, 0, fds), 0);
+    near_ = fds[0];
+    far_ = fds[1];
+    line_ = std::make_unique<FdLine>(near_, near_, &hangup_);
+  }
+  void TearDown() override {
+    line_.reset();
+    if (near_ >= 0) close(near_);
+    if (far_ >= 0) close(far_);
+  }
+  // Lets the line take what poll() reports, as the idle wait does.
+  void Poll(int timeout_ms = 1000) {
+    std::vector<pollfd> fds;
+    line_->AddPollFds(fds);
+    if (fds.empty()) return;
+    poll(fds.data(), fds.size(), timeout_ms);
+    line_->PollResult(fds);
+  }
+  std::string Put(const std::string& bytes) {
+    for (char c : bytes)
+      EXPECT_TRUE(line_->PutByte(uint8_t(c)));
+    return bytes;
+  }
+  std::string TakeAll() {
+    std::string got;
+    for (uint8_t b; line_->TakeByte(b);)
+      got.push_back(char(b));
+    return got;
+  }
+  std::string ReadFar() {
+    char buffer[65536];
+    const ssize_t n = recv(far_, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  }
+
+  int near_ = -1, far_ = -1;
+  volatile sig_atomic_t hangup_ = 0;
+  std::unique_ptr<FdLine> line_;
+};
+
+TEST_F(FdLineTest, ManyBytesLeaveInOneWriteAtFlush) {
+  // A packet socket keeps each write a record of its own, so the far end sees the batching.
+  Connect(SOCK_SEQPACKET);
+  const std::string text = Put(std::string(1000, 'x') + "\r\nVote now!");
+  EXPECT_EQ(ReadFar(), "") << "nothing leaves before Flush()";
+  line_->Flush();
+  EXPECT_EQ(ReadFar(), text);
+  EXPECT_EQ(ReadFar(), "") << "in one write";
+}
+
+TEST_F(FdLineTest, InputIsServedInOrderAfterPollSaysItIsThere) {
+  Connect(SOCK_STREAM);
+  uint8_t b;
+  EXPECT_FALSE(line_->TakeByte(b));
+  ASSERT_EQ(write(far_, "1\r", 2), 2);
+  Poll();
+  EXPECT_EQ(TakeAll(), "1\r");
+  // Flush() reads too, for a program too busy to wait.
+  ASSERT_EQ(write(far_, "2", 1), 1);
+  line_->Flush();
+  EXPECT_EQ(TakeAll(), "2");
+  EXPECT_TRUE(line_->Inputs().dcd);
+}
+
+TEST_F(FdLineTest, EndOfFileDropsCarrierOnceWhatCameBeforeIsTaken) {
+  Connect(SOCK_STREAM);
+  ASSERT_EQ(write(far_, "bye", 3), 3);
+  close(far_);
+  far_ = -1;
+  Poll();
+  Poll();
+  const platform::ModemInputs before = line_->Inputs();
+  EXPECT_TRUE(before.dcd) << "the bytes sent before hanging up are still there";
+  EXPECT_EQ(TakeAll(), "bye");
+  const platform::ModemInputs after = line_->Inputs();
+  EXPECT_FALSE(after.dcd);
+  EXPECT_FALSE(after.cts);
+  EXPECT_FALSE(after.dsr);
+  // Output to nobody goes nowhere and never blocks the UART.
+  EXPECT_TRUE(line_->PutByte('x'));
+}
+
+TEST_F(FdLineTest, ABrokenPipeDropsCarrierWithoutKillingTheProgram) {
+  InstallSignalHandlers();  // as the program does: a broken pipe is no reason to die
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  {
+    FdLine line(in[0], fds[1], &hangup_);
+    close(fds[0]);  // the caller stops reading
+    line.PutByte('x');
+    line.Flush();
+    EXPECT_FALSE(line.Inputs().dcd);
+  }
+  close(fds[1]);
+  close(in[0]);
+  close(in[1]);
+}
+
+TEST_F(FdLineTest, AHangupSignalDropsCarrier) {
+  Connect(SOCK_STREAM);
+  EXPECT_TRUE(line_->Inputs().dcd);
+  hangup_ = 1;
+  EXPECT_FALSE(line_->Inputs().dcd);
+}
+
+TEST_F(FdLineTest, AFarEndThatDoesNotReadHoldsTheUartBackAndNothingIsLost) {
+  Connect(SOCK_STREAM);
+  std::string sent;
+  size_t accepted = 0;
+  for (; accepted < 10'000'000; ++accepted) {
+    const uint8_t byte = uint8_t('a' + accepted % 26);
+    if (!line_->PutByte(byte)) break;
+    sent.push_back(char(byte));
+  }
+  ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
+  EXPECT_GE(accepted, FdLine::kOutputCapacity);
+  EXPECT_FALSE(line_->PutByte('!')) << "still full";
+  // The caller reads everything; the rest flows.
+  std::string received;
+  while (received.size() < sent.size()) {
+    line_->Flush();
+    const std::string got = ReadFar();
+    if (got.empty()) Poll(100);
+    received += got;
+  }
+  EXPECT_EQ(received, sent);
+  EXPECT_TRUE(line_->PutByte('!'));
+}
+
+TEST_F(FdLineTest, DescriptorsArePutBackNonBlockingOnlyForTheRun) {
+  Connect(SOCK_STREAM);
+  EXPECT_NE(fcntl(near_, F_GETFL) & O_NONBLOCK, 0);
+  line_.reset();
+  EXPECT_EQ(fcntl(near_, F_GETFL) & O_NONBLOCK, 0);
+}
+
+}  // namespace
+}  // namespace electa::host

@@ -1,0 +1,111 @@
+#include "host/host_waiter.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "host/fd_line.h"
+#include "host/signals.h"
+
+namespace electa::host {
+namespace {
+
+// These sleep for real, but only as long as the behaviour needs: a wait that should end at
+// once and does not would take the whole deadline, and the bound catches that.
+constexpr platform::MachineTime kFarAway = 20 * platform::kMicrosPerSecond;
+constexpr int64_t kAtOnceBound = 5 * platform::kMicrosPerSecond;
+
+class HostWaiterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    near_ = fds[0];
+    far_ = fds[1];
+    line_ = std::make_unique<FdLine>(near_, near_);
+    waiter_.Add(line_.get());
+  }
+  void TearDown() override {
+    line_.reset();
+    close(near_);
+    close(far_);
+  }
+  // How long a wait for a deadline far away took, in host microseconds.
+  int64_t TimedWait(platform::MachineTime ahead = kFarAway) {
+    const int64_t start = HostClock::MonotonicMicros();
+    waiter_.WaitUntil(clock_.Now() + ahead);
+    return HostClock::MonotonicMicros() - start;
+  }
+
+  HostClock clock_;
+  HostWaiter waiter_{clock_, -1};
+  int near_ = -1, far_ = -1;
+  std::unique_ptr<FdLine> line_;
+};
+
+TEST_F(HostWaiterTest, AByteFromTheCallerEndsTheWait) {
+  ASSERT_EQ(write(far_, "k", 1), 1);
+  EXPECT_LT(TimedWait(), kAtOnceBound);
+  uint8_t b = 0;
+  ASSERT_TRUE(line_->TakeByte(b));
+  EXPECT_EQ(b, 'k');
+}
+
+TEST_F(HostWaiterTest, ReturnsAtTheDeadlineWhenNothingHappens) {
+  const platform::MachineTime deadline = clock_.Now() + 30'000;
+  waiter_.WaitUntil(deadline);
+  EXPECT_GE(clock_.Now(), deadline);
+}
+
+TEST_F(HostWaiterTest, InputThePcIsTakingMeansNoSleepButInputItLeavesDoesNot) {
+  ASSERT_EQ(write(far_, "abc", 3), 3);
+  TimedWait();  // reads the three bytes
+  uint8_t b;
+  ASSERT_TRUE(line_->TakeByte(b));
+  // The PC took a byte since the last wait and two more are there: no sleep.
+  EXPECT_LT(TimedWait(), kAtOnceBound);
+  // Now it took none (a receiver nobody empties): the wait sleeps to its deadline rather
+  // than spin.
+  const platform::MachineTime deadline = clock_.Now() + 50'000;
+  waiter_.WaitUntil(deadline);
+  EXPECT_GE(clock_.Now(), deadline);
+}
+
+TEST_F(HostWaiterTest, OutputWaitingForRoomIsSentWhileWaiting) {
+  line_->PutByte('o');
+  line_->PutByte('k');
+  ASSERT_EQ(write(far_, "x", 1), 1);  // ends the wait once the output is out
+  TimedWait();
+  char got[2] = {};
+  ASSERT_EQ(recv(far_, got, 2, MSG_DONTWAIT), 2);
+  EXPECT_EQ(std::string(got, 2), "ok");
+}
+
+TEST(HostWaiterSignals, AHangupSignalEndsTheWaitAndDropsCarrier) {
+  InstallSignalHandlers();
+  HostClock clock;
+  HostWaiter waiter(clock, SignalWakeFd());
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  FdLine line(fds[0], fds[0], HangupFlag());
+  waiter.Add(&line);
+  int signals_seen = 0;
+  waiter.on_signal = [&] { ++signals_seen; };
+  EXPECT_TRUE(line.Inputs().dcd);
+
+  raise(SIGHUP);
+  const int64_t start = HostClock::MonotonicMicros();
+  waiter.WaitUntil(clock.Now() + kFarAway);
+  EXPECT_LT(HostClock::MonotonicMicros() - start, kAtOnceBound);
+  EXPECT_EQ(signals_seen, 1);
+  EXPECT_EQ(HangupSignals(), 1);
+  EXPECT_EQ(LastHangupSignal(), SIGHUP);
+  EXPECT_FALSE(line.Inputs().dcd);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace electa::host

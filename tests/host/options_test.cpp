@@ -1,0 +1,193 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace electa::host {
+namespace {
+
+const platform::MachineTime kToday = platform::FromCivil(2026, 12, 20, 9, 30, 0);
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> args;
+  std::istringstream in(line);
+  for (std::string word; in >> word;)
+    args.push_back(word);
+  return args;
+}
+
+// The options as one line of text, so a table can say what a command line means.
+std::string Describe(const Options& o) {
+  std::string out;
+  char buffer[64];
+  for (const PortOption& p : o.ports) {
+    std::snprintf(buffer, sizeof buffer, "%X:%d=", p.base, p.irq);
+    out += buffer + p.link.StreamKey() + " ";
+  }
+  if (o.screen != ScreenChoice::kAuto) out += o.screen == ScreenChoice::kTty ? "tty " : "noscreen ";
+  if (!o.screen_dump.empty()) out += "dump=" + o.screen_dump + " ";
+  for (const auto& d : o.drives)
+    out += std::string(1, d.letter) + ":" + d.host_folder + " ";
+  if (o.monochrome) out += "mono ";
+  if (o.no_share) out += "noshare ";
+  if (o.clock_start >= 0) {
+    const platform::CivilTime c = platform::ToCivil(o.clock_start);
+    std::snprintf(buffer, sizeof buffer, "clock=%04d-%02d-%02dT%02d:%02d:%02d ", c.year, c.month,
+                  c.day, c.hour, c.minute, c.second);
+    out += buffer;
+  }
+  if (o.clock_rate != 1.0) {
+    std::snprintf(buffer, sizeof buffer, "rate=%g ", o.clock_rate);
+    out += buffer;
+  }
+  if (!o.console_path.empty()) out += "console=" + o.console_path + " ";
+  return out + "[" + o.command_tail + "]";
+}
+
+struct GoodLine {
+  const char* args;
+  const char* meaning;
+};
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodCommandLine, Means) {
+  const ParsedCommandLine parsed = ParseCommandLine(Split(GetParam().args), kToday);
+  ASSERT_EQ(parsed.error, "") << GetParam().args;
+  EXPECT_EQ(parsed.options.mode, Options::Mode::kRun);
+  EXPECT_EQ(Describe(parsed.options), GetParam().meaning) << GetParam().args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodCommandLine,
+    ::testing::Values(
+        GoodLine{"", "[]"}, GoodLine{"ELECTA.CFG", "[ELECTA.CFG]"},
+        // The tail: the first argument that is no option and everything after it, joined
+        // by single blanks, options of the door's own included.
+        GoodLine{"ELECTA.CFG  LOCAL --mono", "[ELECTA.CFG LOCAL --mono]"},
+        GoodLine{"--mono -- --weird.cfg LOCAL", "mono [--weird.cfg LOCAL]"},
+        GoodLine{"-- ELECTA.CFG", "[ELECTA.CFG]"},
+        // --com= fills every standard port that is not named otherwise, whatever the order.
+        GoodLine{"--com=stdio X", "3F8:4=stdio 2F8:3=stdio 3E8:4=stdio 2E8:3=stdio [X]"},
+        GoodLine{"--com2=fd:5 --com=stdio X", "3F8:4=stdio 2F8:3=fd:5 3E8:4=stdio 2E8:3=stdio [X]"},
+        GoodLine{"--com=stdio --com1=none --com3=none X", "2F8:3=stdio 2E8:3=stdio [X]"},
+        GoodLine{"--com4=fd:3 --com1=stdio X", "3F8:4=stdio 2E8:3=fd:3 [X]"},
+        GoodLine{"--com=none X", "[X]"},
+        // Other UARTs: hex address, decimal line; at a standard address it names that port.
+        GoodLine{"--uart=2A0:5=stdio X", "2A0:5=stdio [X]"},
+        GoodLine{"--uart=0x2a8:15=fd:4 X", "2A8:15=fd:4 [X]"},
+        GoodLine{"--uart=3F8:7=fd:3 --com=stdio X",
+                 "3F8:7=fd:3 2F8:3=stdio 3E8:4=stdio 2E8:3=stdio [X]"},
+        // Recognised now, refused when the run opens them.
+        GoodLine{"--com1=tcp:bbs.example:5000 --com2=listen:2323 --com3=/dev/ttyS0,utf8 X",
+                 "3F8:4=tcp:bbs.example:5000 2F8:3=listen:127.0.0.1:2323 3E8:4=/dev/ttyS0 [X]"},
+        GoodLine{"--com1=listen:0.0.0.0:23 --com2=fd:3,telnet,utf8 X",
+                 "3F8:4=listen:0.0.0.0:23 2F8:3=fd:3 [X]"},
+        GoodLine{"--screen=none --screen-dump=/tmp/s.bin X", "noscreen dump=/tmp/s.bin [X]"},
+        GoodLine{"--screen=tty X", "tty [X]"},
+        GoodLine{"--drive=c:/tmp --drive=D:/ --mono --no-share X", "C:/tmp D:/ mono noshare [X]"},
+        GoodLine{"--clock=23:59:30 X", "clock=2026-12-20T23:59:30 [X]"},
+        GoodLine{"--clock=1999-12-31T23:59:59 --clock-rate=60 X",
+                 "clock=1999-12-31T23:59:59 rate=60 [X]"},
+        GoodLine{"--clock-rate=0.5 X", "rate=0.5 [X]"},
+        GoodLine{"--console=/tmp/door.sock X", "console=/tmp/door.sock [X]"}));
+
+struct BadLine {
+  const char* args;
+  const char* message;
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, IsRefusedNamingTheOption) {
+  const ParsedCommandLine parsed = ParseCommandLine(Split(GetParam().args), kToday);
+  EXPECT_EQ(parsed.error, GetParam().message) << GetParam().args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLine,
+    ::testing::Values(
+        BadLine{"--frobnicate X", "--frobnicate: unknown option (see electa --help)"},
+        BadLine{"--com5=stdio X", "--com5: no such COM port (--com1 to --com4)"},
+        BadLine{"--com X", "--com: needs a value: --com=..."},
+        BadLine{"--com1= X", "--com1=: needs a value: --com1=..."},
+        BadLine{"--com=bogus X",
+                "--com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
+                "listen:[HOST:]PORT, a device path or none)"},
+        BadLine{"--com1=fd:x X", "--com1=fd:x: fd: needs a descriptor number"},
+        BadLine{"--com1=fd:-1 X", "--com1=fd:-1: fd: needs a descriptor number"},
+        BadLine{"--com1=tcp:host X",
+                "--com1=tcp:host: tcp: needs HOST:PORT with a port from 1 to 65535"},
+        BadLine{"--com1=tcp:host:70000 X",
+                "--com1=tcp:host:70000: tcp: needs HOST:PORT with a port from 1 to 65535"},
+        BadLine{"--com1=listen:x X",
+                "--com1=listen:x: listen: needs [HOST:]PORT with a port from 1 to 65535"},
+        BadLine{"--com1=stdio,zmodem X",
+                "--com1=stdio,zmodem: unknown suffix ,zmodem (,telnet or ,utf8)"},
+        BadLine{"--com1=none,utf8 X", "--com1=none,utf8: none takes no suffix"},
+        BadLine{"--com1=stdio --com1=fd:3 X", "--com1=fd:3: COM1 is already given"},
+        BadLine{"--com=stdio --com=none X", "--com=none: --com= is already given"},
+        BadLine{"--uart=3F8:4=stdio --com1=fd:3 X", "--com1=fd:3: COM1 is already given"},
+        BadLine{"--uart=2A0:5=stdio --uart=2A0:7=fd:3 X",
+                "--uart=2A0:7=fd:3: a UART at that address is already given"},
+        BadLine{"--uart=2A0=stdio X",
+                "--uart=2A0=stdio: expected ADDR:IRQ=LINK, e.g. --uart=2A0:5=stdio"},
+        BadLine{"--uart=2A0:5 X", "--uart=2A0:5: expected ADDR:IRQ=LINK, e.g. --uart=2A0:5=stdio"},
+        BadLine{"--uart=XYZ:5=stdio X",
+                "--uart=XYZ:5=stdio: the address is hex, a multiple of 8 from 100 to FFF8"},
+        BadLine{"--uart=2A3:5=stdio X",
+                "--uart=2A3:5=stdio: the address is hex, a multiple of 8 from 100 to FFF8"},
+        BadLine{"--uart=20:5=stdio X",
+                "--uart=20:5=stdio: the address is hex, a multiple of 8 from 100 to FFF8"},
+        BadLine{"--uart=2A0:16=stdio X", "--uart=2A0:16=stdio: the interrupt line is 0 to 15"},
+        BadLine{"--uart=2A0:0x5=stdio X", "--uart=2A0:0x5=stdio: the interrupt line is 0 to 15"},
+        BadLine{"--uart=2A0:5=serial X",
+                "--uart=2A0:5=serial: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
+                "listen:[HOST:]PORT, a device path or none)"},
+        BadLine{"--screen=vga X", "--screen=vga: the screen is tty or none"},
+        BadLine{"--mono=yes X", "--mono=yes: takes no value"},
+        BadLine{"--drive=C X", "--drive=C: expected X:DIR, a drive letter and a host folder"},
+        BadLine{"--drive=1:/tmp X",
+                "--drive=1:/tmp: expected X:DIR, a drive letter and a host folder"},
+        BadLine{"--drive=D:/no/such/folder X", "--drive=D:/no/such/folder: no such folder"},
+        BadLine{"--drive=D:/tmp --drive=d:/ X", "--drive=d:/: D: is already given"},
+        BadLine{"--clock=25:00:00 X", "--clock=25:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
+        BadLine{"--clock=2026-02-30T10:00:00 X",
+                "--clock=2026-02-30T10:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
+        BadLine{"--clock-rate=0 X", "--clock-rate=0: the rate is a number above 0"},
+        BadLine{"--clock-rate=-2 X", "--clock-rate=-2: the rate is a number above 0"},
+        BadLine{"--clock-rate=fast X", "--clock-rate=fast: the rate is a number above 0"},
+        BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number above 0"},
+        BadLine{"--mono --results X",
+                "--results: stands on its own: electa --attach PATH, electa --results "
+                "[FOLDER] [--json]"},
+        BadLine{"--attach", "--attach: needs the console socket's PATH"},
+        BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
+        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}));
+
+TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
+  struct Case {
+    const char* args;
+    Options::Mode mode;
+  };
+  for (const Case& c :
+       {Case{"--help", Options::Mode::kHelp}, Case{"--mono --help X", Options::Mode::kHelp},
+        Case{"--version", Options::Mode::kVersion},
+        Case{"--attach /tmp/door.sock", Options::Mode::kAttach},
+        Case{"--attach=/tmp/door.sock", Options::Mode::kAttach},
+        Case{"--results", Options::Mode::kResults},
+        Case{"--results /bbs/electa --json", Options::Mode::kResults}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(Split(c.args), kToday);
+    EXPECT_EQ(parsed.error, "") << c.args;
+    EXPECT_EQ(parsed.options.mode, c.mode) << c.args;
+  }
+  const Options results = ParseCommandLine(Split("--results /bbs --json"), kToday).options;
+  EXPECT_EQ(results.results_folder, "/bbs");
+  EXPECT_TRUE(results.results_json);
+  EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday).options.attach_path, "/tmp/s");
+}
+
+}  // namespace
+}  // namespace electa::host
