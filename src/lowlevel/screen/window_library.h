@@ -4,6 +4,7 @@
 // coordinates; errors come back through the out-parameter (0 = success).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,9 +40,17 @@ class WindowLibrary {
   static int MakeAttribute(int foreground, int background);
 
  private:
+  // The window's record, or null with error -1; the first lookup initialises the library.
+  WindowRecord* LookUp(int window, int& error);
+  // The video segment and the snow flag, decided once for the whole library.
+  void DecideVideo();
+
   platform::Machine& machine_;
   LibraryState& state_;
   std::function<void()> initialise_;
+  bool video_decided_ = false;
+  uint16_t video_segment_ = 0;
+  bool snow_ = false;  // a colour adapter without EGA or VGA: stores wait for a retrace
 };
 
 }  // namespace electa::lowlevel
