@@ -1,0 +1,136 @@
+#include "poll/poll_files.h"
+
+#include "lowlevel/dos/dos_services.h"
+#include "runtime/file_channels.h"
+#include "runtime/file_commands.h"
+#include "runtime/number_rule.h"
+#include "runtime/number_text.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+
+namespace electa::poll {
+namespace {
+
+using runtime::FileMode;
+
+constexpr const char* kVoterListName = "ELECTA.USR";  // for the existence test
+constexpr const char* kVoterListFile = "electa.usr";  // to open it
+constexpr const char* kTallyName = "ELECTA.dat";
+constexpr const char* kTallyFile = "electa.dat";
+constexpr const char* kTallyScratch = "electa.$$$";  // the new tally before it replaces the old
+
+constexpr int kChannel = 1;
+constexpr int kLockChannel = 2;
+
+// True unless the directory search says "file not found" or "no more files".
+bool Exists(terminal::Door& door, const std::string& name) {
+  std::string buffer(45, ' ');
+  int16_t result = 0;
+  lowlevel::FindFirstFile(door.machine, name + '\0', 63, buffer, result);
+  return result != 2 && result != 18;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The name as the voter list holds it, without the quotes a comma needs.
+std::string ListedForm(const std::string& user_name) {
+  std::string name = Upper(user_name);
+  for (char& c : name) {
+    if (uint8_t(c) < 32 || c == 127) c = ' ';
+    if (c == '"') c = '\'';
+  }
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+bool ListHolds(runtime::FileChannels& files, int channel, const std::string& user_name) {
+  const std::string as_typed = Upper(user_name);
+  const std::string listed = ListedForm(user_name);
+  bool found = false;
+  while (!files.Eof(channel)) {
+    const std::string item = Upper(files.InputItem(channel));
+    if (item == as_typed || item == listed) found = true;  // read on to the end regardless
+  }
+  return found;
+}
+
+Tally ReadTally(runtime::FileChannels& files, int channel) {
+  Tally tally;
+  files.Open(channel, kTallyFile, FileMode::kInput);
+  for (int i = 0; i < kChoices; ++i) tally.texts[size_t(i)] = files.InputItem(channel);
+  files.Close(channel);
+  for (int i = 0; i < kChoices; ++i)
+    tally.counts[size_t(i)] = runtime::ValSingle(tally.texts[size_t(i)]);
+  return tally;
+}
+
+}  // namespace
+
+std::string VoterListLine(const std::string& user_name) {
+  const std::string name = ListedForm(user_name);
+  return name.find(',') == std::string::npos ? name : '"' + name + '"';
+}
+
+std::string CountText(float count) { return runtime::Str(count); }
+
+bool HasVoted(terminal::Door& door, const std::string& user_name) {
+  if (!Exists(door, kVoterListName)) return false;
+  runtime::FileChannels& files = door.rt.files();
+  files.Open(kChannel, kVoterListFile, FileMode::kInput);
+  const bool found = ListHolds(files, kChannel, user_name);
+  files.Close(kChannel);
+  return found;
+}
+
+Tally LoadTally(terminal::Door& door) {
+  if (!Exists(door, kTallyName)) return Tally{};
+  return ReadTally(door.rt.files(), kChannel);
+}
+
+Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) {
+  runtime::FileChannels& files = door.rt.files();
+  // The voter list is only ever appended to, never replaced, so a lock on it holds for every
+  // node whatever happens to the tally file meanwhile.
+  files.Open(kLockChannel, kVoterListFile, FileMode::kAppend);
+  files.Lock(kLockChannel);
+  try {
+    files.Open(kChannel, kVoterListFile, FileMode::kInput);
+    const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
+    files.Close(kChannel);
+    Tally tally = Exists(door, kTallyName) ? ReadTally(files, kChannel) : Tally{};
+    if (!listed_meanwhile) {
+      tally.counts[size_t(choice - 1)] += 1;
+      files.PrintLine(kLockChannel, VoterListLine(user_name));
+      files.Commit(kLockChannel);
+      files.Open(kChannel, kTallyScratch, FileMode::kOutput);
+      for (int i = 0; i < kChoices; ++i) {
+        tally.texts[size_t(i)] = CountText(tally.counts[size_t(i)]);
+        files.PrintLine(kChannel, tally.texts[size_t(i)]);
+      }
+      files.Commit(kChannel);
+      files.Close(kChannel);
+      runtime::RenameFile(door.machine, kTallyScratch, kTallyFile);
+    }
+    files.Unlock(kLockChannel);
+    files.Close(kLockChannel);
+    return tally;
+  } catch (const runtime::RunTimeError&) {
+    // The old tally stands; what was half written beside it goes.
+    files.Close(kChannel);
+    try {
+      runtime::DeleteFile(door.machine, kTallyScratch);
+    } catch (const runtime::RunTimeError&) {
+    }
+    files.Close(kLockChannel);
+    throw;
+  }
+}
+
+}  // namespace electa::poll

@@ -1,0 +1,201 @@
+// The voter list and the tally: reading them as the door always did, and storing a vote so
+// that nothing is lost when nodes vote at once or a write fails.
+#include "poll/poll_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness/fakes.h"
+#include "harness/scenario.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+
+namespace electa::testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A door on a fresh PC whose working folder is `folder`.
+struct PollDoor {
+  explicit PollDoor(const std::string& folder) {
+    platform::MachineConfig config;
+    config.working_folder = folder;
+    pc.Build(config);
+    rt = std::make_unique<runtime::Runtime>(*pc.machine, "");
+    door = std::make_unique<terminal::Door>(*pc.machine, *rt);
+  }
+  TestPc pc;
+  std::unique_ptr<runtime::Runtime> rt;
+  std::unique_ptr<terminal::Door> door;
+};
+
+class PollFilesTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return folder_.File(name); }
+  TempFolder folder_;
+  PollDoor pd_{folder_.path()};
+  terminal::Door& door() { return *pd_.door; }
+};
+
+TEST_F(PollFilesTest, NoFilesMeansNobodyVotedAndAllCountsZero) {
+  EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
+  const poll::Tally t = poll::LoadTally(door());
+  EXPECT_EQ(t.counts, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(t.texts[0], "0");
+}
+
+TEST_F(PollFilesTest, FirstVoteCreatesBothFiles) {
+  poll::StoreVote(door(), "John Doe", 3);
+  EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 0\r\n 0\r\n 1\r\n 0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("electa.$$$")));
+}
+
+struct VoterCase {
+  const char* list;
+  const char* name;
+  bool voted;
+};
+
+TEST_F(PollFilesTest, VoterCheckReadsItemsAsTheDoorAlwaysDid) {
+  const VoterCase cases[] = {
+      {"", "JOHN DOE", false},                                  // an empty list
+      {"john doe\r\n", "JOHN DOE", true},                       // another letter case
+      {"   JOHN DOE\r\n", "John Doe", true},                    // leading blanks skipped
+      {"JANE ROE\r\nJOHN DOE\r\nJOHN DOE\r\n", "JOHN DOE", true},  // listed twice
+      {"DOE, JOHN\r\n", "DOE, JOHN", false},  // an old unquoted line reads as two items
+      {"JOHN DOE\nJANE ROE\n", "JANE ROE", false},  // LF alone: the whole file is one item
+  };
+  for (const VoterCase& c : cases) {
+    Spit(Path("ELECTA.USR"), c.list);
+    EXPECT_EQ(poll::HasVoted(door(), c.name), c.voted) << c.list;
+  }
+}
+
+TEST_F(PollFilesTest, NamesTheDoorWritesAreRecognisedWhenReadBack) {
+  const char* names[] = {"DOE, JOHN", "\"QUOTED\" NAME", "TAB\tAND\rCR", "  PADDED  "};
+  for (const char* name : names) {
+    poll::StoreVote(door(), name, 1);
+    EXPECT_TRUE(poll::HasVoted(door(), name)) << name;
+  }
+  EXPECT_EQ(Slurp(Path("electa.usr")),
+            "\"DOE, JOHN\"\r\n'QUOTED' NAME\r\nTAB AND CR\r\nPADDED\r\n");
+}
+
+struct TallyCase {
+  const char* file;
+  std::array<float, 4> counts;
+};
+
+TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
+  const TallyCase cases[] = {
+      {" 3\r\n 1\r\n 0\r\n 0\r\n", {3, 1, 0, 0}},
+      {"1,2,3,4\r\n", {1, 2, 3, 4}},                 // four items on one line
+      {"7 votes\r\n2.5\r\nabc\r\n1 2\r\n", {7, 2.5f, 0, 12}},
+      {" 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n", {1, 2, 3, 4}},  // a fifth line is ignored
+  };
+  for (const TallyCase& c : cases) {
+    Spit(Path("ELECTA.dat"), c.file);
+    EXPECT_EQ(poll::LoadTally(door()).counts, c.counts) << c.file;
+  }
+}
+
+TEST_F(PollFilesTest, ATallyOfThreeLinesIsAnErrorAndStaysUntouched) {
+  Spit(Path("electa.dat"), " 1\r\n 2\r\n 3\r\n");
+  try {
+    poll::LoadTally(door());
+    FAIL() << "no error";
+  } catch (const runtime::RunTimeError& e) {
+    EXPECT_EQ(e.number(), 62);
+  }
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 2\r\n 3\r\n");
+}
+
+TEST_F(PollFilesTest, AStoreCountsOnTheTallyAsItIsThenNotAsItWasLoaded) {
+  Spit(Path("electa.dat"), " 1\r\n 0\r\n 0\r\n 0\r\n");
+  poll::LoadTally(door());
+  Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 0\r\n 9\r\n");  // another node voted meanwhile
+  const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1);
+  EXPECT_EQ(stored.counts, (std::array<float, 4>{6, 0, 0, 0}));
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 0\r\n");  // the fifth line goes
+}
+
+TEST_F(PollFilesTest, ACallerListedMeanwhileIsNotCountedTwice) {
+  Spit(Path("electa.usr"), "JOHN DOE\r\n");
+  Spit(Path("electa.dat"), " 1\r\n 0\r\n 0\r\n 0\r\n");
+  poll::StoreVote(door(), "JOHN DOE", 2);
+  EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 0\r\n 0\r\n 0\r\n");
+}
+
+TEST_F(PollFilesTest, ATallyOnDiskInCapitalsIsReplacedNotDoubled) {
+  Spit(Path("ELECTA.DAT"), " 1\r\n 0\r\n 0\r\n 0\r\n");
+  poll::StoreVote(door(), "JOHN DOE", 4);
+  EXPECT_EQ(Slurp(Path("ELECTA.DAT")), " 1\r\n 0\r\n 0\r\n 1\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("electa.dat")));
+}
+
+TEST_F(PollFilesTest, AFailedTallyWriteLeavesTheOldTallyWhole) {
+  Spit(Path("electa.dat"), " 1\r\n 2\r\n 3\r\n 4\r\n");
+  std::filesystem::create_directory(Path("electa.$$$"));  // the new tally cannot be made
+  EXPECT_THROW(poll::StoreVote(door(), "JOHN DOE", 1), runtime::RunTimeError);
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 2\r\n 3\r\n 4\r\n");
+  // The one moment between the two writes: the caller is listed, the vote not counted.
+  EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
+}
+
+TEST(PollFilesConcurrency, TwentyNodesVotingAtOnceAreAllCounted) {
+  TempFolder folder;
+  constexpr int kNodes = 20;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int n = 0; n < kNodes; ++n) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      PollDoor pd(folder.path());
+      if (read(go[0], &c, 1) < 0) _exit(2);  // every node starts together
+      try {
+        poll::StoreVote(*pd.door, "VOTER " + std::to_string(n), n % 4 + 1);
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);  // end of file releases them all at once
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Slurp(folder.File("electa.dat")), " 5\r\n 5\r\n 5\r\n 5\r\n");
+  std::istringstream voters(Slurp(folder.File("electa.usr")));
+  int lines = 0;
+  for (std::string line; std::getline(voters, line);) ++lines;
+  EXPECT_EQ(lines, kNodes);
+}
+
+}  // namespace
+}  // namespace electa::testing
