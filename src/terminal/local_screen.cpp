@@ -1,0 +1,37 @@
+#include "terminal/local_screen.h"
+
+#include "lowlevel/screen/window_library.h"
+#include "runtime/rounding.h"
+#include "terminal/door.h"
+
+namespace electa::terminal {
+
+// The door's reals become the library's integers as every conversion of the door does:
+// to the nearest, halves to even. The library's error codes are not looked at.
+
+void LocalLocate(Door& door, float row, float column) {
+  int error = 0;
+  door.lib.windows().LocateInWindow(door.CurrentWindow, runtime::CInt(row), runtime::CInt(column),
+                                    error);
+}
+
+void LocalPadTo(Door& door, float column) {
+  int row = 0, current = 0, error = 0;
+  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
+  const int n = runtime::CInt(column) - current;
+  if (n > 0) LocalPrint(door, std::string(size_t(n), ' '), 0);
+}
+
+void LocalColor(Door& door, float foreground, float background) {
+  int error = 0;
+  const int attribute =
+      lowlevel::WindowLibrary::MakeAttribute(runtime::CInt(foreground), runtime::CInt(background));
+  door.lib.windows().SetWindowAttribute(door.CurrentWindow, attribute, error);
+}
+
+void LocalPrint(Door& door, const std::string& text, float newline) {
+  int error = 0;
+  door.lib.windows().WindowPrint(door.CurrentWindow, newline == 1 ? text + "\r\n" : text, error);
+}
+
+}  // namespace electa::terminal

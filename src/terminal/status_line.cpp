@@ -1,0 +1,141 @@
+#include "terminal/status_line.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "lowlevel/screen/window_library.h"
+#include "platform/machine.h"
+#include "platform/registers.h"
+#include "platform/video.h"
+#include "runtime/clock.h"
+#include "runtime/number_text.h"
+#include "terminal/door.h"
+#include "terminal/local_screen.h"
+
+namespace electa::terminal {
+namespace {
+
+// Colours of the two rows (foreground, background).
+constexpr float kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 7, kYellow = 14;
+constexpr float kBlinkingLightGrey = 23;
+
+constexpr char kBanner[] = " Quillwork 4.0B";
+constexpr int kProgramFieldWidth = 48;  // the banner's row, up to where the name is centred
+
+// INT 10h service 01h: the cursor shape; bit 5 of the start line hides the cursor.
+constexpr uint8_t kSetCursorShape = 0x01;
+constexpr uint16_t kCursorOffBit = 0x2000;
+constexpr uint16_t kColourCursorShape = 0x0607;
+constexpr uint16_t kMonochromeCursorShape = 0x0B0C;
+
+void SetCursorShape(Door& door, uint16_t shape) {
+  platform::Registers regs;
+  regs.SetAh(kSetCursorShape);
+  regs.cx = shape;
+  door.machine.Int(0x10, regs);
+}
+
+uint16_t NormalCursorShape(Door& door) {
+  return door.machine.video().monochrome() ? kMonochromeCursorShape : kColourCursorShape;
+}
+
+// A number without the blank the standard text puts before 0 and up.
+std::string Decimal(float value) {
+  std::string text = runtime::Str(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
+// The window acts on these bytes (and interprets escape sequences): in a name from a drop
+// file they would move the cursor, clear or scroll window 2 or even write into the caller's
+// window. They are shown as a small square instead; every other byte shows as its glyph.
+std::string Displayable(const std::string& name) {
+  constexpr std::string_view kActedOn = "\a\b\t\n\f\r\x1b";
+  constexpr char kStandIn = char(254);
+  std::string shown = name;
+  for (char& c : shown) {
+    if (kActedOn.find(c) != std::string_view::npos) c = kStandIn;
+  }
+  return shown;
+}
+
+std::string Flag(float flag, const char* letter) {
+  return flag == -1 ? letter : "";
+}
+
+std::string GraphicsText(float ansi_mode) {
+  if (ansi_mode == 2) return "AVT";
+  if (ansi_mode == 1) return "GR";
+  if (ansi_mode == 0) return "NGR";
+  return "";
+}
+
+void DrawCallerRow(Door& door) {
+  const CallerRecord& c = door.caller;
+  const std::string rate = door.local() ? "Local" : std::to_string(c.PortSpeed);
+  std::string node = Decimal(c.Node);
+  if (node.size() == 1) node += ' ';
+
+  LocalLocate(door, 24, 1);
+  if (door.startup.SharingActive == 1) {
+    LocalColor(door, kYellow, kRed);
+    LocalPrint(door, node, 0);
+  } else {
+    LocalColor(door, kBlack, kLightGrey);
+    LocalPrint(door, "  ", 0);
+  }
+  LocalLocate(door, 24, 3);
+  LocalColor(door, kBlack, kLightGrey);
+  LocalPrint(door, " (" + rate + ") " + Displayable(c.UserName), 0);
+  LocalPadTo(door, 40);
+  LocalPrint(
+      door,
+      "(" + Flag(c.PrinterOn, "P") + Flag(c.PageBellOn, "B") + Flag(c.CallerAlarmOn, "A") + ")", 0);
+  LocalPadTo(door, 46);
+  LocalPrint(door, "(" + GraphicsText(c.AnsiMode) + ")", 0);
+  LocalPadTo(door, 62);
+  LocalPrint(door, "Timeleft : " + runtime::Str(c.MinutesLeft), 0);
+  LocalPadTo(door, 80);
+}
+
+void DrawProgramRow(Door& door) {
+  const CallerRecord& c = door.caller;
+  const std::string program = door.ProgramName + " " + door.ProgramVersion;
+  const int padding = int(std::floor((kProgramFieldWidth - double(program.size())) / 2));
+
+  LocalLocate(door, 25, 1);
+  LocalColor(door, kBlue, kLightGrey);
+  LocalPrint(door, kBanner, 0);
+  LocalColor(door, kBlack, kLightGrey);
+  // A name too long for its field is not centred; it follows the banner.
+  LocalPrint(door, std::string(size_t(padding > 0 ? padding : 0), ' ') + program, 0);
+  LocalPadTo(door, 68);
+  LocalPrint(door, c.StartTime, 0);
+  LocalColor(door, kBlinkingLightGrey, kBlack);
+  LocalPrint(door, Flag(c.ExitToDos, "X") + Flag(c.SysopNext, "N"), 0);
+  LocalColor(door, kBlack, kLightGrey);
+  if (c.ExitToDos == 0 && c.SysopNext == 0) LocalPrint(door, " ", 0);
+  LocalPrint(door, runtime::TimeText(door.machine).substr(0, 5), 0);
+  LocalPadTo(door, 80);
+}
+
+}  // namespace
+
+void UpdateStatusLine(Door& door) {
+  int row = 0, column = 0, error = 0;
+  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, column, error);
+  // The cursor would flicker across the status rows while they are drawn.
+  SetCursorShape(door, NormalCursorShape(door) | kCursorOffBit);
+  door.CurrentWindow = 2;
+
+  DrawCallerRow(door);
+  DrawProgramRow(door);
+
+  SetCursorShape(door, NormalCursorShape(door));
+  LocalColor(door, door.startup.InputColor, door.output.CurrentBackground);
+  door.CurrentWindow = 1;
+  LocalLocate(door, float(row), float(column));
+}
+
+}  // namespace electa::terminal
