@@ -57,8 +57,10 @@ uint8_t Machine::In(uint16_t port) {
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
-  Pump();
   if (PortDevice* device = ports_[port]) device->Out(port, value);
+  // The boundary follows the write, so a request it raised (a mask opened over a waiting
+  // line, THRE re-enabled) is taken before the next instruction.
+  Pump();
 }
 
 void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
@@ -109,7 +111,8 @@ void Machine::Int(uint8_t n, Registers& regs) {
   interrupts_enabled_ = saved;
 }
 
-void Machine::SetIrqLine(int line, bool level) { pic_.SetLine(line, level); }
+// On an AT, a card on bus line 2 reaches the slave controller's line 9.
+void Machine::SetIrqLine(int line, bool level) { pic_.SetLine(line == 2 ? 9 : line, level); }
 
 MachineTime Machine::Now() const { return wiring_.clock->Now(); }
 

@@ -83,7 +83,7 @@ InterruptControllers::InterruptControllers() {
   // As the BIOS programs them: vectors 08h and 70h, cascade on line 2.
   master_.Write(0, 0x11), master_.Write(1, 0x08), master_.Write(1, 0x04), master_.Write(1, 0x01);
   slave_.Write(0, 0x11), slave_.Write(1, 0x70), slave_.Write(1, 0x02), slave_.Write(1, 0x01);
-  // Timer, keyboard and cascade open; the serial and printer lines closed until a driver
+  // Timer, keyboard, cascade and floppy open; the serial and printer lines closed until a driver
   // claims them.
   master_.Write(1, 0xB8);
   slave_.Write(1, 0xFF);

@@ -3,13 +3,253 @@
 #include "platform/machine.h"
 
 namespace electa::platform {
+namespace {
 
-// Placeholder until the register model lands.
+uint8_t ModemLinesOf(const ModemInputs& in) {
+  using namespace uart_msr;
+  return uint8_t((in.cts ? kCts : 0) | (in.dsr ? kDsr : 0) | (in.ri ? kRi : 0) |
+                 (in.dcd ? kDcd : 0));
+}
+
+// In loopback the four modem control outputs drive the four modem status inputs.
+uint8_t LoopedModemLines(uint8_t mcr) {
+  using namespace uart_msr;
+  return uint8_t((mcr & uart_mcr::kRts ? kCts : 0) | (mcr & uart_mcr::kDtr ? kDsr : 0) |
+                 (mcr & uart_mcr::kOut1 ? kRi : 0) | (mcr & uart_mcr::kOut2 ? kDcd : 0));
+}
+
+char ParityOf(uint8_t lcr) {
+  using namespace uart_lcr;
+  if (!(lcr & kParityEnable)) return 'N';
+  if (lcr & kStickParity) return lcr & kEvenParity ? 'S' : 'M';
+  return lcr & kEvenParity ? 'E' : 'O';
+}
+
+}  // namespace
+
 Uart::Uart(Machine& machine, uint16_t base, int irq, LineSide* line)
-    : machine_(machine), base_(base), irq_(irq), line_(line) {}
+    : machine_(machine), base_(base), irq_(irq), line_(line) {
+  // The lines as they stand at start are no change; the first Sync only sees later ones.
+  FollowModemLines(false);
+  ReportOutputs();
+}
 
-uint8_t Uart::In(uint16_t) { return 0xFF; }
-void Uart::Out(uint16_t, uint8_t) {}
-void Uart::Sync() {}
+uint8_t Uart::In(uint16_t port) {
+  using namespace uart_register;
+  uint8_t value = 0xFF;
+  const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
+  switch (uint16_t(port - base_)) {
+    case kData:
+      if (dlab) {
+        value = uint8_t(divisor_);
+      } else {
+        value = rbr_;  // with nothing new, the last byte stays readable
+        lsr_ &= uint8_t(~uart_lsr::kDataReady);
+      }
+      break;
+    case kInterruptEnable:
+      value = dlab ? uint8_t(divisor_ >> 8) : ier_;
+      break;
+    case kInterruptId:
+      value = InterruptId();
+      if (value == uart_iir::kTransmitterHoldingEmpty) thre_interrupt_ = false;
+      break;
+    case kLineControl:
+      value = lcr_;
+      break;
+    case kModemControl:
+      value = mcr_;
+      break;
+    case kLineStatus:
+      value = LineStatus();
+      lsr_ &= uint8_t(~uart_lsr::kErrors);
+      break;
+    case kModemStatus:
+      value = uint8_t(modem_lines_ | msr_deltas_);
+      msr_deltas_ = 0;
+      break;
+    case kScratch:
+      value = scratch_;
+      break;
+  }
+  UpdateInterrupt();
+  return value;
+}
+
+void Uart::Out(uint16_t port, uint8_t value) {
+  using namespace uart_register;
+  const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
+  switch (uint16_t(port - base_)) {
+    case kData:
+      if (dlab) {
+        divisor_ = uint16_t((divisor_ & 0xFF00) | value);
+      } else {
+        WriteTransmitter(value);
+      }
+      break;
+    case kInterruptEnable:
+      if (dlab) {
+        divisor_ = uint16_t((divisor_ & 0x00FF) | (value << 8));
+      } else {
+        WriteInterruptEnable(value);
+      }
+      break;
+    case kLineControl:
+      WriteLineControl(value);
+      break;
+    case kModemControl:
+      WriteModemControl(value);
+      break;
+    case kScratch:
+      scratch_ = value;
+      break;
+    default:
+      break;  // IIR, LSR and MSR are read-only
+  }
+  UpdateInterrupt();
+}
+
+void Uart::Sync() {
+  if (tsr_full_) RunTransmitter();
+  if (!loopback()) {
+    // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
+    uint8_t byte = 0;
+    if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->TakeByte(byte)) Receive(byte);
+    FollowModemLines(true);
+  }
+  UpdateInterrupt();
+}
+
+uint8_t Uart::LineStatus() const {
+  uint8_t value = lsr_;
+  if (!thr_full_) {
+    value |= uart_lsr::kTransmitterHoldingEmpty;
+    if (!tsr_full_) value |= uart_lsr::kTransmitterEmpty;
+  }
+  return value;
+}
+
+uint8_t Uart::InterruptId() const {
+  using namespace uart_iir;
+  if ((ier_ & uart_ier::kLineStatus) && (lsr_ & uart_lsr::kErrors)) return kLineStatus;
+  if ((ier_ & uart_ier::kReceivedData) && (lsr_ & uart_lsr::kDataReady)) return kReceivedData;
+  if ((ier_ & uart_ier::kTransmitterHoldingEmpty) && thre_interrupt_)
+    return kTransmitterHoldingEmpty;
+  if ((ier_ & uart_ier::kModemStatus) && msr_deltas_) return kModemStatus;
+  return kNothingPending;
+}
+
+void Uart::WriteInterruptEnable(uint8_t value) {
+  ier_ = value & uart_ier::kWritable;
+  // The 16450 raises THRE at once when the interrupt is enabled over an empty holding
+  // register; it does so on every such write, not only when the bit changes, which is what
+  // lets a driver restart a stalled transmitter by rewriting IER.
+  if ((ier_ & uart_ier::kTransmitterHoldingEmpty) && !thr_full_) thre_interrupt_ = true;
+}
+
+void Uart::WriteLineControl(uint8_t value) {
+  lcr_ = value;
+  // While DLAB is set the program is half way through a new divisor; the line hears of it
+  // when DLAB is cleared.
+  if (!(lcr_ & uart_lcr::kDivisorLatchAccess)) ReportLineSettings();
+}
+
+void Uart::WriteModemControl(uint8_t value) {
+  const bool was_loopback = loopback();
+  mcr_ = value & uart_mcr::kWritable;
+  ReportOutputs();
+  if (loopback() || was_loopback) FollowModemLines(true);
+}
+
+void Uart::WriteTransmitter(uint8_t value) {
+  // A write over a full holding register replaces its byte, as on the chip.
+  thr_ = value;
+  thr_full_ = true;
+  thre_interrupt_ = false;
+  RunTransmitter();
+}
+
+// Moves bytes along: the shift register to the line, then the holding register into the
+// free shift register, which empties the holding register and raises THRE again.
+void Uart::RunTransmitter() {
+  for (;;) {
+    if (tsr_full_) {
+      if (!Deliver(tsr_)) return;  // the line is busy: hold the byte, stay busy
+      tsr_full_ = false;
+    }
+    if (!thr_full_) return;
+    tsr_ = thr_;
+    tsr_full_ = true;
+    thr_full_ = false;
+    thre_interrupt_ = true;
+  }
+}
+
+bool Uart::Deliver(uint8_t byte) {
+  if (loopback()) {
+    Receive(byte);
+    return true;
+  }
+  if (line_ && !line_->PutByte(byte)) return false;
+  machine_.NoteActivity();  // with nothing attached the byte vanishes, but it did leave
+  return true;
+}
+
+void Uart::Receive(uint8_t byte) {
+  if (lsr_ & uart_lsr::kDataReady) lsr_ |= uart_lsr::kOverrunError;  // loopback only
+  rbr_ = byte;
+  lsr_ |= uart_lsr::kDataReady;
+  machine_.NoteActivity();
+}
+
+void Uart::FollowModemLines(bool note_changes) {
+  using namespace uart_msr;
+  uint8_t lines = 0;  // nothing attached: every input off
+  if (loopback()) {
+    lines = LoopedModemLines(mcr_);
+  } else if (line_) {
+    lines = ModemLinesOf(line_->Inputs());
+  }
+  const uint8_t changed = lines ^ modem_lines_;
+  if (note_changes && changed) {
+    if (changed & kCts) msr_deltas_ |= kDeltaCts;
+    if (changed & kDsr) msr_deltas_ |= kDeltaDsr;
+    if (changed & modem_lines_ & kRi) msr_deltas_ |= kTrailingEdgeRi;  // RI went off
+    if (changed & kDcd) msr_deltas_ |= kDeltaDcd;
+  }
+  modem_lines_ = lines;
+}
+
+// In loopback the output pins are forced inactive; the line sees DTR and RTS drop.
+void Uart::ReportOutputs() {
+  const bool dtr = !loopback() && (mcr_ & uart_mcr::kDtr);
+  const bool rts = !loopback() && (mcr_ & uart_mcr::kRts);
+  if (dtr == dtr_out_ && rts == rts_out_) return;
+  dtr_out_ = dtr, rts_out_ = rts;
+  if (line_) line_->SetOutputs(dtr, rts);
+}
+
+void Uart::ReportLineSettings() {
+  LineSettings settings;
+  settings.divisor = divisor_;
+  settings.data_bits = 5 + (lcr_ & uart_lcr::kWordLengthMask);
+  settings.parity = ParityOf(lcr_);
+  // 1.5 stop bits (5-bit words) is reported as 2: no host line offers one and a half.
+  settings.stop_bits = lcr_ & uart_lcr::kTwoStopBits ? 2 : 1;
+  settings.break_on = lcr_ & uart_lcr::kSetBreak;
+  if (settings == reported_settings_) return;
+  reported_settings_ = settings;
+  if (line_) line_->SetLineSettings(settings);
+}
+
+void Uart::UpdateInterrupt() {
+  // OUT2 drives the buffer between the chip and the bus; in loopback the pin is forced
+  // inactive, so the 8259 hears nothing then either.
+  const bool level =
+      InterruptId() != uart_iir::kNothingPending && (mcr_ & uart_mcr::kOut2) && !loopback();
+  if (level == irq_level_) return;
+  irq_level_ = level;
+  if (irq_ >= 0 && irq_ < 16) machine_.SetIrqLine(irq_, level);
+}
 
 }  // namespace electa::platform

@@ -1,0 +1,203 @@
+// The machine's interrupt core as a program sees it: the port bus, the timer tick, nested
+// interrupts, and a UART interrupt travelling through the 8259 into a routine.
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness/fakes.h"
+#include "platform/uart.h"
+
+namespace {
+
+using electa::platform::Machine;
+using electa::platform::Registers;
+using electa::testing::FakeLine;
+using electa::testing::TestPc;
+
+void SetRoutine(Machine& machine, uint8_t vector, std::function<void()> body) {
+  machine.SetVector(vector, machine.InstallRoutine([body](Registers&) { body(); }));
+}
+
+void Unmask(Machine& machine, int line) {
+  machine.Out(0x21, uint8_t(machine.In(0x21) & ~(1u << line)));
+}
+
+TEST(MachineTest, UnwiredPortsReadFloatingBus) {
+  TestPc pc;
+  Machine& machine = pc.Build();
+  const uint16_t kPorts[] = {0x0000, 0x02FD, 0x03FD, 0x0378, 0xFFFF};
+  for (uint16_t port : kPorts) {
+    machine.Out(port, 0x00);  // goes nowhere
+    EXPECT_EQ(machine.In(port), 0xFF) << "port " << port;
+  }
+}
+
+TEST(MachineTest, TimerTicksAtTheTimersRateFromTheClock) {
+  const struct {
+    double seconds;
+    int ticks;
+  } kCases[] = {{0.054, 0}, {0.055, 1}, {1, 18}, {10, 182}, {3600, 65543}};
+  for (const auto& c : kCases) {
+    TestPc pc;
+    Machine& machine = pc.Build();
+    int ticks = 0, deepest = 0;
+    // Like a serial driver's tick service: acknowledge, then let interrupts in at once.
+    SetRoutine(machine, 0x1C, [&] {
+      machine.Out(0x20, 0x20);
+      machine.Sti();
+      ++ticks;
+      deepest = std::max(deepest, machine.interrupt_depth());
+    });
+    pc.clock.AdvanceSeconds(c.seconds);
+    machine.Pump();
+    EXPECT_EQ(ticks, c.ticks) << c.seconds << " s";
+    EXPECT_EQ(machine.ticks_delivered(), uint64_t(c.ticks));
+    EXPECT_LE(deepest, 1) << "ticks that came due together arrive one after another";
+  }
+}
+
+TEST(MachineTest, HandlerThatEnablesInterruptsLetsOnlyHigherLinesIn) {
+  const struct {
+    const char* name;
+    std::vector<int> raised_in_handler;
+    bool handler_enables;
+    std::vector<std::string> log;
+  } kCases[] = {
+      // With interrupts on, line 5 comes in as soon as line 4's end of interrupt is written,
+      // still inside line 4's routine.
+      {"STI lets line 3 in over line 4", {3, 5}, true, {"4 in", "3 at 2", "4 out", "5 at 2"}},
+      {"without STI line 3 waits for the return",
+       {3, 5},
+       false,
+       {"4 in", "4 out", "3 at 1", "5 at 1"}},
+      {"STI does not let line 5 past line 4 in service", {5}, true, {"4 in", "4 out", "5 at 2"}},
+  };
+  for (const auto& c : kCases) {
+    TestPc pc;
+    Machine& machine = pc.Build();
+    std::vector<std::string> log;
+    auto simple = [&](int line) {
+      return [&log, &machine, line] {
+        log.push_back(std::to_string(line) + " at " + std::to_string(machine.interrupt_depth()));
+        machine.Out(0x20, 0x20);
+      };
+    };
+    SetRoutine(machine, 0x0B, simple(3));
+    SetRoutine(machine, 0x0D, simple(5));
+    SetRoutine(machine, 0x0C, [&] {
+      log.push_back("4 in");
+      for (int line : c.raised_in_handler) {
+        machine.SetIrqLine(line, true);
+        machine.SetIrqLine(line, false);
+      }
+      if (c.handler_enables) machine.Sti();
+      log.push_back("4 out");
+      machine.Out(0x20, 0x20);
+    });
+    for (int line : {3, 4, 5})
+      Unmask(machine, line);
+    machine.SetIrqLine(4, true);
+    machine.SetIrqLine(4, false);
+    machine.Pump();
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+}
+
+// COM1 with a receive routine on its vector, as a serial driver would install it.
+struct ReceivingCom1 {
+  ReceivingCom1() : line(pc.Line(0x3F8, 4)), machine(pc.Build()) {
+    SetRoutine(machine, 0x0C, [this] {
+      uint8_t id;
+      for (int guard = 0; !((id = machine.In(0x3FA)) & 0x01); ++guard) {
+        ASSERT_LT(guard, 64) << "the UART never reports nothing pending";
+        if (id == 0x04) received.push_back(char(machine.In(0x3F8)));
+      }
+      machine.Out(0x20, 0x20);
+    });
+    machine.Out(0x3F9, 0x01);  // received data interrupt
+  }
+  TestPc pc;
+  FakeLine& line;
+  Machine& machine;
+  std::string received;
+};
+
+TEST(MachineTest, ReceivedByteRaisesTheUartInterruptThroughThe8259) {
+  const struct {
+    const char* name;
+    bool unmasked;
+    uint8_t mcr;
+    std::function<void(Machine&)> open_the_way;
+  } kCases[] = {
+      {"unmasked, OUT2 on", true, 0x0B, [](Machine&) {}},
+      {"masked at 21h: latched until unmasked", false, 0x0B,
+       [](Machine& machine) { Unmask(machine, 4); }},
+      {"OUT2 off: no request until it is set", true, 0x03,
+       [](Machine& machine) { machine.Out(0x3FC, 0x0B); }},
+  };
+  for (const auto& c : kCases) {
+    ReceivingCom1 com;
+    com.machine.Out(0x3FC, c.mcr);
+    if (c.unmasked) Unmask(com.machine, 4);
+    com.line.Send("Z");
+    com.machine.Pump();
+    const bool delivered = c.unmasked && (c.mcr & 0x08);
+    EXPECT_EQ(com.received, delivered ? "Z" : "") << c.name;
+    EXPECT_EQ((com.machine.In(0x20) & 0x10) != 0, !c.unmasked) << c.name << ": IRR";
+    c.open_the_way(com.machine);
+    com.machine.Pump();
+    EXPECT_EQ(com.received, "Z") << c.name;
+
+    com.line.Send("ok");
+    com.machine.Pump();
+    EXPECT_EQ(com.received, "Zok") << c.name << ": later bytes as they come";
+  }
+}
+
+TEST(MachineTest, TransmitterByteLeavesThroughTheLine) {
+  TestPc pc;
+  FakeLine& line = pc.Line(0x3F8, 4);
+  Machine& machine = pc.Build();
+  for (char c : std::string("AT\r"))
+    machine.Out(0x3F8, uint8_t(c));
+  EXPECT_EQ(line.received, "AT\r");
+}
+
+// A driver that sends one byte per THRE interrupt and loops until the UART reports nothing:
+// when the line pushes back, the interrupt source dries up, and the UART must raise THRE
+// again once the held bytes have gone, or the rest of the text would never leave.
+TEST(MachineTest, InterruptDrivenTransmitterResumesAfterBackpressure) {
+  TestPc pc;
+  FakeLine& line = pc.Line(0x3F8, 4);
+  Machine& machine = pc.Build();
+  const std::string text = "HELLO";
+  size_t next = 0;
+  SetRoutine(machine, 0x0C, [&] {
+    for (int guard = 0;; ++guard) {
+      ASSERT_LT(guard, 64) << "the UART never reports nothing pending";
+      if ((machine.In(0x3FD) & 0x20) && next < text.size()) machine.Out(0x3F8, text[next++]);
+      if (machine.In(0x3FA) & 0x01) break;
+    }
+    machine.Out(0x20, 0x20);
+  });
+  line.accept_limit = 2;
+  machine.Out(0x3FC, 0x0B);
+  Unmask(machine, 4);
+  machine.Out(0x3F9, 0x02);  // THR is empty: the interrupt comes at once
+  machine.Pump();
+  EXPECT_EQ(line.received, "HE");
+  EXPECT_EQ(machine.In(0x3FD), 0x00) << "one byte in the shift register, one in THR";
+
+  line.accept_limit = SIZE_MAX;
+  machine.Pump();
+  EXPECT_EQ(line.received, "HELLO");
+  EXPECT_EQ(machine.In(0x3FD), 0x60);
+}
+
+}  // namespace
