@@ -1,36 +1,30 @@
+// The per-port switches: CTS handshake, and suspending the interrupt service while another
+// program has the port (the sysop's command shell).
 #include "lowlevel/serial/serial_driver.h"
 
 #include "lowlevel/library.h"
 
 namespace electa::lowlevel {
 
-// Placeholder until the driver lands: every port reports that no UART answers.
-SerialDriver::SerialDriver(platform::Machine& machine, runtime::Runtime& runtime,
-                           LibraryState& state)
-    : machine_(machine), runtime_(runtime), state_(state) {}
-void SerialDriver::Initialise() { state_.initialised = true; }
-void SerialDriver::CommUsePs2Ports() {}
-void SerialDriver::CommSetAddress(int, int, int, int& error) { error = comm_error::kNoUart; }
-void SerialDriver::CommOpen(int, int, int, int, int, int& error) { error = comm_error::kNoUart; }
-void SerialDriver::CommCtsFlowOn(int, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::CommCtsFlowOff(int, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::CommClose(int, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::CommSend(int, const std::string&, int& error) { error = comm_error::kNotOpen; }
-std::string SerialDriver::CommRead(int, int, int& error) {
-  error = comm_error::kNotOpen;
-  return {};
+void SerialDriver::CommCtsFlowOn(int port, int& error) {
+  if (ChannelBlock* block = LookUpPort(port, error)) block->port_record.cts_flow = 1;
 }
-void SerialDriver::CommRxCount(int, int& count, int& error) {
-  count = 0;
-  error = comm_error::kNotOpen;
+
+void SerialDriver::CommCtsFlowOff(int port, int& error) {
+  if (ChannelBlock* block = LookUpPort(port, error)) block->port_record.cts_flow = 0;
 }
-void SerialDriver::CommTxStatus(int, int& sent, int& pending, int& error) {
-  sent = pending = 0;
-  error = comm_error::kNotOpen;
+
+void SerialDriver::CommSuspend(int port, int& error) {
+  if (ChannelBlock* block = LookUpOpenPort(port, error)) block->port_record.suspended = 1;
 }
-void SerialDriver::CommModemStatus(int, ModemBits&, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::CommSuspend(int, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::CommResume(int, int& error) { error = comm_error::kNotOpen; }
-void SerialDriver::DriverShutdown() {}
+
+void SerialDriver::CommResume(int port, int& error) {
+  ChannelBlock* block = LookUpOpenPort(port, error);
+  if (!block) return;
+  block->port_record.suspended = 0;
+  // Whatever the UART raised while the port was left alone was not served; the next tick
+  // takes up the transmission again.
+  block->port_record.tx_retry = 1;
+}
 
 }  // namespace electa::lowlevel

@@ -4,10 +4,12 @@
 // Errors come back through the out-parameter: 0 for success, a negative code otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "lowlevel/channel_block.h"
+#include "platform/registers.h"
 
 namespace electa::platform {
 class Machine;
@@ -69,9 +71,65 @@ class SerialDriver {
   void DriverShutdown();
 
  private:
+  // The blocks served by one interrupt line, in the order they took it.
+  struct LineUse {
+    std::array<int, 2> blocks{};  // block numbers 1 or 2
+    int count = 0;
+  };
+
+  // Port table and claiming (port_table.cpp).
+  void SetDefaultPortTable();
+  void ApplyPs2Table();
+  bool SystemIsPs2();
+  void EnsureInitialised();
+  // The block the port holds, claiming the first free one at the port's first use; null
+  // with the error code when there is none.
+  ChannelBlock* LookUpPort(int port, int& error);
+  // The same, for operations that need the port open (-7).
+  ChannelBlock* LookUpOpenPort(int port, int& error);
+  ChannelBlock& Block(int number);  // 1 or 2
+  int BlockNumber(const ChannelBlock& block) const;
+
+  // Opening and closing (comm_open.cpp).
+  void DrainUart(PortRecord& record);
+  void RestoreUart(ChannelBlock& block);
+  void TakeLine(ChannelBlock& block);
+  // Off the line's list; the line's vector goes back when the last block leaves it.
+  void LeaveLine(ChannelBlock& block);
+  void ClosePort(ChannelBlock& block);  // RestoreUart, then LeaveLine
+  bool OnItsLine(const ChannelBlock& block) const;
+  platform::FarPtr LineHandler(int line);
+
+  // The interrupt side (uart_service.cpp, tick_service.cpp).
+  void LineInterrupt(int line);
+  void ServiceUart(ChannelBlock& block);
+  void KickTransmitter(ChannelBlock& block);
+  void TickService(platform::Registers& regs);
+
+  // The tick service and the termination hooks (termination_hooks.cpp).
+  void InstallHooks();
+  void DosHook(platform::Registers& regs);
+  void TerminateHook(platform::Registers& regs);
+
   platform::Machine& machine_;
   runtime::Runtime& runtime_;
   LibraryState& state_;
+
+  std::array<LineUse, 16> lines_{};
+  // The line each block's saved vector belongs to; -1 before the first.
+  std::array<int, 2> saved_vector_line_{-1, -1};
+  std::array<platform::FarPtr, 16> line_handlers_{};  // installed at a line's first use
+  std::array<bool, 16> line_handler_installed_{};
+
+  bool hooks_installed_ = false;  // INT 1Ch, 20h and 21h point at the driver
+  bool shutdown_done_ = false;
+  bool tick_busy_ = false;
+  int service_depth_ = 0;
+  int block_in_service_ = 0;  // 0 none, else the block ServiceUart is working on
+  int child_depth_ = 0;       // child programs started through DOS and not yet ended
+  platform::FarPtr previous_tick_, previous_terminate_, previous_dos_;
+  bool routines_installed_ = false;
+  platform::FarPtr tick_routine_, terminate_routine_, dos_routine_;
 };
 
 }  // namespace electa::lowlevel
