@@ -24,6 +24,18 @@ void SetRoutine(Machine& machine, uint8_t vector, std::function<void()> body) {
   machine.SetVector(vector, machine.InstallRoutine([body](Registers&) { body(); }));
 }
 
+// As a DOS program sets a vector: INT 21h function 25h with the routine in DS:DX.
+void SetRoutineThroughDos(Machine& machine, uint8_t vector, std::function<void()> body) {
+  const electa::platform::FarPtr routine =
+      machine.InstallRoutine([body](Registers&) { body(); });
+  Registers regs;
+  regs.ax = uint16_t(0x2500 | vector);
+  regs.ds = routine.segment;
+  regs.dx = routine.offset;
+  machine.Int(0x21, regs);
+  ASSERT_EQ(machine.GetVector(vector), routine);
+}
+
 void Unmask(Machine& machine, int line) {
   machine.Out(0x21, uint8_t(machine.In(0x21) & ~(1u << line)));
 }
@@ -109,10 +121,10 @@ TEST(MachineTest, HandlerThatEnablesInterruptsLetsOnlyHigherLinesIn) {
   }
 }
 
-// COM1 with a receive routine on its vector, as a serial driver would install it.
+// COM1 with a receive routine on its vector, set through DOS as a serial driver sets it.
 struct ReceivingCom1 {
   ReceivingCom1() : line(pc.Line(0x3F8, 4)), machine(pc.Build()) {
-    SetRoutine(machine, 0x0C, [this] {
+    SetRoutineThroughDos(machine, 0x0C, [this] {
       uint8_t id;
       for (int guard = 0; !((id = machine.In(0x3FA)) & 0x01); ++guard) {
         ASSERT_LT(guard, 64) << "the UART never reports nothing pending";
