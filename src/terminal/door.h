@@ -46,11 +46,22 @@ struct OutputState {
   float LocalEcho = 1;  // the log-ons switch it on with the value 0
 };
 
+// What the last ComputeMinutesLeft saw. A log-off minute behind the clock reads as lying
+// after midnight; but when, with LogoffTime the same, at least the minutes then left have
+// gone by since, the log-off minute passed with no check to see it (the sysop in DOS).
+struct TimeReading {
+  bool taken = false;
+  int64_t minute = 0;  // of the clock, counted from 1970-01-01 00:00 (the date counts)
+  float logoff_time = 0;
+  float minutes_left = 0;
+};
+
 struct InputState {
   std::string InputText;
   float PromptActive = 0;
   std::string TimeCheckGuard;
   float LastTimeWarning = 0;
+  TimeReading last_reading;
 };
 
 struct ServiceState {

@@ -1,0 +1,89 @@
+#include "door/close_door.h"
+
+#include <cmath>
+#include <string>
+
+#include "door/closing_steps.h"
+#include "lowlevel/dos/dos_services.h"
+#include "lowlevel/serial/serial_driver.h"
+#include "runtime/clock.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+#include "terminal/output_engine.h"
+
+namespace electa::door {
+namespace {
+
+constexpr float kSecondsPerDay = 86400;
+// DOS's own sharing retry values; start-up had set others.
+constexpr int16_t kDosRetries = 3;
+constexpr int16_t kDosRetryDelay = 1;
+
+void Say(terminal::Door& door, const char* what, float line_breaks, float colour) {
+  std::string text = what;
+  terminal::PrintText(door, text, 0, line_breaks, colour);
+}
+
+void SayGoodbye(terminal::Door& door) {
+  Say(door, "Closing Door ", 0, 10);
+  for (int dot = 0; dot < 3; ++dot) {
+    WaitWithCarrierCheck(door, 1);
+    Say(door, ". ", 0, 13);
+  }
+  Say(door, "@X0CClick!", 1, 12);
+  Say(door, "@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 1, 14);
+}
+
+float WholeSeconds(terminal::Door& door) {
+  return std::floor(runtime::Timer(door.machine));
+}
+
+void CarrierTest(terminal::Door& door) {
+  if (terminal::CarrierPresent(door) == 0) terminal::CarrierLostSequence(door);
+}
+
+}  // namespace
+
+void CloseDoor(terminal::Door& door, const ClosingSteps& steps) {
+  // A lost carrier or a time-up during the goodbye starts a closing of its own, which ends
+  // the program: this pass never comes back to write the drop file a second time.
+  SayGoodbye(door);
+  steps.write_back(door);
+  if (door.startup.SharingActive == 1) {
+    lowlevel::SetSharingRetry(door.machine, kDosRetries, kDosRetryDelay);
+  }
+  if (!door.local() && door.caller.PortName != "COM0:") {
+    // The port gets its registers back as before the door; the call itself stays up.
+    int error = 0;
+    door.lib.serial().CommCtsFlowOff(door.port(), error);
+    door.lib.serial().CommClose(door.port(), error);
+  }
+  door.rt.End(0);
+}
+
+void CloseDoor(terminal::Door& door) {
+  CloseDoor(door, ClosingSteps{});
+}
+
+void WaitWithCarrierCheck(terminal::Door& door, float seconds) {
+  float target = WholeSeconds(door) + seconds;
+  if (target >= kSecondsPerDay) target -= kSecondsPerDay;
+  if (WholeSeconds(door) > target) {
+    // The end lies after midnight: the wait ends when the clock goes round.
+    while (WholeSeconds(door) > target)
+      CarrierTest(door);
+  } else {
+    while (WholeSeconds(door) < target)
+      CarrierTest(door);
+  }
+}
+
+void InstallCloseDoor(terminal::Door& door, ClosingSteps steps) {
+  door.close_door = [steps = std::move(steps)](terminal::Door& d) { CloseDoor(d, steps); };
+}
+
+void InstallCloseDoor(terminal::Door& door) {
+  InstallCloseDoor(door, ClosingSteps{});
+}
+
+}  // namespace electa::door

@@ -1,0 +1,105 @@
+// The sysop's chat with the caller, inside one InputLine call: its start and end, the word
+// wrap of a full chat line, and the chat time given back to the caller.
+#include <cmath>
+
+#include "runtime/clock.h"
+#include "terminal/door.h"
+#include "terminal/local_screen.h"
+#include "terminal/output_engine.h"
+#include "terminal/sysop_keys.h"
+#include "terminal/typed_text.h"
+
+namespace electa::terminal {
+namespace {
+
+constexpr float kSecondsPerDay = 86400;
+constexpr float kMinutesPerDay = 1440;
+constexpr float kWhite = 15;
+constexpr float kLightGreen = 10;
+constexpr char kErase[] = "\b \b";
+
+float WholeSeconds(Door& door) {
+  return std::floor(runtime::Timer(door.machine));
+}
+
+std::string ClockText(Door& door) {
+  return runtime::TimeText(door.machine).substr(0, 5);
+}
+
+void Announce(Door& door, const std::string& what) {
+  std::string text = what + ClockText(door);
+  PrintText(door, text, 0, 1, kWhite);
+}
+
+}  // namespace
+
+void StartChat(Door& door, ChatState& chat, float& max_length) {
+  NewLines(door, 3);
+  Announce(door, "Sysop started chat at ");
+  NewLines(door, 1);
+  const std::string greeting =
+      "Hello, " + door.caller.UserName + ". This is " + door.caller.SysopName + ". ";
+  std::string shown = greeting;
+  PrintText(door, shown, 0, 0, kLightGreen);
+
+  InputState& input = door.input;
+  chat.saved_input_text = input.InputText;
+  chat.saved_max_length = max_length;
+  chat.saved_allowed_keys = door.startup.AllowedKeys;
+  // The greeting is the chat's first line, so BS can take it back and the wrap counts it.
+  input.InputText = greeting;
+  max_length = 0;
+  door.startup.AllowedKeys = door.startup.DefaultAllowedKeys;
+  chat.on = true;
+  chat.start = WholeSeconds(door);
+}
+
+void EndChat(Door& door, ChatState& chat, float& max_length) {
+  chat.on = false;
+  NewLines(door, 3);
+  Announce(door, "Sysop ended chat at ");
+  door.input.InputText.clear();
+  NewLines(door, 2);
+  door.startup.AllowedKeys = chat.saved_allowed_keys;
+  max_length = chat.saved_max_length;
+  CreditChatTime(door, chat.start);
+  door.input.InputText = chat.saved_input_text;
+}
+
+void ChatWordWrap(Door& door) {
+  std::string& text = door.input.InputText;
+  const size_t space = text.rfind(' ');
+  if (space == std::string::npos) {
+    // A whole line without a space: it stays where it is and the chat goes on at the start
+    // of the next line. Without the line break the cursor would stay in the wrap column
+    // and the wrap would run again before any key is read, for ever.
+    text.clear();
+    NewLines(door, 1);
+    return;
+  }
+  // The chat line starts in column 1, so the space's position is its screen column.
+  EraseTail(door, float(space + 1));
+  NewLines(door, 1);
+  text = text.substr(space + 1);
+  ShowTypedText(door, text, kKeepColor);
+}
+
+void EraseTail(Door& door, float column) {
+  int row = 0, current = 0, error = 0;
+  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
+  for (float n = float(current) - column; n > 0; --n) {
+    LocalPrint(door, kErase, 0);
+    if (!door.local()) SendRemote(door, kErase);
+  }
+}
+
+void CreditChatTime(Door& door, float start) {
+  float now = WholeSeconds(door);
+  if (start > now) now += kSecondsPerDay;  // the chat ran past midnight
+  const float minutes = std::floor((now - start) / 60);
+  CallerRecord& c = door.caller;
+  c.MinutesAdded += minutes;
+  c.LogoffTime = std::fmod(c.LogoffTime + minutes, kMinutesPerDay);
+}
+
+}  // namespace electa::terminal

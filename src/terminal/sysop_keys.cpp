@@ -1,0 +1,81 @@
+#include "terminal/sysop_keys.h"
+
+#include "terminal/door.h"
+#include "terminal/output_engine.h"
+#include "terminal/status_line.h"
+
+namespace electa::terminal {
+namespace {
+
+// Scan codes of the sysop's keys (the key is code 0 followed by one of these).
+constexpr char kF3 = 61;
+constexpr char kF4 = 62;
+constexpr char kF5 = 63;
+constexpr char kF7 = 65;
+constexpr char kF8 = 66;
+constexpr char kAltX = 45;
+constexpr char kAltN = 49;
+
+// A board flag: -1 on, 0 off. Any other value it may hold stays as it is. True when it
+// was switched.
+bool Toggle(float& flag) {
+  if (flag == -1) {
+    flag = 0;
+  } else if (flag == 0) {
+    flag = -1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ToggleAndShow(Door& door, float& flag) {
+  Toggle(flag);
+  UpdateStatusLine(door);
+}
+
+// Exit-to-DOS and sysop-next exclude each other: switching one clears the other.
+void TogglePaired(Door& door, float& flag, float& other) {
+  if (Toggle(flag)) other = 0;
+  UpdateStatusLine(door);
+}
+
+[[noreturn]] void ReturnToBoard(Door& door) {
+  NewLines(door, 3);
+  std::string text = "Sysop requested you return to " + door.startup.BoardName + "...";
+  PrintText(door, text, 1, 1, 12);
+  CloseDoor(door);
+}
+
+}  // namespace
+
+void HandleSysopKey(Door& door, const std::string& key, float& deadline) {
+  if (key.size() < 2) return;
+  CallerRecord& c = door.caller;
+  switch (key[1]) {
+    case kF3:
+      ToggleAndShow(door, c.PrinterOn);
+      break;
+    case kF4:
+      ToggleAndShow(door, c.PageBellOn);
+      break;
+    case kF5:
+      ExitToDos(door, deadline);
+      break;
+    case kF7:
+      ToggleAndShow(door, c.CallerAlarmOn);
+      break;
+    case kF8:
+      ReturnToBoard(door);
+    case kAltX:
+      TogglePaired(door, c.ExitToDos, c.SysopNext);
+      break;
+    case kAltN:
+      TogglePaired(door, c.SysopNext, c.ExitToDos);
+      break;
+    default:
+      break;  // F10 is InputLine's; every other extended key means nothing here
+  }
+}
+
+}  // namespace electa::terminal

@@ -1,0 +1,81 @@
+// A door on a scenario's machine as start-up would leave it, for flows that need the
+// scenario's working folder and script: both local windows, JOHN SMITH on COM1 (3F8h, line
+// 4, 2400 8N1 with the CTS handshake, ANSI) with his time ending at 12:45, and the door's
+// own closing sequence. Built inside the program the scenario runs:
+//
+//   s.Run([&](platform::Machine& m) {
+//     DoorSession session(m);
+//     terminal::InputLine(session.door, "Enter candidates number: ", 0, 1, 14);
+//     door::CloseDoor(session.door);
+//   });
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "door/close_door.h"
+#include "platform/machine.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+
+namespace electa::testing {
+
+class DoorSession {
+ public:
+  static constexpr int kComPort = 1;
+
+  explicit DoorSession(platform::Machine& machine) : rt(machine, ""), door(machine, rt) {
+    int error = 0;
+    auto& windows = door.lib.windows();
+    windows.DefineWindow(1, 0, 1, 1, 23, 80, error);
+    windows.SetWindowAnsi(1, error);
+    windows.DefineWindow(2, 0, 24, 1, 25, 80, error);
+    windows.SetWindowAnsi(2, error);
+    door.CurrentWindow = 1;
+
+    terminal::CallerRecord& c = door.caller;
+    c.UserName = "JOHN SMITH";
+    c.FirstName = "JOHN";
+    c.LastName = "SMITH";
+    c.SysopName = "SYSOP ONE";
+    c.Node = 1;
+    c.AnsiMode = 1;
+    c.LogoffTime = 12 * 60 + 45;
+    c.MinutesLeft = 45;
+    c.StartTime = "12:00";
+
+    terminal::StartupState& s = door.startup;
+    s.BbsType = "DOORSYS";
+    s.BoardName = "THE TEST BOARD";
+    s.SharingActive = 1;
+    for (int code = 1; code <= 255; ++code)
+      s.DefaultAllowedKeys.push_back(char(code));
+    s.AllowedKeys = s.DefaultAllowedKeys;
+    door.output.CurrentForeground = 7;
+    door.ProgramName = "ELECTA.EXE";
+    door.ProgramVersion = "1.0";
+
+    c.PortSpeed = 2400;
+    c.CommPort = kComPort;
+    c.PortName = "COM1:";
+    c.DataBits = 8;
+    door.lib.serial().CommOpen(kComPort, 2400, 0, 1, 8, error);
+    EXPECT_EQ(error, 0) << "CommOpen";
+    door.lib.serial().CommCtsFlowOn(kComPort, error);
+
+    door::InstallCloseDoor(door);
+  }
+
+  // The driver's record of COM1.
+  const lowlevel::PortRecord& Port() {
+    for (const lowlevel::ChannelBlock& block : door.lib.state().blocks) {
+      if (block.port == kComPort) return block.port_record;
+    }
+    static const lowlevel::PortRecord none;
+    return none;
+  }
+
+  runtime::Runtime rt;
+  terminal::Door door;
+};
+
+}  // namespace electa::testing
