@@ -1,0 +1,269 @@
+#include "door/door_startup.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "door/bbs_type.h"
+#include "door/drop_file_lines.h"
+#include "door/number_kinds.h"
+#include "door/read_drop_file.h"
+#include "lowlevel/dos/dos_services.h"
+#include "platform/machine.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/number_rule.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+
+namespace electa::door {
+namespace {
+
+using std::string_view;
+constexpr size_t kAbsent = std::string::npos;
+
+// The BIOS equipment byte; bits 4 and 5 both set mean an 80x25 monochrome start-up mode.
+constexpr uint32_t kEquipmentByte = 0x0410;
+constexpr uint8_t kMonochromeBits = 0x30;
+constexpr uint16_t kMonochromeSegment = 0xB000;
+constexpr uint16_t kColourSegment = 0xB800;
+
+struct WindowFrame {
+  int16_t number;
+  int top, left, bottom, right;
+};
+constexpr WindowFrame kCallerWindow{1, 1, 1, 23, 80};
+constexpr WindowFrame kStatusWindow{2, 24, 1, 25, 80};
+constexpr int kVideoPage = 0;
+
+constexpr int kMessageColour = 12;  // light red
+constexpr int kExampleColour = 14;  // yellow
+constexpr string_view kExampleRemote =
+    "Example: DOOR DOORCONF.CFG        (for local or remote use)";
+constexpr string_view kExampleLocal = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+
+constexpr int kConfigurationChannel = 1;
+
+// find first: every kind of entry, into a buffer of the size DOS's find data needs.
+constexpr int16_t kEveryAttribute = 63;
+constexpr size_t kSearchBufferLength = 45;
+constexpr int16_t kDosFileNotFound = 2;
+constexpr int16_t kDosNoMoreFiles = 18;
+
+constexpr int16_t kSharingRetries = 5;
+constexpr int16_t kSharingDelay = 2;
+
+constexpr float kInputColour = 11;
+constexpr float kInactivitySeconds = 300;
+constexpr float kLineBreaksAfterPrint = 1;
+constexpr float kBellAfterPrint = 0;
+constexpr float kMoreAnswerLength = -1;  // the first accepted key is the answer
+constexpr size_t kClockMinutesLength = 5;
+
+void SetVideoSegment(terminal::Door& door) {
+  const uint8_t equipment = door.machine.memory().Read8(kEquipmentByte);
+  door.startup.VideoSegment =
+      (equipment & kMonochromeBits) == kMonochromeBits ? kMonochromeSegment : kColourSegment;
+}
+
+void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
+  int error = 0;  // not looked at
+  door.CurrentWindow = frame.number;
+  door.lib.windows().DefineWindow(frame.number, kVideoPage, frame.top, frame.left, frame.bottom,
+                                  frame.right, error);
+  door.lib.windows().SetWindowAnsi(frame.number, error);
+}
+
+[[noreturn]] void EndWithMessage(terminal::Door& door, const std::string& message,
+                                 bool with_examples) {
+  runtime::Console& console = door.rt.console();
+  console.Color(kMessageColour);
+  console.Print(message);
+  if (with_examples) {
+    console.Color(kExampleColour);
+    console.Print(kExampleRemote);
+    console.Print(kExampleLocal);
+  }
+  door.rt.End(0);
+}
+
+// The first blank of the tail ends the name and stays with it: DOS ignores a blank at the
+// end of a name, and the not-found message shows the name as taken.
+std::string TakeConfigurationName(std::string& tail) {
+  const size_t blank = tail.find(' ');
+  const size_t length = blank == kAbsent ? tail.size() : blank + 1;
+  std::string name = tail.substr(0, length);
+  tail = CutOut(tail, 1, int64_t(length));
+  return name;
+}
+
+void CheckConfigurationName(terminal::Door& door, const std::string& name) {
+  if (name.empty()) EndWithMessage(door, "No configuration file given!", true);
+  if (name == bbs_type::kLocal) {
+    EndWithMessage(door, "Must still include a configuration file for local mode use!", true);
+  }
+  if (FileExists(door.machine, name) == 0) {
+    EndWithMessage(door, "Configuration file ( " + name + " ) not found!", false);
+  }
+}
+
+// Four whole lines, on channel 1, which stays open. Lines may end in CR LF or, as a Linux
+// editor leaves them, in a line feed alone. A file that is short or cannot be read gets the
+// runtime's report.
+void ReadConfiguration(terminal::Door& door, const std::string& name) {
+  runtime::FileChannels& files = door.rt.files();
+  terminal::StartupState& s = door.startup;
+  try {
+    files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
+    ChannelLines lines(files, kConfigurationChannel);
+    s.DropFilePath = lines.Next();
+    s.BoardName = lines.Next();
+    s.SysopFirstName = lines.Next();
+    s.SysopLastName = lines.Next();
+  } catch (const runtime::RunTimeError& error) {
+    door.rt.ReportAndEnd(error);
+  }
+}
+
+bool EndsWith(string_view text, string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// From the end of the drop file's name, as written: only capitals count.
+void BbsTypeFromDropFile(terminal::StartupState& s) {
+  const std::string& path = s.DropFilePath;
+  if (EndsWith(path, "PCBOARD.SYS")) s.BbsType = bbs_type::kPcb14;
+  if (EndsWith(path, "DOOR.SYS")) s.BbsType = bbs_type::kDoorSys;
+  if (EndsWith(path, "CALLINFO.BBS")) s.BbsType = bbs_type::kWildcat;
+  if (path.find("DORINFO") != kAbsent) s.BbsType = bbs_type::kRbbs;
+}
+
+// The keyword's first occurrence cut out of the tail; false when it is not there.
+bool TakeKeyword(std::string& tail, string_view keyword) {
+  const size_t p = tail.find(keyword);
+  if (p == kAbsent) return false;
+  tail = CutOut(tail, int64_t(p) + 1, int64_t(p + keyword.size()));
+  return true;
+}
+
+// A keyword and its value up to the next blank, cut out with that blank; `option` gets the
+// keyword and the value.
+bool TakeOption(std::string& tail, string_view keyword, std::string& option) {
+  const size_t p = tail.find(keyword);
+  if (p == kAbsent) return false;
+  const size_t blank = tail.find(' ', p);
+  const size_t end = blank == kAbsent ? tail.size() : blank;
+  option = tail.substr(p, end - p);
+  tail = CutOut(tail, int64_t(p) + 1, int64_t(blank == kAbsent ? tail.size() : blank + 1));
+  return true;
+}
+
+// The locked rate by the number rule, rounded; one too large for 32 bits is held at the
+// limit rather than stopping the door with an overflow.
+int32_t LockedRate(const std::string& number) {
+  try {
+    return ToInt32(runtime::Val(number));
+  } catch (const runtime::RunTimeError& error) {
+    if (error.number() != runtime::error_number::kOverflow) throw;
+    const bool negative = Trim(number).substr(0, 1) == "-";
+    return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  }
+}
+
+void SetSharing(terminal::Door& door, std::string& tail) {
+  int16_t installed = 0;
+  lowlevel::ShareInstalled(door.machine, installed);
+  if (installed != 0) {
+    door.startup.SharingActive = 1;
+    lowlevel::SetSharingRetry(door.machine, kSharingRetries, kSharingDelay);
+  } else {
+    door.startup.SharingActive = 0;
+  }
+  // A network without SHARE still shares files; the retry count is left to DOS then.
+  if (TakeKeyword(tail, "NETWORK")) door.startup.SharingActive = 1;
+}
+
+void SetStartingValues(terminal::Door& door) {
+  terminal::StartupState& s = door.startup;
+  s.InputColor = kInputColour;
+  s.InactivityLimit = kInactivitySeconds;
+  s.DefaultAllowedKeys.clear();
+  for (int code = 1; code <= 255; ++code)
+    s.DefaultAllowedKeys.push_back(char(code));
+  s.AllowedKeys = s.DefaultAllowedKeys;
+  s.PrintLineBreaks = kLineBreaksAfterPrint;
+  s.PrintBeep = kBellAfterPrint;
+  s.MoreAnswerLength = kMoreAnswerLength;
+  door.caller.LogonTime = runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+}
+
+}  // namespace
+
+void DoorStartup(terminal::Door& door) {
+  SetVideoSegment(door);
+  DefineDoorWindow(door, kCallerWindow);
+  DefineDoorWindow(door, kStatusWindow);
+  door.CurrentWindow = kCallerWindow.number;
+  door.startup.BbsType = bbs_type::kPcb14;
+
+  std::string tail = NormalisedTail(door.rt.CommandTail());
+  const std::string configuration_name = TakeConfigurationName(tail);
+  CheckConfigurationName(door, configuration_name);
+  ReadConfiguration(door, configuration_name);
+  BbsTypeFromDropFile(door.startup);
+  ReadCommandOptions(door, tail);
+  SetSharing(door, tail);
+  SetStartingValues(door);
+
+  ReadDropFile(door);  // the local log-on for "LOCAL"
+  door.caller.MinutesAdded = 0;
+}
+
+std::string NormalisedTail(const std::string& command_tail) {
+  std::string tail = command_tail.substr(0, command_tail.find_first_of(std::string("\r\0", 2)));
+  tail.erase(0, tail.find_first_not_of(' '));
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+void ReadCommandOptions(terminal::Door& door, std::string& tail) {
+  terminal::StartupState& s = door.startup;
+  s.IrqOptionText.clear();
+  s.AddrOptionText.clear();
+  TakeOption(tail, "IRQ=", s.IrqOptionText);
+  TakeOption(tail, "ADDR=&H", s.AddrOptionText);
+  if (TakeKeyword(tail, "PS2")) door.lib.serial().CommUsePs2Ports();
+  constexpr string_view kLocked = "LOCKED:";
+  std::string locked;
+  s.LockedBaud = TakeOption(tail, kLocked, locked) ? LockedRate(locked.substr(kLocked.size())) : 0;
+  // The last kind present wins, whatever the order on the command line.
+  for (string_view kind : {bbs_type::kLocal, bbs_type::kPcb121, bbs_type::kPcb122,
+                           bbs_type::kDoorSys, bbs_type::kRbbs, bbs_type::kWildcat}) {
+    if (TakeKeyword(tail, kind)) s.BbsType = kind;
+  }
+}
+
+int16_t FileExists(platform::Machine& machine, const std::string& name) {
+  std::string buffer(kSearchBufferLength, ' ');
+  int16_t result = 0;
+  lowlevel::FindFirstFile(machine, name + '\0', kEveryAttribute, buffer, result);
+  return result == kDosFileNotFound || result == kDosNoMoreFiles ? 0 : -1;
+}
+
+std::string CutOut(const std::string& text, int64_t first, int64_t last) {
+  const auto size = int64_t(text.size());
+  std::string kept = first <= 1 ? std::string() : text.substr(0, size_t(std::min(first - 1, size)));
+  if (last < size) kept += text.substr(size_t(std::max<int64_t>(last, 0)));
+  return kept;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == kAbsent) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace electa::door

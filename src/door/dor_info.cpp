@@ -1,0 +1,83 @@
+#include "door/dor_info.h"
+
+#include <vector>
+
+#include "door/drop_file_lines.h"
+#include "door/number_kinds.h"
+#include "door/read_drop_file.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+#include "terminal/time_limit.h"
+
+namespace electa::door {
+namespace {
+
+constexpr size_t kLinesOwned = 12;
+constexpr size_t kDataBitsAfterBlank = 8;
+
+}  // namespace
+
+void ReadDorInfoSpeed(const std::string& line, int32_t& speed, float& data_bits) {
+  const size_t blank = line.find(' ');
+  speed = ToInt32(TextNumberHeld(line.substr(0, blank)));
+  if (blank == std::string::npos) return;
+  const size_t digit_position = blank + 1 + kDataBitsAfterBlank;  // counted from 1
+  if (digit_position <= line.size() && line[digit_position - 1] >= '0' &&
+      line[digit_position - 1] <= '9') {
+    data_bits = DigitAt(line, digit_position);
+  }
+}
+
+void ReadDorInfo(terminal::Door& door, const std::string& irq_option_text,
+                 const std::string& addr_option_text) {
+  BeginDropFileReading(door);
+  const DropFileLines file = ReadDropFileLinesOrEnd(door);
+  terminal::CallerRecord& c = door.caller;
+
+  // Lines 1 to 3 (board and sysop) and 6 (network) say nothing the door uses.
+  c.CommPort = DigitAt(file.Line(4), 4);
+  ReadDorInfoSpeed(file.Line(5), c.PortSpeed, c.DataBits);
+  c.FirstName = file.Line(7);
+  c.LastName = file.Line(8);
+  c.City = file.Line(9);
+  c.AnsiMode = ToReal(file.NumberValue(10));
+  c.SecurityLevel = ToInt32(file.NumberValue(11));
+  const double minutes_granted = ToReal(file.NumberValue(12));
+  c.UserName = c.FirstName + " " + c.LastName;
+  if (c.PortSpeed == 0) {
+    c.PortSpeed = terminal::kLocalPortSpeed;
+    c.CommPort = 0;
+  }
+
+  FinishDropFileReading(door, irq_option_text, addr_option_text, minutes_granted);
+  c.PageBellOn = 0;
+  c.CallerAlarmOn = 0;
+  c.Node = 1;
+}
+
+void WriteDorInfo(terminal::Door& door) {
+  const std::string& path = door.startup.DropFilePath;
+  const DropFileLines old = ReadDropFileLines(door.rt.files(), path);
+
+  const terminal::CallerRecord& c = door.caller;
+  std::vector<std::string> lines = {
+      old.Line(1),
+      old.Line(2),
+      old.Line(3),
+      old.Line(4),
+      old.Line(5),
+      NumberForm(ToReal(old.NumberValue(6))),
+      old.Line(7),
+      old.Line(8),
+      c.City,
+      NumberForm(ToReal(old.NumberValue(10))),
+      NumberForm(c.SecurityLevel),
+      NumberForm(terminal::ComputeMinutesLeft(door)),
+  };
+  // Lines after 12 are the board's: they go back as they were.
+  for (size_t n = kLinesOwned + 1; n <= old.count(); ++n)
+    lines.push_back(old.Line(n));
+  ReplaceDropFile(door.machine, door.rt.files(), path, lines, old.line_end);
+}
+
+}  // namespace electa::door

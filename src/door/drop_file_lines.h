@@ -1,0 +1,86 @@
+// The lines of a line-oriented drop file (DOOR.SYS, CALLINFO.BBS, DORINFO) and of the door's
+// configuration file: read over a runtime file channel, taken apart by line read and value
+// read, and written back whole.
+//
+// The runtime's line input ends a line only at a carriage return, as the door's language
+// always did (the poll's voter list relies on it). Boards and editors on Linux often end
+// lines with a line feed alone, so the lines it gives are split once more at line feeds:
+// CR LF and LF-only files read alike, and a file is written back in the line ends it had.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace electa::platform {
+class Machine;
+}
+namespace electa::runtime {
+class FileChannels;
+}
+
+namespace electa::door {
+
+enum class LineEnd { kCrLf, kLf };
+
+// Successive lines of a file open for input on a channel.
+class ChannelLines {
+ public:
+  ChannelLines(runtime::FileChannels& files, int channel) : files_(files), channel_(channel) {}
+
+  // The next line without its line end; error 62 (input past end of file) when there is none.
+  std::string Next();
+  bool AtEnd();
+  // Some line so far ended in a line feed alone.
+  bool saw_lf_only() const { return saw_lf_only_; }
+
+ private:
+  runtime::FileChannels& files_;
+  int channel_;
+  std::deque<std::string> pending_;
+  bool saw_lf_only_ = false;
+};
+
+// A whole line file as read.
+struct DropFileLines {
+  std::vector<std::string> lines;
+  LineEnd line_end = LineEnd::kCrLf;
+
+  size_t count() const { return lines.size(); }
+  // Line n, counted from 1, as line read. A line the file does not have reads as empty, so a
+  // short file gives 0 or empty texts for what it lacks instead of stopping the door.
+  std::string Line(size_t n) const;
+  // Value read of line n: a quoted text up to its closing quote, else the text up to a comma
+  // or the line end with its blanks trimmed. What follows the value on its line is dropped.
+  std::string TextValue(size_t n) const;
+  // Value read of a number: up to a blank, a comma or the line end, by the numeric-text rule.
+  double NumberValue(size_t n) const;
+};
+
+// The first file channel nobody holds; error 67 (too many files) when all are taken.
+int FreeChannel(runtime::FileChannels& files);
+
+// Every line of the named file; a run-time error when it cannot be opened or read.
+DropFileLines ReadDropFileLines(runtime::FileChannels& files, const std::string& path);
+
+// Writes the lines, each ended as `line_end` says, to a new file beside `path` and renames it
+// over `path`: the board finds the old file or the new one, whole, never half of one. The
+// file keeps the name it has on disk, whatever case `path` gives it. On a failure the new
+// file is removed, the old one stays as it was, and the run-time error is passed on.
+void ReplaceDropFile(platform::Machine& machine, runtime::FileChannels& files,
+                     const std::string& path, const std::vector<std::string>& lines,
+                     LineEnd line_end);
+
+// The name the new contents are written under before they replace `path`: the same folder
+// and name with the extension $$$.
+std::string TemporaryNameBeside(const std::string& path);
+
+// The forms of a written line: a number as the runtime writes it, with one blank after it
+// (" 2400 ", "-1 "); a flag as "Y" when on (-1), else "N".
+std::string NumberForm(int32_t value);
+std::string NumberForm(float value);
+std::string NumberForm(double value);
+std::string YesNo(float flag);
+
+}  // namespace electa::door

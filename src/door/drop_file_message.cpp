@@ -1,0 +1,49 @@
+#include "door/drop_file_message.h"
+
+#include "platform/machine.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+#include "terminal/local_screen.h"
+
+namespace electa::door {
+namespace {
+
+constexpr float kLightRed = 12;
+constexpr float kBlack = 0;
+
+}  // namespace
+
+void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
+  terminal::LocalColor(door, kLightRed, kBlack);
+  terminal::LocalPrint(door, message, 1);
+  if (platform::ConsoleSink* console = door.machine.wiring().console) {
+    console->ConsoleText(message + "\r\n");
+  }
+}
+
+void EndWithDropFileMessage(terminal::Door& door, const std::string& message) {
+  ShowDropFileMessage(door, message);
+  door.rt.End(0);
+}
+
+std::string MissingDropFileMessage(const std::string& path) {
+  return "Could not find ( " + path + " )!";
+}
+
+std::string UnreadableDropFileMessage(const std::string& path) {
+  return "Could not read ( " + path + " )!";
+}
+
+std::string UnwritableDropFileMessage(const std::string& path) {
+  return "Could not write ( " + path + " )!";
+}
+
+std::string CannotOpenMessage(const runtime::RunTimeError& error, const std::string& path) {
+  const int number = error.number();
+  const bool missing = number == runtime::error_number::kFileNotFound ||
+                       number == runtime::error_number::kPathNotFound;
+  return missing ? MissingDropFileMessage(path) : UnreadableDropFileMessage(path);
+}
+
+}  // namespace electa::door

@@ -1,0 +1,30 @@
+// What the door says about its drop file when it cannot use it: a line in light red on the
+// local screen, copied to the console sink for a door that has no local screen, so that the
+// board's log shows why the door ended or did not write its file back.
+#pragma once
+
+#include <string>
+
+namespace electa::terminal {
+struct Door;
+}
+
+namespace electa::runtime {
+class RunTimeError;
+}
+
+namespace electa::door {
+
+void ShowDropFileMessage(terminal::Door& door, const std::string& message);
+// The message, then the end of the program with exit code 0.
+[[noreturn]] void EndWithDropFileMessage(terminal::Door& door, const std::string& message);
+
+// "Could not find ( " + path + " )!" and its companions.
+std::string MissingDropFileMessage(const std::string& path);
+std::string UnreadableDropFileMessage(const std::string& path);
+std::string UnwritableDropFileMessage(const std::string& path);
+// What a failed open or read of the drop file says: "Could not find" when DOS found no such
+// file or folder (the existence test lets a missing folder through), else "Could not read".
+std::string CannotOpenMessage(const runtime::RunTimeError& error, const std::string& path);
+
+}  // namespace electa::door

@@ -1,0 +1,99 @@
+#include "door/read_drop_file.h"
+
+#include <cmath>
+
+#include "door/bbs_type.h"
+#include "door/call_info.h"
+#include "door/door_startup.h"
+#include "door/door_sys.h"
+#include "door/dor_info.h"
+#include "door/drop_file_message.h"
+#include "door/local_logon.h"
+#include "door/open_comm_port.h"
+#include "door/pcboard_sys.h"
+#include "runtime/clock.h"
+#include "runtime/rounding.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
+#include "terminal/time_limit.h"
+
+namespace electa::door {
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr double kLongestGrant = kMinutesPerDay - 1;
+constexpr float kDataBits = 8;
+constexpr float kCallerForeground = 7;
+constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
+
+}  // namespace
+
+void ReadDropFile(terminal::Door& door) {
+  const std::string& kind = door.startup.BbsType;
+  const std::string& irq = door.startup.IrqOptionText;
+  const std::string& addr = door.startup.AddrOptionText;
+  if (kind == bbs_type::kLocal) {
+    LocalLogon(door);
+  } else if (bbs_type::IsPcb12(kind)) {
+    ReadPcboardSys12(door, irq, addr);
+  } else if (kind == bbs_type::kPcb14) {
+    ReadPcboardSys14(door, irq, addr);
+  } else if (kind == bbs_type::kDoorSys) {
+    ReadDoorSys(door, irq, addr);
+  } else if (kind == bbs_type::kRbbs) {
+    ReadDorInfo(door, irq, addr);
+  } else if (kind == bbs_type::kWildcat) {
+    ReadCallInfo(door, irq, addr);
+  }
+}
+
+void BeginDropFileReading(terminal::Door& door) {
+  terminal::CallerRecord& caller = door.caller;
+  caller.DataBits = kDataBits;
+  caller.SysopName = door.startup.SysopFirstName + " " + door.startup.SysopLastName;
+  const std::string& path = door.startup.DropFilePath;
+  if (FileExists(door.machine, path) == 0)
+    EndWithDropFileMessage(door, MissingDropFileMessage(path));
+}
+
+DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
+  const std::string& path = door.startup.DropFilePath;
+  try {
+    return ReadDropFileLines(door.rt.files(), path);
+  } catch (const runtime::RunTimeError& error) {
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path));
+  }
+}
+
+void SplitUserName(terminal::CallerRecord& caller, OneWordName one_word) {
+  const size_t blank = caller.UserName.find(' ');
+  if (blank == std::string::npos) {
+    caller.FirstName = caller.UserName;
+    if (one_word == OneWordName::kLastNameToo) caller.LastName = caller.UserName;
+    return;
+  }
+  caller.FirstName = caller.UserName.substr(0, blank);
+  caller.LastName = caller.UserName.substr(blank + 1);
+}
+
+float LogoffMinute(int minute_of_day, double minutes_granted) {
+  double grant = std::isnan(minutes_granted) ? 0 : runtime::RoundHalfEven(minutes_granted);
+  if (grant < 0) grant = 0;
+  if (grant > kLongestGrant) grant = kLongestGrant;
+  return float((minute_of_day + int(grant)) % kMinutesPerDay);
+}
+
+void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
+                           const std::string& addr_option_text, double minutes_granted) {
+  terminal::CallerRecord& caller = door.caller;
+  if (caller.PortSpeed != terminal::kLocalPortSpeed) {
+    OpenCommPort(door, irq_option_text, addr_option_text);
+  }
+  caller.LogoffTime = LogoffMinute(runtime::MinuteOfDay(door.machine), minutes_granted);
+  caller.MinutesLeft = terminal::ComputeMinutesLeft(door);
+  caller.StartTime = runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+  door.output.CurrentForeground = kCallerForeground;
+}
+
+}  // namespace electa::door

@@ -1,0 +1,48 @@
+// Filling the caller record at start-up: the reader that BbsType names (or the local log-on),
+// and the frame every reader runs around its own field map.
+#pragma once
+
+#include <string>
+
+#include "door/drop_file_lines.h"
+
+namespace electa::terminal {
+struct CallerRecord;
+struct Door;
+}  // namespace electa::terminal
+
+namespace electa::door {
+
+// LocalLogon for "LOCAL", else ReadPcboardSys12 ("PCB12..."), ReadPcboardSys14 ("PCB14"),
+// ReadDoorSys ("DOORSYS"), ReadDorInfo ("RBBS") or ReadCallInfo ("WILDCAT"), each given
+// IrqOptionText and AddrOptionText.
+void ReadDropFile(terminal::Door& door);
+
+// The frame, first part: DataBits 8, SysopName, and the drop file must be there; when it is
+// not, "Could not find ( DropFilePath )!" and the end of the program with exit code 0.
+void BeginDropFileReading(terminal::Door& door);
+
+// The drop file's lines; a file that exists but cannot be read ends the program as a
+// missing one does, with "Could not read ( DropFilePath )!".
+DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door);
+
+// How a reader derives the first and last name from UserName when it has no blank.
+enum class OneWordName {
+  kLastNameEmpty,  // PCBOARD.SYS: LastName stays as it is
+  kLastNameToo,    // DOOR.SYS, CALLINFO.BBS: LastName is the one word as well
+};
+// FirstName is the text before the first blank, LastName all after it.
+void SplitUserName(terminal::CallerRecord& caller, OneWordName one_word);
+
+// The frame, last part: the port opened unless the call is local, LogoffTime from the
+// minutes the drop file grants, MinutesLeft, StartTime and CurrentForeground 7.
+void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
+                           const std::string& addr_option_text, double minutes_granted);
+
+// The minute of the day at which a grant made at `minute_of_day` runs out. A minute of the
+// day cannot hold a whole day or more: a larger grant (32767 often means "unlimited") is held
+// at 1439 minutes, so the log-off minute never wraps round onto the minute of the log-on and
+// ends the call at once. A grant below 0 is none at all.
+float LogoffMinute(int minute_of_day, double minutes_granted);
+
+}  // namespace electa::door

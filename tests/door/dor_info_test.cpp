@@ -1,0 +1,124 @@
+// The DORINFO file read through DoorStartup and written back: the speed line, the names
+// apart, the local test, and the lines after 12 kept.
+#include "door/dor_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/write_back.h"
+#include "door_run.h"
+#include "lowlevel/serial/serial_driver.h"
+
+namespace electa::door {
+namespace {
+
+using terminal::CallerRecord;
+using testing::DoorRun;
+using testing::JoinLines;
+using testing::Spaces;
+
+std::vector<std::string> DorInfoLines() {
+  return {"THE TEST BOARD",  "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", "0", "JOHN", "DOE",
+          "SPRINGFIELD, IL", "1",     "110", "45"};
+}
+
+struct DorInfoRun : DoorRun {
+  explicit DorInfoRun(const std::string& bytes) {
+    WriteConfiguration("C:\\RBBS\\DORINFO1.DEF");
+    WriteFile("RBBS/DORINFO1.DEF", bytes);
+    exit_code = Start("ELECTA.CFG");
+  }
+  int exit_code;
+};
+
+TEST(DorInfoTest, ReadsTheTwelveLines) {
+  DorInfoRun run(JoinLines(DorInfoLines()));
+  ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+  const CallerRecord& c = run.caller();
+  EXPECT_EQ(c.CommPort, 1);
+  EXPECT_EQ(c.PortSpeed, 2400);
+  EXPECT_EQ(c.DataBits, 8);
+  EXPECT_EQ(run.com1.settings, (platform::LineSettings{48, 8, 'N', 1}));
+  EXPECT_EQ(c.FirstName, "JOHN");
+  EXPECT_EQ(c.LastName, "DOE");
+  EXPECT_EQ(c.UserName, "JOHN DOE");
+  EXPECT_EQ(c.City.text(), "SPRINGFIELD, IL" + Spaces(9));
+  EXPECT_EQ(c.AnsiMode, 1);
+  EXPECT_EQ(c.SecurityLevel, 110);
+  EXPECT_EQ(c.LogoffTime, 12 * 60 + 45);
+  EXPECT_EQ(c.SysopName, "SYSOP ONE");
+  EXPECT_EQ(c.PageBellOn, 0);
+  EXPECT_EQ(c.CallerAlarmOn, 0);
+  EXPECT_EQ(c.Node, 1);
+  EXPECT_EQ(c.HomePhone, terminal::CallerRecord().HomePhone);  // not carried
+}
+
+TEST(DorInfoTest, TheSpeedLine) {
+  const struct {
+    const char* line;
+    int32_t speed;
+    float data_bits;
+  } kCases[] = {
+      {"2400 BAUD,N,8,1", 2400, 8},
+      {"19200 BAUD,E,7,1", 19200, 7},
+      {"57600", 57600, 8},             // no blank: all of it is the rate
+      {"38400 BAUD", 38400, 8},        // too short for the data bits
+      {"9600 BAUD-R,N,8,1", 9600, 8},  // no digit at the data-bits place
+      {"2400.5 BAUD,N,8,1", 2400, 8},
+      {"0 BAUD,N,8,1", 0, 8},
+      {"", 0, 8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    int32_t speed = -1;
+    float data_bits = 8;
+    ReadDorInfoSpeed(c.line, speed, data_bits);
+    EXPECT_EQ(speed, c.speed);
+    EXPECT_EQ(data_bits, c.data_bits);
+  }
+}
+
+TEST(DorInfoTest, ASpeedOfZeroIsALocalCall) {
+  for (const char* line : {"0 BAUD,N,8,1", ""}) {
+    SCOPED_TRACE(line);
+    std::vector<std::string> lines = DorInfoLines();
+    lines[4] = line;
+    DorInfoRun run(JoinLines(lines));
+    ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.caller().PortSpeed, 1);
+    EXPECT_EQ(run.caller().CommPort, 0);
+    EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
+  }
+}
+
+TEST(DorInfoTest, WritesBackTwelveLinesAndKeepsTheRest) {
+  const struct {
+    const char* what;
+    std::vector<std::string> after_12;
+    const char* end;
+  } kCases[] = {
+      {"12 lines", {}, "\r\n"},
+      {"13 lines", {"EXTRA LINE"}, "\r\n"},
+      {"LF only", {"EXTRA, LINE", ""}, "\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = DorInfoLines();
+    lines.insert(lines.end(), c.after_12.begin(), c.after_12.end());
+    DorInfoRun run(JoinLines(lines, c.end));
+    ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+    run.caller().City = "BERLIN";
+    run.caller().SecurityLevel = 20;
+    WriteBackDropFile(*run.door);
+    std::vector<std::string> written = {"THE TEST BOARD",      "SYSOP", "ONE",  "COM1",
+                                        "2400 BAUD,N,8,1",     " 0 ",   "JOHN", "DOE",
+                                        "BERLIN" + Spaces(18), " 1 ",   " 20 ", " 45 "};
+    written.insert(written.end(), c.after_12.begin(), c.after_12.end());
+    EXPECT_EQ(run.ReadFile("RBBS/DORINFO1.DEF"), JoinLines(written, c.end));
+  }
+}
+
+}  // namespace
+}  // namespace electa::door
