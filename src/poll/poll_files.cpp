@@ -1,6 +1,6 @@
 #include "poll/poll_files.h"
 
-#include "lowlevel/dos/dos_services.h"
+#include "door/door_startup.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/number_rule.h"
@@ -23,12 +23,8 @@ constexpr const char* kTallyScratch = "electa.$$$";  // the new tally before it 
 constexpr int kChannel = 1;
 constexpr int kLockChannel = 2;
 
-// True unless the directory search says "file not found" or "no more files".
 bool Exists(terminal::Door& door, const std::string& name) {
-  std::string buffer(45, ' ');
-  int16_t result = 0;
-  lowlevel::FindFirstFile(door.machine, name + '\0', 63, buffer, result);
-  return result != 2 && result != 18;
+  return door::FileExists(door.machine, name) != 0;
 }
 
 std::string Upper(std::string text) {

@@ -1,14 +1,17 @@
 #include "poll/program.h"
 
-#include "platform/machine.h"
+#include "door/close_door.h"
+#include "poll/run_poll.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
 
 namespace electa::poll {
 
-// Placeholder until the poll lands: ends at once through DOS with exit code 0.
-void RunDoorProgram(platform::Machine& machine, const std::string&) {
-  platform::Registers regs;
-  regs.ax = 0x4C00;
-  machine.Int(0x21, regs);
+void RunDoorProgram(platform::Machine& machine, const std::string& command_tail) {
+  runtime::Runtime runtime(machine, command_tail);
+  terminal::Door door(machine, runtime);
+  door::InstallCloseDoor(door);
+  RunPoll(door);
 }
 
 }  // namespace electa::poll
