@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "door/number_kinds.h"
 #include "platform/machine.h"
 #include "runtime/number_rule.h"
 #include "runtime/rounding.h"
@@ -17,11 +18,13 @@ constexpr size_t kAddrValueStart = 5;  // after "ADDR=", so "&H..." reads as hex
 constexpr float kLightRed = 12;
 constexpr float kBlack = 0;
 
-// The option's number from its value on, rounded; 0 for an absent option.
+// The option's number from its value on, rounded; 0 for an absent option. A figure too large
+// for any line or address is held at the limit, so the driver refuses it with its own code
+// instead of the start-up failing on an overflow.
 int OptionValue(const std::string& option_text, size_t value_start) {
   if (option_text.empty()) return 0;
   const std::string value = option_text.size() > value_start ? option_text.substr(value_start) : "";
-  return runtime::CInt(runtime::Val(value));
+  return ToInt32(runtime::Val(value));
 }
 
 // On the local screen, and on the console copy for a door that has no local screen.

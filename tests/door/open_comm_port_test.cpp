@@ -147,6 +147,17 @@ TEST_F(OpenCommPortTest, ALineAbove15EndsTheDoorBeforeThePortIsTouched) {
   EXPECT_EQ(machine->GetVector(0x0C), line_vector);
 }
 
+TEST_F(OpenCommPortTest, AnOptionFigureTooLargeIsRefusedNotAnOverflow) {
+  for (const char* irq : {"IRQ=99999", "IRQ=-3"}) {
+    SCOPED_TRACE(irq);
+    DoorAtOpen t;
+    t.pc.Line(kCom1, 4);
+    t.Build();
+    EXPECT_TRUE(t.Ends(irq, "ADDR=&H2A0"));
+    EXPECT_EQ(t.pc.console.text, "Not able to set new IRQ and Address\r\n");
+  }
+}
+
 TEST_F(OpenCommPortTest, TheOptionsMoveThePortOnlyTogether) {
   const struct {
     const char* irq_text;
