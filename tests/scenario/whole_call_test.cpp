@@ -2,6 +2,7 @@
 // DOOR.SYS for an ANSI caller on COM1, to its end with the files written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "harness/scenario.h"
@@ -105,6 +106,20 @@ TEST_F(WholeCallTest, ATallyOfThreeLinesClosesTheDoorWithNoVote) {
   EXPECT_NE(r.caller_received.find("Closing Door "), std::string::npos);
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n");
   EXPECT_FALSE(s_.FileExists("ELECTA.USR") || s_.FileExists("electa.usr"));
+}
+
+TEST_F(WholeCallTest, AFailedTallyWriteKeepsTheOldTallyAndEndsTheDoorInOrder) {
+  s_.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
+  std::filesystem::create_directory(s_.folder() + "/electa.$$$");  // the new tally cannot be made
+  s_.WhenCallerSees("ANY KEY").CallerSends(" ");
+  s_.WhenCallerSees("Enter candidates number: ").CallerSends("1\r");
+  const ScenarioResult r = s_.Run(RunTheDoor);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
+  EXPECT_NE(r.caller_received.find("Closing Door "), std::string::npos);
+  // The failure ends the poll at once: no closing words of the poll's own.
+  EXPECT_EQ(r.caller_received.find("The results will be updated"), std::string::npos);
+  EXPECT_NE(s_.ReadFile("DOOR.SYS").find("JOHN DOE"), std::string::npos);  // written back
 }
 
 }  // namespace
