@@ -1,0 +1,22 @@
+// tcp:HOST:PORT: the connection to a board's temporary socket server, made before the door
+// starts. HOST may be a name, an IPv4 or an IPv6 address; each of its addresses is tried in
+// turn. The attempt waits as long as the system lets a connection take, unless a hang-up or
+// termination signal ends it first.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace electa::host {
+
+// The connected socket (close-on-exec, no delay for small writes: the line side batches
+// them itself), or -1 with the reason in `error`. `wake_fd` becomes readable on a signal
+// (-1: none); the attempt is given up once `hangup` (the process's hang-up flag, or null)
+// is set.
+int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile sig_atomic_t* hangup,
+               std::string& error);
+
+// Sets TCP_NODELAY: every write of a batching line side is meant to leave at once.
+void SendWithoutDelay(int fd);
+
+}  // namespace electa::host

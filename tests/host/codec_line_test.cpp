@@ -1,0 +1,174 @@
+// Telnet and UTF-8 layers over a real socket: what leaves and when, what the door reads,
+// carrier and backpressure through the layers.
+#include "host/codec_line.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "host/descriptor_line.h"
+#include "host/host_clock.h"
+#include "host/host_waiter.h"
+#include "host/telnet_session.h"
+#include "host/utf8_codec.h"
+
+namespace electa::host {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kOpening =
+    "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;  // see telnet_session
+
+class CodecLineTest : public ::testing::Test {
+ protected:
+  // The door's side on `near_`, the caller on `far_`; `type` SOCK_SEQPACKET shows writes.
+  void Open(bool telnet, bool utf8, int type = SOCK_STREAM) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, type, 0, fds), 0);
+    near_ = fds[0];
+    far_ = fds[1];
+    std::vector<std::unique_ptr<LineCodec>> codecs;
+    if (telnet) codecs.push_back(std::make_unique<TelnetSession>());
+    if (utf8) codecs.push_back(std::make_unique<Utf8Codec>());
+    line_ = std::make_unique<CodecLine>(
+        std::make_unique<DescriptorLine>(near_, near_, DescriptorLine::Ownership::kBorrowed,
+                                         &hangup_),
+        std::move(codecs), &hangup_);
+  }
+  void TearDown() override {
+    line_.reset();
+    if (near_ >= 0) close(near_);
+    if (far_ >= 0) close(far_);
+  }
+  void Poll(int timeout_ms = 1000) {
+    std::vector<pollfd> fds;
+    line_->AddPollFds(fds);
+    if (fds.empty()) return;
+    poll(fds.data(), fds.size(), timeout_ms);
+    line_->PollResult(fds);
+  }
+  void Put(const std::string& bytes) {
+    for (char c : bytes)
+      EXPECT_TRUE(line_->PutByte(uint8_t(c)));
+  }
+  std::string TakeAll() {
+    std::string got;
+    for (uint8_t b; line_->TakeByte(b);)
+      got.push_back(char(b));
+    return got;
+  }
+  std::string ReadFar() {
+    char buffer[65536];
+    const ssize_t n = recv(far_, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  }
+  void WriteFar(const std::string& bytes) {
+    ASSERT_EQ(write(far_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  int near_ = -1, far_ = -1;
+  volatile sig_atomic_t hangup_ = 0;
+  std::unique_ptr<CodecLine> line_;
+};
+
+TEST_F(CodecLineTest, TelnetOffersLeaveAtOnceAndTheDoorsOutputInOneWritePerFlush) {
+  Open(/*telnet=*/true, /*utf8=*/false, SOCK_SEQPACKET);
+  EXPECT_EQ(ReadFar(), kOpening);
+  Put("\x1b[2JChoose \xff\r\n");
+  EXPECT_EQ(ReadFar(), "") << "nothing leaves before Flush()";
+  line_->Flush();
+  EXPECT_EQ(ReadFar(), "\x1b[2JChoose \xff\xff\r\n");
+  EXPECT_EQ(ReadFar(), "") << "in one write";
+}
+
+TEST_F(CodecLineTest, NegotiationsAreAnsweredWhileTheDoorReadsNothing) {
+  Open(true, false, SOCK_SEQPACKET);
+  ReadFar();
+  WriteFar("\xff\xfd\x1f"s + "1\r\x00"s);  // DO NAWS, a key and Enter
+  Poll();
+  EXPECT_EQ(ReadFar(), "\xff\xfc\x1f") << "WONT NAWS, without a flush by the door";
+  EXPECT_EQ(TakeAll(), "1\r");
+}
+
+TEST_F(CodecLineTest, TelnetCarriesUtf8BothWays) {
+  Open(true, true);
+  ReadFar();
+  Put("\xdf\xdc\xff");  // half blocks and a no-break space: no 0xFF reaches telnet
+  line_->Flush();
+  EXPECT_EQ(ReadFar(), "\u2580\u2584\u00a0");
+  WriteFar("\u00e9\xff\xff\r\n");  // IAC IAC is an 0xFF, and an 0xFF is no UTF-8
+  Poll();
+  EXPECT_EQ(TakeAll(), "\x82?\r");
+}
+
+TEST_F(CodecLineTest, WhatCameBeforeTheCallerLeftIsReadBeforeTheCarrierDrops) {
+  Open(true, false);
+  WriteFar("bye\xff\xf1");
+  close(far_);
+  far_ = -1;
+  Poll();
+  Poll();
+  EXPECT_TRUE(line_->Inputs().dcd);
+  EXPECT_EQ(TakeAll(), "bye");
+  EXPECT_FALSE(line_->Inputs().dcd);
+  EXPECT_TRUE(line_->PutByte('x')) << "output to nobody goes nowhere and never blocks";
+}
+
+TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {
+  Open(false, true);
+  WriteFar("unread");
+  Poll();
+  hangup_ = 1;
+  EXPECT_FALSE(line_->Inputs().dcd);
+}
+
+TEST_F(CodecLineTest, ACallerWhoDoesNotReadHoldsTheDoorBackAndNothingIsLost) {
+  Open(false, true);
+  // Each full block is three bytes on the wire; a piece is never split by a refusal.
+  std::string sent;
+  size_t accepted = 0;
+  for (; accepted < 10'000'000; ++accepted) {
+    if (!line_->PutByte(0xDB)) break;
+  }
+  ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
+  EXPECT_FALSE(line_->PutByte(0xDB)) << "still full";
+  std::string received;
+  for (int round = 0; round < 100'000 && received.size() < 3 * accepted; ++round) {
+    line_->Flush();
+    const std::string got = ReadFar();
+    if (got.empty()) Poll(100);
+    received += got;
+  }
+  std::string expected;
+  for (size_t i = 0; i < accepted; ++i)
+    expected += "\u2588";
+  EXPECT_EQ(received, expected);
+  EXPECT_TRUE(line_->PutByte(0xDB));
+}
+
+TEST_F(CodecLineTest, AWaitingDoorSleepsUntilTheCallersKeyAndWakesForIt) {
+  Open(true, true);
+  ReadFar();
+  HostClock clock;
+  HostWaiter waiter(clock, -1);
+  waiter.Add(line_.get());
+  // With nothing to read, the wait sleeps the whole way to the deadline.
+  const platform::MachineTime deadline = clock.Now() + 100'000;
+  waiter.WaitUntil(deadline);
+  EXPECT_GE(clock.Now(), deadline);
+  // A negotiation alone is answered in the wait, and a key ends it long before the deadline.
+  WriteFar("\xff\xfb\x18"s + "k");
+  const int64_t before_key = HostClock::MonotonicMicros();
+  waiter.WaitUntil(clock.Now() + 20'000'000);
+  EXPECT_LT(HostClock::MonotonicMicros() - before_key, 5'000'000);
+  EXPECT_EQ(ReadFar(), "\xff\xfe\x18");
+  EXPECT_EQ(TakeAll(), "k");
+}
+
+}  // namespace
+}  // namespace electa::host

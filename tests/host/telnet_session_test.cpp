@@ -1,0 +1,115 @@
+// The telnet layer against what clients send: IAC sequences of every kind, the two forms of
+// Enter, and all of them split across reads at every point.
+#include "host/telnet_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace electa::host {
+namespace {
+
+using namespace std::string_literals;
+
+// IAC and the codes around it, spelled out so the cases read like the protocol.
+const std::string kIac = "\xff";
+const std::string kWill = "\xfb", kWont = "\xfc", kDo = "\xfd", kDont = "\xfe";
+const std::string kSb = "\xfa", kSe = "\xf0";
+const std::string kBinary = "\x00"s, kEcho = "\x01", kSga = "\x03", kTtype = "\x18";
+const std::string kNaws = "\x1f", kLinemode = "\x22";
+
+// A session that has made its opening offers, as on a new connection.
+struct Started {
+  Started() { session.Start(opening); }
+  // Feeds `pieces` one read at a time; returns what the door reads.
+  std::string Feed(const std::vector<std::string>& pieces) {
+    std::string to_door;
+    for (const std::string& p : pieces)
+      session.FromCaller(p, to_door, answers);
+    return to_door;
+  }
+  TelnetSession session;
+  std::string opening, answers;
+};
+
+TEST(TelnetSession, OffersACharacterAtATimeBinarySessionWithTheDoorEchoing) {
+  Started s;
+  EXPECT_EQ(s.opening, kIac + kWill + kEcho + kIac + kWill + kSga + kIac + kDo + kSga + kIac +
+                           kWill + kBinary + kIac + kDo + kBinary);
+  // A client that agrees to everything gets no further word: no negotiation loop.
+  s.Feed({kIac + kDo + kEcho + kIac + kDo + kSga + kIac + kWill + kSga + kIac + kDo + kBinary +
+          kIac + kWill + kBinary});
+  EXPECT_EQ(s.answers, "");
+}
+
+struct FilterCase {
+  const char* what;
+  std::string from_caller;
+  std::string to_door;
+  std::string answers;
+};
+
+class TelnetFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(TelnetFilter, WholeAndSplitAtEveryByte) {
+  const FilterCase& c = GetParam();
+  {
+    Started s;
+    EXPECT_EQ(s.Feed({c.from_caller}), c.to_door) << c.what;
+    EXPECT_EQ(s.answers, c.answers) << c.what;
+  }
+  // The same bytes in two reads, cut at each place in turn.
+  for (size_t cut = 1; cut < c.from_caller.size(); ++cut) {
+    Started s;
+    EXPECT_EQ(s.Feed({c.from_caller.substr(0, cut), c.from_caller.substr(cut)}), c.to_door)
+        << c.what << ", cut after " << cut;
+    EXPECT_EQ(s.answers, c.answers) << c.what << ", cut after " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TelnetFilter,
+    ::testing::Values(
+        FilterCase{"plain text passes", "Yes\x1b[A\x08", "Yes\x1b[A\x08", ""},
+        FilterCase{"IAC IAC is one 0xFF", "a" + kIac + kIac + "b", "a\xff"s + "b", ""},
+        FilterCase{"an option the door does not do is refused", "x" + kIac + kDo + kNaws + "y",
+                   "xy", kIac + kWont + kNaws},
+        FilterCase{"an option the client offers is declined",
+                   kIac + kWill + kTtype + kIac + kWill + kNaws, "",
+                   kIac + kDont + kTtype + kIac + kDont + kNaws},
+        FilterCase{"the client's line mode is declined", kIac + kWill + kLinemode + "k", "k",
+                   kIac + kDont + kLinemode},
+        FilterCase{"the client may not echo: the door does", kIac + kWill + kEcho, "",
+                   kIac + kDont + kEcho},
+        FilterCase{"a subnegotiation is removed",
+                   "a" + kIac + kSb + kTtype + "\x00"s + "xterm" + kIac + kSe + "b", "ab", ""},
+        FilterCase{"an 0xFF inside a subnegotiation does not end it",
+                   kIac + kSb + kNaws + "\x00\x50"s + kIac + kIac + "\x00\x19"s + kIac + kSe + "z",
+                   "z", ""},
+        FilterCase{"commands are removed (NOP, AYT, IP, GA)",
+                   "1" + kIac + "\xf1" + "2" + kIac + "\xf6" + "3" + kIac + "\xf4" + kIac + "\xf9",
+                   "123", ""},
+        FilterCase{"CR NUL is Enter", "A\r\x00"s + "B", "A\rB", ""},
+        FilterCase{"CR LF is Enter", "A\r\nB", "A\rB", ""},
+        FilterCase{"Enter twice", "\r\x00\r\x00"s, "\r\r", ""},
+        FilterCase{"a bare CR is Enter too", "\r1", "\r1", ""},
+        FilterCase{"NUL and LF on their own pass", "\x00"s + "\n", "\x00\n"s, ""},
+        FilterCase{"only the one byte after CR is its pair", "\r\n\n", "\r\n", ""}));
+
+TEST(TelnetSession, DoublesIacInWhatTheDoorSends) {
+  struct Case {
+    uint8_t byte;
+    std::string sent;
+  };
+  for (const Case& c : {Case{'A', "A"}, Case{0xFF, "\xff\xff"}, Case{'\r', "\r"},
+                        Case{0x00, "\x00"s}, Case{0xFE, "\xfe"}}) {
+    Started s;
+    std::string sent;
+    s.session.FromDoor(c.byte, sent);
+    EXPECT_EQ(sent, c.sent) << int(c.byte);
+  }
+}
+
+}  // namespace
+}  // namespace electa::host
