@@ -9,14 +9,17 @@
 #include <cstring>
 #include <map>
 
-#include "host/fd_line.h"
+#include "host/console_server.h"
 #include "host/host_clock.h"
 #include "host/host_shell.h"
 #include "host/host_waiter.h"
+#include "host/line_opener.h"
+#include "host/listen_link.h"
 #include "host/shared_line.h"
 #include "host/signals.h"
 #include "host/stderr_console.h"
 #include "host/stdin_keys.h"
+#include "host/stream_line.h"
 #include "host/terminal_bell.h"
 #include "host/tty_console.h"
 #include "host/tty_keys.h"
@@ -28,11 +31,6 @@ namespace {
 // How long the last output may take to reach a caller who reads slowly, at the end.
 constexpr int kDrainMs = 2000;
 
-bool Available(const Link& link) {
-  return (link.kind == Link::Kind::kStdio || link.kind == Link::Kind::kFd) && !link.telnet &&
-         !link.utf8;
-}
-
 }  // namespace
 
 HostSession::HostSession(Options options) : options_(std::move(options)) {}
@@ -42,13 +40,7 @@ HostSession::~HostSession() {
 }
 
 std::string HostSession::Open() {
-  if (!options_.console_path.empty()) {
-    return "--console=" + options_.console_path +
-           ": the console socket is not available in this build";
-  }
   for (const PortOption& port : options_.ports) {
-    if (!Available(port.link))
-      return port.option + ": this line side is not available in this build";
     if (port.link.kind == Link::Kind::kFd && fcntl(port.link.fd, F_GETFL) == -1) {
       return port.option + ": descriptor " + std::to_string(port.link.fd) + " is not open";
     }
@@ -63,8 +55,35 @@ std::string HostSession::Open() {
       throw Terminated{LastHangupSignal()};
     }
   };
+  // Before the lines, which may wait for a caller: a wrong path shows before anyone waits.
+  if (std::string error = OpenConsole(); !error.empty()) return error;
   if (std::string error = OpenLines(); !error.empty()) return error;
-  return OpenLocal();
+  std::string error = OpenLocal();
+  if (error.empty()) ServeLocalOnConsole();
+  return error;
+}
+
+std::string HostSession::OpenConsole() {
+  if (options_.console_path.empty()) return {};
+  console_server_ = std::make_unique<ConsoleServer>(nullptr, nullptr);
+  std::string error;
+  if (!console_server_->Open(options_.console_path, error)) {
+    console_server_.reset();
+    return "--console=" + options_.console_path + ": " + error;
+  }
+  waiter_->Add(console_server_.get());
+  return {};
+}
+
+void HostSession::ServeLocalOnConsole() {
+  if (!console_server_) return;
+  console_server_->set_local(
+      console_.get(),
+      tty_keys_ ? static_cast<platform::KeySource*>(tty_keys_.get()) : stdin_keys_.get());
+  bell_ = std::make_unique<TerminalBell>(*clock_, [this] {
+    if (console_) console_->Beep();
+    console_server_->Bell();
+  });
 }
 
 std::string HostSession::OpenLines() {
@@ -76,13 +95,37 @@ std::string HostSession::OpenLines() {
     if (!streams.count(key)) order.push_back(key);
     streams[key].push_back(i);
   }
+  // Callers who dial in are all there before the door starts, which would otherwise see
+  // no carrier and close.
+  std::map<std::string, std::unique_ptr<Listener>> listeners;
+  std::vector<Listener*> waiting;
+  for (const std::string& key : order) {
+    const PortOption& port = options_.ports[streams[key].front()];
+    if (port.link.kind != Link::Kind::kListen) continue;
+    std::string error;
+    std::unique_ptr<Listener> listener = Listener::Open(port.link.host, port.link.port, error);
+    if (!listener) return port.option + ": " + error;
+    WriteAll(STDERR_FILENO, "electa: waiting for a telnet caller on " + listener->where() + "\n");
+    waiting.push_back(listener.get());
+    listeners[key] = std::move(listener);
+  }
+  if (!WaitForCallers(waiting, SignalWakeFd(), HangupFlag())) {
+    for (const PortOption& port : options_.ports) {
+      if (port.link.kind == Link::Kind::kListen) {
+        return port.option + ": a signal came before the caller";
+      }
+    }
+  }
   for (const std::string& key : order) {
     const std::vector<size_t>& members = streams[key];
-    const Link& link = options_.ports[members.front()].link;
-    const int read_fd = link.kind == Link::Kind::kStdio ? STDIN_FILENO : link.fd;
-    const int write_fd = link.kind == Link::Kind::kStdio ? STDOUT_FILENO : link.fd;
-    streams_.push_back(std::make_unique<FdLine>(read_fd, write_fd, HangupFlag()));
-    FdLine& stream = *streams_.back();
+    const PortOption& first = options_.ports[members.front()];
+    const int caller_fd = listeners.count(key) ? listeners[key]->TakeCaller() : -1;
+    std::string error;
+    std::unique_ptr<StreamLine> opened =
+        OpenStreamLine(first.link, caller_fd, HangupFlag(), SignalWakeFd(), error);
+    if (!opened) return first.option + ": " + error;
+    streams_.push_back(std::move(opened));
+    StreamLine& stream = *streams_.back();
     waiter_->Add(&stream);
     SharedLine* shared = nullptr;
     if (members.size() > 1) {
@@ -175,6 +218,10 @@ platform::Wiring HostSession::wiring() const {
   w.speaker = bell_.get();
   w.shell = shell_.get();
   w.console = console_copy_.get();
+  if (console_server_) {
+    w.keys = console_server_.get();
+    w.display = console_server_.get();
+  }
   return w;
 }
 
@@ -191,6 +238,10 @@ std::string HostSession::Close(platform::Machine* machine) {
   }
   for (auto& stream : streams_)
     stream->Drain(kDrainMs);
+  if (console_server_) {
+    if (machine) console_server_->Present(machine->video().Image());
+    console_server_->End();
+  }
   if (console_) {
     // The program may have written its last words without the screen being shown since.
     if (machine) console_->Present(machine->video().Image());

@@ -1,7 +1,7 @@
 // Everything the host puts around the emulated PC for one run, built from the machine
 // options: the clock, the idle waiter, the line sides, the local screen and keyboard, the
-// bell, the shell and the console copy. It puts the terminal and the descriptors back when
-// it ends, however the run ended.
+// bell, the shell, the console copy and the sysop's console socket. It puts the terminal and
+// the descriptors back when it ends, however the run ended.
 #pragma once
 
 #include <memory>
@@ -14,13 +14,14 @@
 
 namespace electa::host {
 
-class FdLine;
+class ConsoleServer;
 class HostClock;
 class HostShell;
 class HostWaiter;
 class SharedLine;
 class StderrConsole;
 class StdinKeys;
+class StreamLine;
 class TerminalBell;
 class TtyConsole;
 class TtyKeys;
@@ -46,11 +47,14 @@ class HostSession {
  private:
   std::string OpenLines();
   std::string OpenLocal();
+  // The sysop's console socket (--console).
+  std::string OpenConsole();
+  void ServeLocalOnConsole();
 
   Options options_;
   std::unique_ptr<HostClock> clock_;
   std::unique_ptr<HostWaiter> waiter_;
-  std::vector<std::unique_ptr<FdLine>> streams_;
+  std::vector<std::unique_ptr<StreamLine>> streams_;
   std::vector<std::unique_ptr<SharedLine>> shared_;
   std::vector<platform::UartConfig> uarts_;
   std::unique_ptr<TtyConsole> console_;
@@ -59,6 +63,7 @@ class HostSession {
   std::unique_ptr<TerminalBell> bell_;
   std::unique_ptr<HostShell> shell_;
   std::unique_ptr<StderrConsole> console_copy_;
+  std::unique_ptr<ConsoleServer> console_server_;
   bool closed_ = false;
 };
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "host/console_attach.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
 #include "host/options.h"
+#include "host/results_report.h"
 #include "host/signals.h"
 #include "host/stderr_console.h"
 #include "platform/machine.h"
@@ -74,11 +76,9 @@ int Main(int argc, char** argv) {
       WriteAll(STDOUT_FILENO, kVersionText);
       return 0;
     case Options::Mode::kAttach:
-      Complain("--attach: the console socket is not available in this build");
-      return kExitBadOption;
+      return RunAttach(options.attach_path);
     case Options::Mode::kResults:
-      Complain("--results: not available in this build");
-      return kExitBadOption;
+      return RunResults(options.results_folder, options.results_json);
     case Options::Mode::kRun:
       break;
   }

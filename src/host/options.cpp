@@ -328,6 +328,7 @@ LINK:
 
 Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
+                          (Ctrl-] detaches; the door goes on)
   --results [FOLDER] [--json]
                           the poll's standing from its data files
 

@@ -28,6 +28,8 @@ int wake_pipe[2] = {-1, -1};
 
 char emergency_text[256];
 volatile sig_atomic_t emergency_length = 0;
+char emergency_path[256];
+volatile sig_atomic_t emergency_path_set = 0;
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -40,6 +42,7 @@ void Wake() {
 
 void PutTerminalBack() {
   RestoreAllFdStates();
+  if (emergency_path_set) unlink(emergency_path);
   if (emergency_length > 0) {
     [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, emergency_text, size_t(emergency_length));
   }
@@ -120,6 +123,14 @@ void SetEmergencyTerminalText(std::string_view text) {
   const size_t n = text.size() < sizeof emergency_text ? text.size() : sizeof emergency_text;
   std::memcpy(emergency_text, text.data(), n);
   emergency_length = sig_atomic_t(n);
+}
+
+void SetEmergencyRemovePath(std::string_view path) {
+  emergency_path_set = 0;
+  if (path.empty() || path.size() >= sizeof emergency_path) return;
+  std::memcpy(emergency_path, path.data(), path.size());
+  emergency_path[path.size()] = '\0';
+  emergency_path_set = 1;
 }
 
 InterruptsToChild::InterruptsToChild() {

@@ -34,6 +34,9 @@ bool TakeWindowResize();
 // Bytes the handler writes to standard output when it must end the program itself, to put
 // the terminal's screen back (the curses end sequence).
 void SetEmergencyTerminalText(std::string_view text);
+// A file the handler removes when it must end the program itself (the console's socket);
+// empty for none.
+void SetEmergencyRemovePath(std::string_view path);
 
 // While a child has the terminal, the keys that signal (Ctrl-C, Ctrl-\) are meant for it.
 class InterruptsToChild {

@@ -206,18 +206,14 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
        "electa: --com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
        "listen:[HOST:]PORT, a device path or none)\n"},
       {{"--frobnicate", "x"}, "electa: --frobnicate: unknown option (see electa --help)\n"},
-      {{"--com1=listen:2323", "x"},
-       "electa: --com1=listen:2323: this line side is not available in this build\n"},
-      {{"--com=stdio,telnet", "x"},
-       "electa: --com=stdio,telnet: this line side is not available in this build\n"},
+      {{"--com1=tcp:127.0.0.1:1", "x"},
+       "electa: --com1=tcp:127.0.0.1:1: cannot connect to 127.0.0.1:1: Connection refused\n"},
+      {{"--com=/nonexistent/ttyS9", "x"},
+       "electa: --com=/nonexistent/ttyS9: cannot open /nonexistent/ttyS9: No such file or "
+       "directory\n"},
       {{"--com2=fd:97", "x"}, "electa: --com2=fd:97: descriptor 97 is not open\n"},
       {{"--screen=tty", "x"},
        "electa: --screen=tty: standard input and output are not a terminal\n"},
-      {{"--console=/tmp/s", "x"},
-       "electa: --console=/tmp/s: the console socket is not available in this build\n"},
-      {{"--attach", "/tmp/s"},
-       "electa: --attach: the console socket is not available in this build\n"},
-      {{"--results"}, "electa: --results: not available in this build\n"},
   };
   for (const Case& c : cases) {
     const Finished f = RunElecta(c.args);

@@ -1,0 +1,459 @@
+// The sysop's console as processes see it: a door's --console socket, and `electa --attach`
+// on a real pseudo-terminal, drawing into a real terminal emulator, in front of a console
+// served here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/console_server.h"
+
+namespace electa::host {
+namespace {
+
+using platform::PcKey;
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = std::filesystem::temp_directory_path() / "electa_e2e_XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  static std::string binary = ELECTA_BINARY;
+  std::vector<char*> argv{binary.data()};
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+struct Finished {
+  int code = -1;
+  std::string err;
+};
+
+// Runs electa with standard input from /dev/null and standard output thrown away.
+Finished RunQuietly(std::vector<std::string> args) {
+  int err[2];
+  EXPECT_EQ(pipe(err), 0);
+  std::vector<char*> argv = Argv(args);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  Finished f;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    f.err.append(buffer, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  f.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return f;
+}
+
+TEST(ConsoleSocket, TheDoorsSocketGoesWhenTheDoorEndsAndNeverReplacesAFile) {
+  TempFolder folder;
+  const std::string path = folder.path() + "/door.sock";
+  const Finished run =
+      RunQuietly({"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
+  EXPECT_NE(run.code, 2) << run.err;
+  struct stat st {};
+  EXPECT_NE(lstat(path.c_str(), &st), 0) << "the socket outlived the door";
+
+  std::ofstream(path) << "notes\n";
+  const Finished refused =
+      RunQuietly({"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err,
+            "electa: --console=" + path + ": exists and is not a socket; it is left alone\n");
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "notes");
+}
+
+// `electa --attach PATH` on a pseudo-terminal, with what it draws fed to libvterm.
+class Viewer {
+ public:
+  explicit Viewer(const std::string& path) : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    int slave = -1;
+    winsize size{25, 80, 0, 0};
+    EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
+    std::vector<std::string> args = {"--attach", path};
+    std::vector<char*> argv = Argv(args);
+    child_ = fork();
+    if (child_ == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd)
+        dup2(slave, fd);
+      close(master_);
+      close(slave);
+      setenv("TERM", "xterm", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(slave);
+  }
+  ~Viewer() {
+    if (code_ < 0 && child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(master_);
+    vterm_free(vt_);
+  }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // Reads the terminal and notes the end of the process; `serve` runs in between.
+  bool WaitFor(const std::function<bool()>& done, const std::function<void()>& serve) {
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      serve();
+      pollfd p{master_, POLLIN, 0};
+      while (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        output_.append(buffer, size_t(n));
+        vterm_input_write(vt_, buffer, size_t(n));
+      }
+      int status = 0;
+      if (code_ < 0 && waitpid(child_, &status, WNOHANG) == child_) {
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  // A row of the emulated terminal (1-based), trailing blanks cut; non-ASCII as '?'.
+  std::string Row(int row) const {
+    std::string text;
+    for (int col = 0; col < 80; ++col) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
+      const uint32_t c = cell.chars[0];
+      text.push_back(c == 0 ? ' ' : c < 128 ? char(c) : '?');
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  int code() const { return code_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int master_ = -1;
+  pid_t child_ = -1;
+  int code_ = -1;
+  std::string output_;
+};
+
+// The door's side: a screen with a line of text at `row`, served on a socket.
+class DoorConsole {
+ public:
+  DoorConsole() {
+    std::string error;
+    EXPECT_TRUE(server.Open(path(), error)) << error;
+    cells_.resize(4000);
+  }
+  std::string path() const { return folder_.path() + "/door.sock"; }
+
+  void Show(int row, const std::string& text) {
+    for (size_t i = 0; i < 4000; i += 2) {
+      cells_[i] = ' ';
+      cells_[i + 1] = 0x07;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+      cells_[size_t(row * 80) * 2 + i * 2] = uint8_t(text[i]);
+      cells_[size_t(row * 80) * 2 + i * 2 + 1] = 0x1E;
+    }
+    platform::ScreenImage image;
+    image.cells = cells_.data();
+    image.cursor_row = row;
+    image.cursor_col = int(text.size());
+    server.Present(image);
+  }
+
+  // Serves the socket and collects the keys the door would get.
+  void Serve() {
+    server.Serve();
+    PcKey key;
+    while (server.TakeKey(key))
+      keys.push_back(key);
+  }
+
+  TempFolder folder_;
+  ConsoleServer server{nullptr, nullptr};
+  std::vector<PcKey> keys;
+
+ private:
+  std::vector<uint8_t> cells_;
+};
+
+TEST(Attach, DrawsTheDoorsScreenSendsKeysAsPcKeysAndDetachesOnCtrlBracket) {
+  DoorConsole door;
+  door.Show(2, "Cast your vote for one of the following candidates:");
+  Viewer viewer(door.path());
+  auto serve = [&] { door.Serve(); };
+  ASSERT_TRUE(viewer.WaitFor(
+      [&] { return viewer.Row(3) == "Cast your vote for one of the following candidates:"; },
+      serve))
+      << viewer.output();
+
+  door.Show(5, "Enter candidates number: ");
+  ASSERT_TRUE(viewer.WaitFor([&] { return viewer.Row(6) == "Enter candidates number:"; }, serve));
+  // F10, Alt-X, a digit and Enter, as an xterm sends them.
+  viewer.Type("\x1b[21~");
+  viewer.Type("\x1bx");
+  viewer.Type("2\r");
+  ASSERT_TRUE(viewer.WaitFor([&] { return door.keys.size() == 4; }, serve));
+  EXPECT_EQ(door.keys, (std::vector<PcKey>{{0, 68}, {0, 45}, {'2', 3}, {13, 28}}));
+
+  // F5 stays with this console: a notice here, nothing for the door.
+  viewer.Type("\x1b[15~");
+  ASSERT_TRUE(viewer.WaitFor(
+      [&] { return viewer.Row(25).find("F5 (exit to DOS) is not offered") != std::string::npos; },
+      serve))
+      << viewer.Row(25);
+  EXPECT_EQ(door.keys.size(), 4u);
+
+  viewer.Type("\x1d");  // Ctrl-]
+  ASSERT_TRUE(viewer.WaitFor([&] { return viewer.code() >= 0; }, serve));
+  EXPECT_EQ(viewer.code(), 0);
+  EXPECT_NE(viewer.output().find("electa: detached from the door's console; the door goes on"),
+            std::string::npos);
+  ASSERT_TRUE(viewer.WaitFor([&] { return door.server.viewer_count() == 0; }, serve));
+  EXPECT_EQ(door.keys.size(), 4u) << "Ctrl-] is not a key for the door";
+}
+
+TEST(Attach, TheDoorEndingClosesEveryViewerWithAMessage) {
+  DoorConsole door;
+  door.Show(0, "The results will be updated each log-on!");
+  Viewer first(door.path()), second(door.path());
+  auto serve = [&] { door.Serve(); };
+  for (Viewer* v : {&first, &second}) {
+    ASSERT_TRUE(
+        v->WaitFor([&] { return v->Row(1) == "The results will be updated each log-on!"; }, serve));
+  }
+  door.server.End();
+  for (Viewer* v : {&first, &second}) {
+    ASSERT_TRUE(v->WaitFor([&] { return v->code() >= 0; }, [] {}));
+    EXPECT_EQ(v->code(), 0);
+    const size_t message = v->output().find("electa: the door has ended");
+    ASSERT_NE(message, std::string::npos);
+    // What the door showed last stays readable above the message.
+    EXPECT_LT(v->output().rfind("The results will be updated each log-on!", message), message);
+  }
+}
+
+// A door on pipes (--com=stdio, the caller's side here), serving its console.
+class DoorProcess {
+ public:
+  DoorProcess(const std::string& folder, std::vector<std::string> args) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    std::vector<char*> argv = Argv(args);
+    child_ = fork();
+    if (child_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], null_fd})
+        close(fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_door_ = in[1];
+    from_door_ = out[0];
+    fcntl(from_door_, F_SETFL, O_NONBLOCK);
+  }
+  ~DoorProcess() {
+    close(to_door_);
+    close(from_door_);
+    if (code_ < 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+
+  void CallerTypes(std::string_view bytes) {
+    ASSERT_EQ(write(to_door_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // What the caller received so far, without the colour sequences.
+  const std::string& plain() const { return plain_; }
+  bool CallerSaw(std::string_view text) const { return plain_.find(text) != std::string::npos; }
+
+  void Serve() {
+    char buffer[4096];
+    for (ssize_t n; (n = read(from_door_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) {
+        const char c = buffer[i];
+        if (c == '\x1b') {
+          in_sequence_ = true;
+        } else if (in_sequence_) {
+          in_sequence_ = !(c >= '@' && c <= '~' && c != '[');
+        } else {
+          plain_.push_back(c);
+        }
+      }
+    }
+    int status = 0;
+    if (code_ < 0 && waitpid(child_, &status, WNOHANG) == child_) {
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+  }
+  int code() const { return code_; }
+
+ private:
+  pid_t child_ = -1;
+  int to_door_ = -1, from_door_ = -1;
+  std::string plain_;
+  bool in_sequence_ = false;
+  int code_ = -1;
+};
+
+std::string DoorSys(const std::string& name) {
+  const char* lines[] = {"COM1:",
+                         "2400",
+                         "8",
+                         "1",
+                         "N",
+                         "Y",
+                         "N",
+                         "Y",
+                         "N",
+                         name.c_str(),
+                         "SPRINGFIELD, IL",
+                         "555-1234",
+                         "555-5678",
+                         "SECRET",
+                         "100",
+                         "5",
+                         "12-01-26",
+                         "3600",
+                         "60",
+                         "GR",
+                         "24",
+                         "N",
+                         "1,2,3",
+                         "1",
+                         "12-31-99",
+                         "42",
+                         "Z",
+                         "3",
+                         "4",
+                         "1024",
+                         "2048"};
+  std::string file;
+  for (const char* line : lines)
+    file += std::string(line) + "\r\n";
+  return file;
+}
+
+bool ScreenHolds(const Viewer& viewer, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (viewer.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Attach, TheSysopChatsWithTheCallerFromAnAttachedConsoleAndTheBallotGoesOn) {
+  TempFolder folder;
+  std::ofstream(folder.path() + "/ELECTA.CFG", std::ios::binary)
+      << "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
+  std::ofstream(folder.path() + "/DOOR.SYS", std::ios::binary) << DoorSys("JOHN DOE");
+  const std::string path = folder.path() + "/door.sock";
+  DoorProcess door(folder.path(),
+                   {"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
+  auto serve = [&] { door.Serve(); };
+  struct stat st {};
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (lstat(path.c_str(), &st) != 0 && std::chrono::steady_clock::now() < give_up)
+    usleep(1000);
+  ASSERT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  Viewer sysop(path);
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw("ANY KEY"); }, serve)) << door.plain();
+  ASSERT_TRUE(sysop.WaitFor([&] { return ScreenHolds(sysop, "ANY KEY"); }, serve));
+
+  sysop.Type("\x1b[21~");  // F10
+  ASSERT_TRUE(
+      sysop.WaitFor([&] { return door.CallerSaw("Hello, JOHN DOE. This is Sam Sysop. "); }, serve));
+  sysop.Type("hi there");
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw("Sam Sysop. hi there"); }, serve));
+  door.CallerTypes("yo");
+  ASSERT_TRUE(sysop.WaitFor([&] { return ScreenHolds(sysop, "Sam Sysop. hi thereyo"); }, serve));
+  sysop.Type("\x1b");  // Esc, on its own
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw("Sysop ended chat at "); }, serve));
+
+  // The interrupted pause goes on, and so does the ballot.
+  door.CallerTypes(" ");
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw("Enter candidates number: "); }, serve));
+  door.CallerTypes("2\r");
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.code() >= 0 && sysop.code() >= 0; }, serve));
+  EXPECT_EQ(door.code(), 0);
+  EXPECT_EQ(sysop.code(), 0);
+  EXPECT_NE(sysop.output().find("electa: the door has ended"), std::string::npos);
+  EXPECT_NE(lstat(path.c_str(), &st), 0) << "the socket outlived the door";
+  std::ifstream tally(folder.path() + "/electa.dat", std::ios::binary);
+  const std::string counts((std::istreambuf_iterator<char>(tally)), {});
+  EXPECT_EQ(counts, " 0\r\n 1\r\n 0\r\n 0\r\n");
+}
+
+TEST(Attach, NoDoorThereIsAnErrorOnTheTerminal) {
+  TempFolder folder;
+  Viewer viewer(folder.path() + "/door.sock");
+  ASSERT_TRUE(viewer.WaitFor([&] { return viewer.code() >= 0; }, [] {}));
+  EXPECT_EQ(viewer.code(), 1);
+  EXPECT_NE(viewer.output().find("no door serves its console there"), std::string::npos)
+      << viewer.output();
+}
+
+}  // namespace
+}  // namespace electa::host

@@ -1,0 +1,75 @@
+// `electa --results` run as a process on a folder of poll files, its JSON read by a script.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ResultsCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path() / "electa_results_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+  // Runs a shell command line; its exit status, and what it printed on standard output.
+  static int Shell(const std::string& command, std::string& out) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(ResultsCommand, JsonForScriptsAndTextForPeople) {
+  Write("ELECTA.dat", " 3\r\n 1\r\n 0\r\n 0\r\n");
+  Write("ELECTA.USR", "ANN\r\nBOB\r\nCY\r\nDEE\r\n");
+  const std::string electa = std::string(ELECTA_BINARY) + " --results " + folder_;
+  std::string out;
+  EXPECT_EQ(Shell(electa + " --json | python3 -c '"
+                           "import json, sys\n"
+                           "d = json.load(sys.stdin)\n"
+                           "c = d[\"choices\"]\n"
+                           "assert [x[\"name\"] for x in c] == "
+                           "[\"VOSK\", \"MARRICK\", \"DELMA\", \"Undecided\"], c\n"
+                           "assert [x[\"count\"] for x in c] == [3, 1, 0, 0], c\n"
+                           "assert [x[\"percent\"] for x in c] == [75, 25, 0, 0], c\n"
+                           "assert d[\"total\"] == 4 and d[\"voters\"] == 4, d\n"
+                           "print(\"ok\")'",
+                  out),
+            0);
+  EXPECT_EQ(out, "ok\n");
+
+  out.clear();
+  // From inside the folder, with no argument.
+  EXPECT_EQ(Shell("cd " + folder_ + " && " + ELECTA_BINARY + " --results", out), 0);
+  EXPECT_NE(out.find("VOSK       3  75%  \u2588"), std::string::npos) << out;
+  EXPECT_NE(out.find("Total votes: 4\nVoters: 4\n"), std::string::npos) << out;
+}
+
+TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
+  Write("electa.dat", " 3\r\n 1\r\n");
+  std::string out;
+  EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_ + " 2>&1", out), 1);
+  EXPECT_EQ(out, "electa: --results: " + folder_ +
+                     "/electa.dat: the tally holds fewer than four counts\n");
+}
+
+}  // namespace

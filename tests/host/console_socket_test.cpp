@@ -1,0 +1,131 @@
+#include "host/console_socket.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/signals.h"
+
+namespace electa::host {
+namespace {
+
+class ConsoleSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "electa_socket_XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = folder_ + "/door.sock";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  bool Exists() const {
+    struct stat st {};
+    return lstat(path_.c_str(), &st) == 0;
+  }
+
+  std::string folder_, path_;
+};
+
+TEST_F(ConsoleSocketTest, IsForItsOwnerOnlyAndGoesWhenItCloses) {
+  {
+    ConsoleSocket socket;
+    std::string error;
+    ASSERT_TRUE(socket.Open(path_, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+  }
+  EXPECT_FALSE(Exists());
+}
+
+TEST_F(ConsoleSocketTest, ReplacesOnlyAStaleSocketOfOurs) {
+  // A door that ended without removing its socket: nobody listens there.
+  {
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path_.copy(address.sun_path, path_.size());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+  }
+  ConsoleSocket first;
+  std::string error;
+  ASSERT_TRUE(first.Open(path_, error)) << error;
+
+  // A live one is another door's.
+  ConsoleSocket second;
+  EXPECT_FALSE(second.Open(path_, error));
+  EXPECT_EQ(error, "another door serves its console there");
+  EXPECT_TRUE(Exists()) << "the live door keeps its socket";
+}
+
+TEST_F(ConsoleSocketTest, NeverReplacesAFileThatIsNotASocket) {
+  std::ofstream(path_) << "the sysop's notes\n";
+  ConsoleSocket socket;
+  std::string error;
+  EXPECT_FALSE(socket.Open(path_, error));
+  EXPECT_EQ(error, "exists and is not a socket; it is left alone");
+  std::ifstream in(path_);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "the sysop's notes");
+}
+
+TEST_F(ConsoleSocketTest, IsRemovedWhenASignalEndsTheProgramOutright) {
+  const pid_t child = fork();
+  if (child == 0) {
+    InstallSignalHandlers();
+    ConsoleSocket socket;
+    std::string error;
+    if (!socket.Open(path_, error)) _exit(99);
+    // The third termination signal ends the program from the handler itself.
+    for (int i = 0; i < 3; ++i)
+      raise(SIGTERM);
+    _exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(Exists());
+}
+
+TEST(ConsolePeer, OnlyTheDoorsOwnUserAndRootMayAttach) {
+  struct Case {
+    uid_t peer, door;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {1000, 1000, true}, {0, 1000, true}, {1001, 1000, false},
+      {65534, 0, false},  {0, 0, true},    {1000, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PeerMayAttach(c.peer, c.door), c.allowed) << c.peer << " to " << c.door;
+  }
+}
+
+TEST(ConsolePeer, CredentialsComeFromTheConnectedProcess) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  uid_t uid = 12345;
+  ASSERT_TRUE(PeerUid(pair[0], uid));
+  EXPECT_EQ(uid, geteuid());
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_FALSE(PeerUid(-1, uid));
+}
+
+}  // namespace
+}  // namespace electa::host
