@@ -9,7 +9,7 @@ namespace electa::runtime {
 namespace {
 
 // Sequential input reads ahead one sector at a time.
-constexpr size_t kReadAhead = 512;
+constexpr size_t kReadAhead = 64 * 1024;
 constexpr int kMaxRecordLength = 32767;
 
 platform::OpenMode DosMode(FileMode mode) {
@@ -37,6 +37,11 @@ struct FileChannels::Channel : ByteSource {
     return pos < buffer.size() ? static_cast<unsigned char>(buffer[pos]) : -1;
   }
   void Skip() override { ++pos; }
+  std::string_view Buffered() override {
+    if (pos == buffer.size()) Refill();
+    return std::string_view(buffer).substr(pos);
+  }
+  void SkipBuffered(size_t count) override { pos += count; }
 
   // Asks DOS again each time the buffer is empty, so data that another process appended
   // meanwhile is seen, and the end of the file is the file's end as it stands now.

@@ -60,11 +60,27 @@ std::string ReadQuoted(ByteSource& in, ItemEnd& how) {
   return item;
 }
 
+// The bytes an unquoted item acts on rather than keeps.
+bool IsItemControl(char c) { return c == kComma || c == kCr || c == kLf || c == 0; }
+
 std::string ReadUnquoted(ByteSource& in, ItemEnd& how) {
   std::string item;
   bool after_dropped_lf = false;
   how = ItemEnd::kAtFileEnd;
-  for (int c = in.Peek(); c != kEnd; c = in.Peek()) {
+  for (;;) {
+    // Ordinary bytes are taken a run at a time: a voter list can hold a million names.
+    const std::string_view run = in.Buffered();
+    size_t ordinary = 0;
+    while (ordinary < run.size() && !IsItemControl(run[ordinary]))
+      ++ordinary;
+    if (ordinary > 0) {
+      item.append(run.data(), ordinary);
+      in.SkipBuffered(ordinary);
+      after_dropped_lf = false;
+      continue;
+    }
+    const int c = in.Peek();
+    if (c == kEnd) break;
     in.Skip();
     if (c == kComma) {
       how = ItemEnd::kAtComma;
@@ -81,8 +97,9 @@ std::string ReadUnquoted(ByteSource& in, ItemEnd& how) {
   }
   const size_t first = item.find_first_not_of(" \t\n");
   if (first == std::string::npos) return {};
-  const size_t last = item.find_last_not_of(' ');
-  return item.substr(first, last - first + 1);
+  item.erase(item.find_last_not_of(' ') + 1);
+  item.erase(0, first);
+  return item;
 }
 
 std::string ReadField(ByteSource& in, ItemEnd& how) {

@@ -4,7 +4,9 @@
 // it could read raises error 62 (input past end of file).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace electa::runtime {
 
@@ -16,6 +18,14 @@ class ByteSource {
   virtual int Peek() = 0;
   // Steps over the byte Peek() returned.
   virtual void Skip() = 0;
+  // The bytes already at hand from the reading position on (refilled when used up; empty
+  // at the end), so a reader can take a run of ordinary bytes at once. A source without a
+  // buffer offers none and is read a byte at a time.
+  virtual std::string_view Buffered() { return {}; }
+  // Steps over the first `count` bytes Buffered() returned.
+  virtual void SkipBuffered(size_t count) {
+    while (count-- > 0) Skip();
+  }
 };
 
 // An item: comma-separated fields read one after another across line ends.
