@@ -51,7 +51,10 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   const std::string listed = ListedForm(user_name);
   bool found = false;
   while (!files.Eof(channel)) {
-    const std::string item = Upper(files.InputItem(channel));
+    std::string item = files.InputItem(channel);
+    for (char& c : item) {
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
     if (item == as_typed || item == listed) found = true;  // read on to the end regardless
   }
   return found;
@@ -102,9 +105,10 @@ Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) 
     files.Close(kChannel);
     Tally tally = Exists(door, kTallyName) ? ReadTally(files, kChannel) : Tally{};
     if (!listed_meanwhile) {
+      // The new tally is made and on the disk before the name is listed, and the rename that
+      // puts it in place follows the listing at once: a door killed in between leaves a
+      // listed caller uncounted only in the instant of that rename.
       tally.counts[size_t(choice - 1)] += 1;
-      files.PrintLine(kLockChannel, VoterListLine(user_name));
-      files.Commit(kLockChannel);
       files.Open(kChannel, kTallyScratch, FileMode::kOutput);
       for (int i = 0; i < kChoices; ++i) {
         tally.texts[size_t(i)] = CountText(tally.counts[size_t(i)]);
@@ -112,6 +116,8 @@ Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) 
       }
       files.Commit(kChannel);
       files.Close(kChannel);
+      files.PrintLine(kLockChannel, VoterListLine(user_name));
+      files.Commit(kLockChannel);
       runtime::RenameFile(door.machine, kTallyScratch, kTallyFile);
     }
     files.Unlock(kLockChannel);

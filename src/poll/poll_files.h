@@ -26,8 +26,9 @@ Tally LoadTally(terminal::Door& door);
 // Records one vote for `choice` (1-4) by `user_name` and returns the tally as stored. Under
 // an exclusive lock on the voter list the tally is read afresh, so votes cast meanwhile on
 // other nodes are never lost; a caller listed meanwhile by another node is not counted
-// twice. The name is appended first, then the new tally is written beside the old one and
-// renamed over it, so a failure at any moment leaves a whole tally.
+// twice. The new tally is written beside the old one, then the name is appended, then the
+// new tally is renamed over the old: a failure at any moment leaves a whole tally, and a
+// listed caller without a counted vote only from the instant between the last two steps.
 Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice);
 
 // The form in which a name is written to the voter list so that reading it back returns the

@@ -156,8 +156,9 @@ TEST_F(PollFilesTest, AFailedTallyWriteLeavesTheOldTallyWhole) {
   std::filesystem::create_directory(Path("electa.$$$"));  // the new tally cannot be made
   EXPECT_THROW(poll::StoreVote(door(), "JOHN DOE", 1), runtime::RunTimeError);
   EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 2\r\n 3\r\n 4\r\n");
-  // The one moment between the two writes: the caller is listed, the vote not counted.
-  EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
+  // The new tally comes before the listing, so the caller is not listed either and may
+  // vote on the next call.
+  EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
 }
 
 TEST(PollFilesConcurrency, TwentyNodesVotingAtOnceAreAllCounted) {
