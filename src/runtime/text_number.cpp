@@ -18,11 +18,12 @@ T ReadTextNumber(std::string_view text) {
     if (text[i] == '-') digits += '-';
     ++i;
   }
-  bool seen_point = false, seen_digit = false;
+  bool seen_point = false, seen_digit = false, whole_part = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
       seen_digit = true;
+      if (!seen_point && c != '0') whole_part = true;
     } else if (c == '.' && !seen_point) {
       seen_point = true;
     } else {
@@ -32,9 +33,13 @@ T ReadTextNumber(std::string_view text) {
   }
   if (!seen_digit) return T(0);
   T value{};
-  // Only a run of some forty digits leaves the range of a float: an overflow, as anywhere.
+  // Only a run of some forty whole digits leaves the range of a float: an overflow, as
+  // anywhere. A fraction too small for the type is nothing, as in the number rule.
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (result.ec != std::errc()) throw RunTimeError(error_number::kOverflow);
+  if (result.ec != std::errc()) {
+    if (whole_part) throw RunTimeError(error_number::kOverflow);
+    return T(0);
+  }
   return value + T(0);  // no negative zero
 }
 

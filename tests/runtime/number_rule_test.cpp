@@ -79,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1E3", 1}, NumberCase{"&H10", 0}, NumberCase{"\t5", 0},
                       NumberCase{"3.4.5", 3.4}, NumberCase{"-0", 0}));
 
+TEST(TextNumberTest, TinyFractionsAreZeroAndHugeWholesOverflow) {
+  EXPECT_EQ(TextNumberSingle("." + std::string(45, '0') + "1"), 0.0f);
+  EXPECT_EQ(TextNumber("-." + std::string(330, '0') + "1"), 0.0);
+  EXPECT_THROW(TextNumberSingle("1" + std::string(40, '0')), RunTimeError);
+  EXPECT_THROW(TextNumber("1" + std::string(320, '0')), RunTimeError);
+}
+
 TEST(TextNumberTest, NegativeZeroIsPlainZero) {
   EXPECT_FALSE(std::signbit(TextNumber("-0")));
   EXPECT_EQ(TextNumberSingle("19200"), 19200.0f);
