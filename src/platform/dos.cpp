@@ -23,17 +23,40 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   if (const int error = paths_.Resolve(path, location)) return error;
   if (location.name.empty()) return dos_error::kPathNotFound;
   if (HasWildcards(location.name)) return dos_error::kFileNotFound;
+  if (faults_) {
+    if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode)) return error;
+  }
   // An existing file is opened under its host name, whatever case the program used.
-  return files_.Open(location.Path(), mode, handle);
+  const int error = files_.Open(location.Path(), mode, handle);
+  if (error == dos_error::kNone && faults_) open_names_[handle] = {location.Path(), mode};
+  return error;
+}
+
+int Dos::FaultAt(DosOp op, int handle) {
+  const auto it = open_names_.find(handle);
+  if (it == open_names_.end()) return dos_error::kNone;
+  return faults_->Before(op, it->second.host_path, it->second.mode);
 }
 
 int Dos::Read(int handle, void* buffer, size_t count, size_t& done) {
   machine_.Pump();
+  if (faults_) {
+    if (const int error = FaultAt(DosOp::kRead, handle)) {
+      done = 0;
+      return error;
+    }
+  }
   return files_.Read(handle, buffer, count, done);
 }
 
 int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
   machine_.Pump();
+  if (faults_) {
+    if (const int error = FaultAt(DosOp::kWrite, handle)) {
+      done = 0;
+      return error == dos_error::kDiskFull ? dos_error::kNone : error;
+    }
+  }
   return files_.Write(handle, data, count, done);
 }
 
@@ -64,10 +87,12 @@ int Dos::Unlock(int handle) {
 
 int Dos::Close(int handle) {
   machine_.Pump();
+  open_names_.erase(handle);
   return files_.Close(handle);
 }
 
 void Dos::CloseAll() {
+  open_names_.clear();
   files_.CloseAll();
 }
 
@@ -76,6 +101,10 @@ int Dos::Delete(const std::string& path) {
   HostLocation location;
   if (const int error = paths_.Resolve(path, location)) return error;
   if (location.name.empty()) return dos_error::kPathNotFound;
+  if (faults_) {
+    if (const int error = faults_->Before(DosOp::kDelete, location.Path(), OpenMode::kRead))
+      return error;
+  }
   if (!location.exists || HasWildcards(location.name)) return dos_error::kFileNotFound;
   struct stat st;
   // A folder is removed with its own call, never as a file.
@@ -90,6 +119,10 @@ int Dos::Rename(const std::string& from, const std::string& to) {
   HostLocation source, target;
   if (const int error = paths_.Resolve(from, source)) return error;
   if (source.name.empty()) return dos_error::kPathNotFound;
+  if (faults_) {
+    if (const int error = faults_->Before(DosOp::kRename, source.Path(), OpenMode::kRead))
+      return error;
+  }
   if (!source.exists || HasWildcards(source.name)) return dos_error::kFileNotFound;
   if (const int error = paths_.Resolve(to, target)) return error;
   if (target.name.empty()) return dos_error::kAccessDenied;

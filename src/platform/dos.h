@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,20 @@ enum class OpenMode {
   kReadWrite,  // an existing file for reading and writing, created when missing
 };
 
+// A test's way to make the disk misbehave: consulted before every open, read, write, rename
+// and delete with the host path it concerns (for a rename, the source). It returns a DOS
+// error code to fail the operation with, or 0 to let it run; it may also change the host's
+// files first (remove one, put a folder in its place). For a write, kDiskFull is a full disk
+// as DOS reports one: a short count and no error. Nothing in the program sets one.
+enum class DosOp { kOpen, kRead, kWrite, kRename, kDelete };
+
+class DosFaults {
+ public:
+  virtual ~DosFaults() = default;
+  // `mode` is the open's mode; for the other operations, what the handle was opened with.
+  virtual int Before(DosOp op, const std::string& host_path, OpenMode mode) = 0;
+};
+
 // What find first and find next report (the disk transfer area's fields).
 struct FindData {
   uint8_t attributes = 0;
@@ -107,6 +122,9 @@ class Dos {
   // The host path a DOS path names (the existing entry found without regard to case, else
   // the path a new file would get); empty when it cannot be mapped.
   std::string HostPath(const std::string& dos_path);
+
+  // The fault hook, or nullptr (the default) for none.
+  void set_faults(DosFaults* faults) { faults_ = faults; }
 
   // What the sharing retry call last set (DOS starts with 3 retries, delay 1).
   int sharing_retries() const { return sharing_retries_; }
@@ -145,6 +163,8 @@ class Dos {
   void Terminate(uint8_t exit_code);
   // Runs the host's command processor as the child program; false when there is none.
   bool RunCommandProcessor(const std::string& command_tail);
+  // The fault hook's answer for an operation on an open handle.
+  int FaultAt(DosOp op, int handle);
   void WriteDta(const std::string& pattern, uint8_t attributes, const FindData& found);
 
   Machine& machine_;
@@ -158,6 +178,12 @@ class Dos {
   int sharing_delay_ = 1;
   int child_depth_ = 0;
   uint8_t return_code_ = 0;  // of the last child, for 4Dh
+  DosFaults* faults_ = nullptr;
+  struct OpenName {
+    std::string host_path;
+    OpenMode mode;
+  };
+  std::map<int, OpenName> open_names_;  // for the fault hook: what each handle is
 };
 
 }  // namespace electa::platform

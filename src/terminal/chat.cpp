@@ -6,6 +6,7 @@
 #include "terminal/door.h"
 #include "terminal/local_screen.h"
 #include "terminal/output_engine.h"
+#include "terminal/status_line.h"
 #include "terminal/sysop_keys.h"
 #include "terminal/typed_text.h"
 
@@ -37,8 +38,9 @@ void StartChat(Door& door, ChatState& chat, float& max_length) {
   NewLines(door, 3);
   Announce(door, "Sysop started chat at ");
   NewLines(door, 1);
+  // The greeting goes to the caller window too, which acts on escape sequences.
   const std::string greeting =
-      "Hello, " + door.caller.UserName + ". This is " + door.caller.SysopName + ". ";
+      "Hello, " + Displayable(door.caller.UserName) + ". This is " + door.caller.SysopName + ". ";
   std::string shown = greeting;
   PrintText(door, shown, 0, 0, kLightGreen);
 

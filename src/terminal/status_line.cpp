@@ -47,19 +47,6 @@ std::string Decimal(float value) {
   return text;
 }
 
-// The window acts on these bytes (and interprets escape sequences): in a name from a drop
-// file they would move the cursor, clear or scroll window 2 or even write into the caller's
-// window. They are shown as a small square instead; every other byte shows as its glyph.
-std::string Displayable(const std::string& name) {
-  constexpr std::string_view kActedOn = "\a\b\t\n\f\r\x1b";
-  constexpr char kStandIn = char(254);
-  std::string shown = name;
-  for (char& c : shown) {
-    if (kActedOn.find(c) != std::string_view::npos) c = kStandIn;
-  }
-  return shown;
-}
-
 std::string Flag(float flag, const char* letter) {
   return flag == -1 ? letter : "";
 }
@@ -87,7 +74,10 @@ void DrawCallerRow(Door& door) {
   }
   LocalLocate(door, 24, 3);
   LocalColor(door, kBlack, kLightGrey);
-  LocalPrint(door, " (" + rate + ") " + Displayable(c.UserName), 0);
+  // A long name pushes the fields after it right, but only so far that the row still ends
+  // within 80 columns: past them it would wrap and scroll window 2 away.
+  constexpr size_t kCallerFieldMost = 50;
+  LocalPrint(door, (" (" + rate + ") " + Displayable(c.UserName)).substr(0, kCallerFieldMost), 0);
   LocalPadTo(door, 40);
   LocalPrint(
       door,
@@ -121,6 +111,19 @@ void DrawProgramRow(Door& door) {
 }
 
 }  // namespace
+
+// The window acts on these bytes (and interprets escape sequences): in a name from a drop
+// file they would move the cursor, clear or scroll window 2 or even write into the caller's
+// window. They are shown as a small square instead; every other byte shows as its glyph.
+std::string Displayable(const std::string& name) {
+  constexpr std::string_view kActedOn = "\a\b\t\n\f\r\x1b";
+  constexpr char kStandIn = char(254);
+  std::string shown = name;
+  for (char& c : shown) {
+    if (kActedOn.find(c) != std::string_view::npos) c = kStandIn;
+  }
+  return shown;
+}
 
 void UpdateStatusLine(Door& door) {
   int row = 0, column = 0, error = 0;

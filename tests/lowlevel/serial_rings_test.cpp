@@ -43,6 +43,27 @@ TEST_F(SerialTest, AFullReceiveRingKeepsTheFirst8192Bytes) {
   EXPECT_TRUE(line.incoming.empty());  // the last one was taken from the UART and lost
 }
 
+// A door reads a key at a time and polls the port's status around each read; bytes the UART
+// has already put in the ring must not leave it dozing to the next second between them.
+TEST_F(SerialTest, ReadingBytesFromTheRingIsNotIdling) {
+  testing::FakeLine& line = BuildWithCom1();
+  ASSERT_EQ(Open(), 0);
+  line.Send(Pattern(500));
+  machine->Pump();
+  ASSERT_EQ(RxCount(), 500);
+  const uint64_t waits = machine->host_waits();
+  int error = 0, count = 0;
+  ModemBits bits;
+  for (int i = 0; i < 500; ++i) {
+    for (int poll = 0; poll < 8; ++poll) {
+      driver().CommModemStatus(1, bits, error);
+      driver().CommRxCount(1, count, error);
+    }
+    EXPECT_EQ(driver().CommRead(1, 1, error).size(), 1u);
+  }
+  EXPECT_EQ(machine->host_waits(), waits);
+}
+
 TEST_F(SerialTest, SendQueuesTheWholeTextOrNothing) {
   testing::FakeLine& line = BuildWithCom1();
   ASSERT_EQ(Open(), 0);

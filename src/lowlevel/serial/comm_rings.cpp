@@ -45,6 +45,9 @@ std::string SerialDriver::CommRead(int port, int max_count, int& error) {
     r.rx_read = uint16_t((r.rx_read + 1) % r.rx_size);
     --r.rx_count;
   }
+  // A program taking bytes from the ring is busy, whatever it makes of them: counted as idle,
+  // it would sleep to the next second every few bytes of a burst the UART has already taken.
+  if (!text.empty()) machine_.NoteActivity();
   return text;
 }
 

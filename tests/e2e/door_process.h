@@ -1,0 +1,179 @@
+// The built door as a board starts it: a process in a working folder with its caller on a
+// pipe (--com=stdio), a caller who answers the prompts and votes, and the poll files read
+// back afterwards.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace electa::testing {
+
+inline void WriteFileAt(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFileAt(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string DoorSysFor(const std::string& name) {
+  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", name.c_str(),
+                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
+                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
+                         "42", "Z", "3", "4", "1024", "2048"};
+  std::string file;
+  for (const char* line : lines) file += std::string(line) + "\r\n";
+  return file;
+}
+
+// The door on one node of a board: its own configuration and DOOR.SYS in `node_folder`,
+// the poll files in `folder` (the current directory), the caller on its standard input and
+// output.
+class DoorProcess {
+ public:
+  // `choice` is the vote the caller casts ("1" to "4").
+  DoorProcess(const std::string& folder, const std::string& node, const std::string& name,
+              const std::string& choice)
+      : choice_(choice) {
+    const std::string config = node + ".CFG";
+    WriteFileAt(folder + "/" + node + ".SYS",  DoorSysFor(name));
+    WriteFileAt(folder + "/" + config, node + ".SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], null_fd}) close(fd);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      // A DOOR.SYS named by the node, as each node of a board has its own.
+      const std::string drop = "DOORSYS";
+      execl(ELECTA_BINARY, ELECTA_BINARY, "--com=stdio", "--screen=none", config.c_str(),
+            drop.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_door_ = in[1];
+    from_door_ = out[0];
+    fcntl(from_door_, F_SETFL, O_NONBLOCK);
+  }
+
+  ~DoorProcess() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (to_door_ >= 0) close(to_door_);
+    if (from_door_ >= 0) close(from_door_);
+  }
+
+  // Reads what the door sent for up to `ms` and answers the prompts; true while the door
+  // still has its output open.
+  bool Serve(int ms) {
+    if (from_door_ < 0) return false;
+    pollfd p{from_door_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[8192];
+    const ssize_t n = read(from_door_, buffer, sizeof buffer);
+    if (n <= 0) {
+      close(from_door_);
+      from_door_ = -1;
+      return false;
+    }
+    received.append(buffer, size_t(n));
+    if (!pressed_ && received.find("ANY KEY") != std::string::npos) {
+      pressed_ = true;
+      Send(" ");
+    }
+    if (!at_ballot_ && received.find("Enter candidates number: ") != std::string::npos) {
+      at_ballot_ = true;
+      if (!hold_vote) Vote();
+    }
+    return true;
+  }
+
+  // Casts the vote (once the ballot is up).
+  void Vote() {
+    if (voted_) return;
+    voted_ = true;
+    Send(choice_ + "\r");
+    voted_at = std::chrono::steady_clock::now();
+  }
+
+  void Send(const std::string& bytes) {
+    if (to_door_ >= 0 && write(to_door_, bytes.data(), bytes.size()) < 0) {
+    }
+  }
+
+  // The exit code, 128 + signal for a signal, -1 if it cannot be had.
+  int Wait() {
+    int status = 0;
+    if (reaped_) return status_;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    reaped_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+  // Serves the caller until the door ends or `ms` pass; the exit code, or -1 for a door
+  // that is still running.
+  int RunToEnd(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until && Serve(50)) {
+    }
+    if (from_door_ >= 0) return -1;
+    return Wait();
+  }
+
+  pid_t pid() const { return pid_; }
+  bool voted() const { return voted_; }
+  bool at_ballot() const { return at_ballot_; }
+  bool hold_vote = false;  // at the ballot, wait for Vote()
+  std::string received;
+  std::chrono::steady_clock::time_point voted_at;
+
+ private:
+  std::string choice_;
+  pid_t pid_ = -1;
+  int to_door_ = -1, from_door_ = -1;
+  bool pressed_ = false, at_ballot_ = false, voted_ = false, reaped_ = false;
+  int status_ = -1;
+};
+
+// The tally's four counts, or false when it is not four whole counts.
+inline bool ReadCounts(const std::string& tally, long counts[4]) {
+  std::istringstream in(tally);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (n == 4 || line.size() < 2 || line[0] != ' ') return false;
+    for (size_t i = 1; i < line.size(); ++i)
+      if (line[i] < '0' || line[i] > '9') return false;
+    counts[n++] = std::stol(line.substr(1));
+  }
+  return n == 4 && tally.size() >= 2 && tally.substr(tally.size() - 2) == "\r\n";
+}
+
+inline long CountLines(const std::string& text) {
+  long lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+}  // namespace electa::testing
