@@ -107,7 +107,7 @@ Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) 
     if (!listed_meanwhile) {
       // The new tally is made and on the disk before the name is listed, and the rename that
       // puts it in place follows the listing at once: a door killed in between leaves a
-      // listed caller uncounted only in the instant of that rename.
+      // listed caller uncounted only in that instant.
       tally.counts[size_t(choice - 1)] += 1;
       files.Open(kChannel, kTallyScratch, FileMode::kOutput);
       for (int i = 0; i < kChoices; ++i) {
@@ -117,8 +117,10 @@ Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) 
       files.Commit(kChannel);
       files.Close(kChannel);
       files.PrintLine(kLockChannel, VoterListLine(user_name));
-      files.Commit(kLockChannel);
       runtime::RenameFile(door.machine, kTallyScratch, kTallyFile);
+      // The listing was with the system the moment it was written; it reaches the disk now,
+      // so the wait for the disk does not stand between the two steps.
+      files.Commit(kLockChannel);
     }
     files.Unlock(kLockChannel);
     files.Close(kLockChannel);
