@@ -50,8 +50,10 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   const std::string as_typed = Upper(user_name);
   const std::string listed = ListedForm(user_name);
   bool found = false;
+  std::string item;
   while (!files.Eof(channel)) {
-    std::string item = files.InputItem(channel);
+    files.InputItem(channel, item);
+    if (item.size() != as_typed.size() && item.size() != listed.size()) continue;
     for (char& c : item) {
       if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     }

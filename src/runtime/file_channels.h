@@ -53,6 +53,7 @@ class FileChannels {
   // the end of the data; on an output channel always.
   bool Eof(int channel);
   std::string InputItem(int channel);
+  void InputItem(int channel, std::string& item);  // into `item`, keeping its room
   std::string InputTextValue(int channel);
   double InputNumber(int channel);
   std::string LineInput(int channel);

@@ -36,9 +36,8 @@ void DropRestOfLine(ByteSource& in) {
 enum class ItemEnd { kAtComma, kAtLineEnd, kAtFileEnd, kAfterQuote };
 
 // The cursor stands on the opening quote.
-std::string ReadQuoted(ByteSource& in, ItemEnd& how) {
+void ReadQuoted(ByteSource& in, ItemEnd& how, std::string& item) {
   in.Skip();
-  std::string item;
   for (int c = in.Peek(); c != kEnd && c != kQuote; c = in.Peek()) {
     item += char(c);
     in.Skip();
@@ -57,14 +56,12 @@ std::string ReadQuoted(ByteSource& in, ItemEnd& how) {
   } else if (c == kEnd) {
     how = ItemEnd::kAtFileEnd;
   }
-  return item;
 }
 
 // The bytes an unquoted item acts on rather than keeps.
 bool IsItemControl(char c) { return c == kComma || c == kCr || c == kLf || c == 0; }
 
-std::string ReadUnquoted(ByteSource& in, ItemEnd& how) {
-  std::string item;
+void ReadUnquoted(ByteSource& in, ItemEnd& how, std::string& item) {
   bool after_dropped_lf = false;
   how = ItemEnd::kAtFileEnd;
   for (;;) {
@@ -96,16 +93,30 @@ std::string ReadUnquoted(ByteSource& in, ItemEnd& how) {
     item += char(c);
   }
   const size_t first = item.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) {
+    item.clear();
+    return;
+  }
   item.erase(item.find_last_not_of(' ') + 1);
   item.erase(0, first);
-  return item;
+}
+
+// The field goes into `item`, whose room is kept from one field to the next.
+void ReadField(ByteSource& in, ItemEnd& how, std::string& item) {
+  item.clear();
+  SkipBlanks(in);
+  ThrowIfAtEnd(in);
+  if (in.Peek() == kQuote) {
+    ReadQuoted(in, how, item);
+  } else {
+    ReadUnquoted(in, how, item);
+  }
 }
 
 std::string ReadField(ByteSource& in, ItemEnd& how) {
-  SkipBlanks(in);
-  ThrowIfAtEnd(in);
-  return in.Peek() == kQuote ? ReadQuoted(in, how) : ReadUnquoted(in, how);
+  std::string item;
+  ReadField(in, how, item);
+  return item;
 }
 
 }  // namespace
@@ -113,6 +124,11 @@ std::string ReadField(ByteSource& in, ItemEnd& how) {
 std::string ReadItem(ByteSource& in) {
   ItemEnd how;
   return ReadField(in, how);
+}
+
+void ReadItem(ByteSource& in, std::string& item) {
+  ItemEnd how;
+  ReadField(in, how, item);
 }
 
 std::string ReadTextValue(ByteSource& in) {

@@ -40,6 +40,8 @@ class ByteSource {
 //   Tabs, line feeds and blanks at the start and blanks at the end are trimmed.
 // - An empty line gives an empty item.
 std::string ReadItem(ByteSource& in);
+// The same into `item`, which keeps its room for the next one: for long lists.
+void ReadItem(ByteSource& in, std::string& item);
 
 // A text value of a drop file: an item (quoted, or up to a comma or the line end), taken
 // from its own line. What the line holds after the value (a comma and more values, as a
