@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/drop_file_fixtures.h"
 #include "host/console_server.h"
 
 namespace electa::host {
@@ -357,44 +358,6 @@ class DoorProcess {
   int code_ = -1;
 };
 
-std::string DoorSys(const std::string& name) {
-  const char* lines[] = {"COM1:",
-                         "2400",
-                         "8",
-                         "1",
-                         "N",
-                         "Y",
-                         "N",
-                         "Y",
-                         "N",
-                         name.c_str(),
-                         "SPRINGFIELD, IL",
-                         "555-1234",
-                         "555-5678",
-                         "SECRET",
-                         "100",
-                         "5",
-                         "12-01-26",
-                         "3600",
-                         "60",
-                         "GR",
-                         "24",
-                         "N",
-                         "1,2,3",
-                         "1",
-                         "12-31-99",
-                         "42",
-                         "Z",
-                         "3",
-                         "4",
-                         "1024",
-                         "2048"};
-  std::string file;
-  for (const char* line : lines)
-    file += std::string(line) + "\r\n";
-  return file;
-}
-
 bool ScreenHolds(const Viewer& viewer, std::string_view text) {
   for (int row = 1; row <= 25; ++row) {
     if (viewer.Row(row).find(text) != std::string::npos) return true;
@@ -406,7 +369,7 @@ TEST(Attach, TheSysopChatsWithTheCallerFromAnAttachedConsoleAndTheBallotGoesOn) 
   TempFolder folder;
   std::ofstream(folder.path() + "/ELECTA.CFG", std::ios::binary)
       << "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
-  std::ofstream(folder.path() + "/DOOR.SYS", std::ios::binary) << DoorSys("JOHN DOE");
+  std::ofstream(folder.path() + "/DOOR.SYS", std::ios::binary) << testing::DoorSysFor("JOHN DOE");
   const std::string path = folder.path() + "/door.sock";
   DoorProcess door(folder.path(),
                    {"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});

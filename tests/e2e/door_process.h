@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/drop_file_fixtures.h"
+
 namespace electa::testing {
 
 inline void WriteFileAt(const std::string& path, const std::string& bytes) {
@@ -26,16 +28,6 @@ inline std::string ReadFileAt(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-inline std::string DoorSysFor(const std::string& name) {
-  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", name.c_str(),
-                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
-                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
-                         "42", "Z", "3", "4", "1024", "2048"};
-  std::string file;
-  for (const char* line : lines) file += std::string(line) + "\r\n";
-  return file;
 }
 
 // The door on one node of a board: its own configuration and DOOR.SYS in `node_folder`,

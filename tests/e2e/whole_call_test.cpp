@@ -25,8 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "harness/drop_file_fixtures.h"
+
 namespace {
 
+using electa::testing::DoorSysFor;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
@@ -40,44 +43,6 @@ const char kPrompt[] = "Enter candidates number: ";
 const char kDropFileStart[] =
     "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\nN\r\nY\r\nN\r\nY\r\nN\r\nJOHN DOE\r\n";
 
-std::string DoorSys() {
-  const char* lines[] = {"COM1:",
-                         "2400",
-                         "8",
-                         "1",
-                         "N",
-                         "Y",
-                         "N",
-                         "Y",
-                         "N",
-                         "JOHN DOE",
-                         "SPRINGFIELD, IL",
-                         "555-1234",
-                         "555-5678",
-                         "SECRET",
-                         "100",
-                         "5",
-                         "12-01-26",
-                         "3600",
-                         "60",
-                         "GR",
-                         "24",
-                         "N",
-                         "1,2,3",
-                         "1",
-                         "12-31-99",
-                         "42",
-                         "Z",
-                         "3",
-                         "4",
-                         "1024",
-                         "2048"};
-  std::string file;
-  for (const char* line : lines)
-    file += std::string(line) + "\r\n";
-  return file;
-}
-
 // The door's working folder for one call; the drop file is an hour old, so a rewrite shows.
 class CallFolder {
  public:
@@ -85,7 +50,7 @@ class CallFolder {
     std::string pattern = fs::temp_directory_path() / "electa_call_XXXXXX";
     if (mkdtemp(pattern.data())) path_ = pattern;
     Write("ELECTA.CFG", kConfig);
-    Write("DOOR.SYS", DoorSys());
+    Write("DOOR.SYS", DoorSysFor());
     const timeval hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     utimes((path_ + "/DOOR.SYS").c_str(), hour_ago);
     drop_file_time_ = fs::last_write_time(path_ + "/DOOR.SYS");

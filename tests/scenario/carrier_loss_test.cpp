@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -22,16 +23,6 @@ using platform::OpenMode;
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kNewTally[] = " 3\r\n 2\r\n 0\r\n 0\r\n";
-
-std::string DoorSys() {
-  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", "JOHN DOE",
-                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
-                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
-                         "42", "Z", "3", "4", "1024", "2048"};
-  std::string file;
-  for (const char* line : lines) file += std::string(line) + "\r\n";
-  return file;
-}
 
 // Counts the drop file's replacements: its new form is written beside it and renamed over it.
 class DropFileWrites : public platform::DosFaults {
@@ -55,7 +46,7 @@ struct Call {
 Call RunCall(size_t drop_after) {
   Scenario s;
   s.WriteFile("ELECTA.CFG", kConfig);
-  s.WriteFile("DOOR.SYS", DoorSys());
+  s.WriteFile("DOOR.SYS", DoorSysFor());
   s.WriteFile("ELECTA.DAT", kOldTally);
   s.WriteFile("ELECTA.USR", "ANN\r\n");
   s.WhenCallerSees("ANY KEY").CallerSends(" ");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -27,16 +28,6 @@ constexpr uint8_t kF5 = 63;
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kNewTally[] = " 3\r\n 2\r\n 0\r\n 0\r\n";
-
-std::string DoorSys() {
-  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", "JOHN DOE",
-                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
-                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
-                         "42", "Z", "3", "4", "1024", "2048"};
-  std::string file;
-  for (const char* line : lines) file += std::string(line) + "\r\n";
-  return file;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(toupper(uint8_t(c)));
@@ -106,7 +97,7 @@ struct CallOutcome {
 // screen goes to QW40.BSV) and afterwards the caller votes for MARRICK.
 CallOutcome RunCall(Fault fault, int at, Scenario& s) {
   s.WriteFile("ELECTA.CFG", kConfig);
-  s.WriteFile("DOOR.SYS", DoorSys());
+  s.WriteFile("DOOR.SYS", DoorSysFor());
   s.WriteFile("ELECTA.DAT", kOldTally);
   s.WriteFile("ELECTA.USR", "ANN\r\n");
   s.WhenCallerSees("ANY KEY").CallerSends(" ");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/close_door.h"
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 #include "host/cp437.h"
 #include "poll/program.h"
@@ -22,21 +23,11 @@ const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kNewTally[] = " 3\r\n 2\r\n 0\r\n 0\r\n";
 
-std::string DoorSys(const std::string& name) {
-  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", name.c_str(),
-                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
-                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
-                         "42", "Z", "3", "4", "1024", "2048"};
-  std::string file;
-  for (const char* line : lines) file += std::string(line) + "\r\n";
-  return file;
-}
-
 class HostileCaller : public ::testing::Test {
  protected:
   void Prepare(const std::string& name) {
     s.WriteFile("ELECTA.CFG", kConfig);
-    s.WriteFile("DOOR.SYS", DoorSys(name));
+    s.WriteFile("DOOR.SYS", DoorSysFor(name));
     s.WriteFile("ELECTA.DAT", kOldTally);
   }
   ScenarioResult Run(const std::string& command_tail = "ELECTA.CFG") {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 #include "poll/program.h"
 #include "terminal/caller_terminal.h"
@@ -14,23 +15,13 @@ namespace {
 
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 
-std::string DoorSys(const std::string& name) {
-  const char* lines[] = {"COM1:", "2400", "8", "1", "N", "Y", "N", "Y", "N", name.c_str(),
-                         "SPRINGFIELD, IL", "555-1234", "555-5678", "SECRET", "100", "5",
-                         "12-01-26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12-31-99",
-                         "42", "Z", "3", "4", "1024", "2048"};
-  std::string file;
-  for (const char* line : lines) file += std::string(line) + "\r\n";
-  return file;
-}
-
 void RunTheDoor(platform::Machine& machine) { poll::RunDoorProgram(machine, "ELECTA.CFG"); }
 
 class WholeCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     s_.WriteFile("ELECTA.CFG", kConfig);
-    s_.WriteFile("DOOR.SYS", DoorSys("JOHN DOE"));
+    s_.WriteFile("DOOR.SYS", DoorSysFor("JOHN DOE"));
   }
   Scenario s_;
 };
