@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_path.h"
@@ -16,30 +17,47 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-bool MatchFrom(const std::string& p, size_t pi, const std::string& n, size_t ni) {
-  while (pi < p.size()) {
-    const char c = p[pi];
+// Whether the pattern from `pi` matches the name from `ni`. Each (pi, ni) pair is decided
+// once and remembered, so a pattern of many stars takes time in proportion to its length
+// times the name's, never the exponential time of trying every split again.
+class Matcher {
+ public:
+  Matcher(const std::string& p, const std::string& n)
+      : p_(p), n_(n), seen_((p.size() + 1) * (n.size() + 1), kUnknown) {}
+
+  bool From(size_t pi, size_t ni) {
+    int8_t& known = seen_[pi * (n_.size() + 1) + ni];
+    if (known == kUnknown) known = Decide(pi, ni) ? kYes : kNo;
+    return known == kYes;
+  }
+
+ private:
+  static constexpr int8_t kUnknown = -1, kNo = 0, kYes = 1;
+
+  bool Decide(size_t pi, size_t ni) {
+    if (pi == p_.size()) return ni == n_.size();
+    const char c = p_[pi];
     if (c == '*') {
-      for (size_t k = ni; k <= n.size(); ++k) {
-        if (MatchFrom(p, pi + 1, n, k)) return true;
+      for (size_t k = ni; k <= n_.size(); ++k) {
+        if (From(pi + 1, k)) return true;
       }
       return false;
     }
     if (c == '?') {
       // DOS pads its name fields, so '?' also matches nothing where the name's part ends.
-      if (ni == n.size() || n[ni] == '.') {
-        if (MatchFrom(p, pi + 1, n, ni)) return true;
-        if (ni == n.size()) return false;
-      }
-      ++pi;
-      ++ni;
-      continue;
+      if ((ni == n_.size() || n_[ni] == '.') && From(pi + 1, ni)) return true;
+      return ni < n_.size() && From(pi + 1, ni + 1);
     }
-    if (ni == n.size() || Upper(c) != Upper(n[ni])) return false;
-    ++pi;
-    ++ni;
+    return ni < n_.size() && Upper(c) == Upper(n_[ni]) && From(pi + 1, ni + 1);
   }
-  return ni == n.size();
+
+  const std::string& p_;
+  const std::string& n_;
+  std::vector<int8_t> seen_;
+};
+
+bool MatchFrom(const std::string& p, size_t pi, const std::string& n, size_t ni) {
+  return Matcher(p, n).From(pi, ni);
 }
 
 // DOS's date and time fields; dates before 1980 cannot be written and show as 1980.

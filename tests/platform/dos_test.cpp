@@ -285,6 +285,15 @@ TEST_F(DosFindTest, ErrorsTellMissingFileFolderAndNoMatch) {
   EXPECT_EQ(dos().FindNext(found), dos_error::kNoMoreFiles);
 }
 
+// A configuration name off the command line goes through find first as a pattern; a run of
+// stars once took time exponential in their number (found by fuzzing).
+TEST_F(DosFindTest, APatternOfManyStarsIsMatchedInReasonableTime) {
+  FindData found;
+  EXPECT_EQ(dos().FindFirst(std::string(47, '*') + "7***", 63, found), dos_error::kNoMoreFiles);
+  EXPECT_EQ(dos().FindFirst(std::string(60, '*') + "USR", 63, found), dos_error::kNone);
+  EXPECT_EQ(found.name, "electa.usr");
+}
+
 TEST_F(DosFindTest, TheMaskAdmitsHiddenFilesAndFoldersOnlyWhenAsked) {
   const struct {
     std::string pattern;
