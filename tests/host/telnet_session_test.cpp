@@ -17,7 +17,7 @@ const std::string kIac = "\xff";
 const std::string kWill = "\xfb", kWont = "\xfc", kDo = "\xfd", kDont = "\xfe";
 const std::string kSb = "\xfa", kSe = "\xf0";
 const std::string kBinary = "\x00"s, kEcho = "\x01", kSga = "\x03", kTtype = "\x18";
-const std::string kNaws = "\x1f", kLinemode = "\x22";
+const std::string kNaws = "\x1f", kLinemode = "\x22", kCompress2 = "\x56";
 
 // A session that has made its opening offers, as on a new connection.
 struct Started {
@@ -87,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"an 0xFF inside a subnegotiation does not end it",
                    kIac + kSb + kNaws + "\x00\x50"s + kIac + kIac + "\x00\x19"s + kIac + kSe + "z",
                    "z", ""},
+        FilterCase{"a subnegotiation without its SE ends at the next command",
+                   kIac + kSb + kTtype + "vt" + kIac + "\xf1" + "ok" + kIac + kSb + kNaws + kIac +
+                       kDo + kNaws + "!",
+                   "ok!", kIac + kWont + kNaws},
+        FilterCase{"a compression start the door never agreed to changes nothing after it",
+                   kIac + kSb + kCompress2 + kIac + kSe + "plain" + kIac + kSb + kCompress2 +
+                       "\x17" + kIac + "\x3f" + "\x06" + kIac + kSb + "\x46\x17" + kIac + "\x06",
+                   "plain\x06", ""},
         FilterCase{"commands are removed (NOP, AYT, IP, GA)",
                    "1" + kIac + "\xf1" + "2" + kIac + "\xf6" + "3" + kIac + "\xf4" + kIac + "\xf9",
                    "123", ""},
@@ -96,6 +104,33 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"a bare CR is Enter too", "\r1", "\r1", ""},
         FilterCase{"NUL and LF on their own pass", "\x00"s + "\n", "\x00\n"s, ""},
         FilterCase{"only the one byte after CR is its pair", "\r\n\n", "\r\n", ""}));
+
+TEST(TelnetSession, AnswersOnlyWhatChangesAnOption) {
+  struct Case {
+    const char* what;
+    std::string from_caller;
+    std::string answers;
+  };
+  for (const Case& c : {
+           Case{"asked twice for what is on: one silence", kIac + kDo + kEcho + kIac + kDo + kEcho,
+                ""},
+           Case{"switching the door's echo off after agreeing to it",
+                kIac + kDo + kEcho + kIac + kDont + kEcho + kIac + kDont + kEcho,
+                kIac + kWont + kEcho},
+           Case{"a refused offer needs no reply", kIac + kDont + kSga + kIac + kWont + kBinary, ""},
+           Case{"what the door offered and was refused may be asked for later",
+                kIac + kDont + kSga + kIac + kDo + kSga, kIac + kWill + kSga},
+           Case{"the client stops binary after agreeing to it",
+                kIac + kWill + kBinary + kIac + kWont + kBinary + kIac + kWont + kBinary,
+                kIac + kDont + kBinary},
+           Case{"a refused option is refused again each time it is asked",
+                kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWont + kNaws + kIac + kWont + kNaws},
+       }) {
+    Started s;
+    s.Feed({c.from_caller});
+    EXPECT_EQ(s.answers, c.answers) << c.what;
+  }
+}
 
 TEST(TelnetSession, DoublesIacInWhatTheDoorSends) {
   struct Case {
