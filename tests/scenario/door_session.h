@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "door/close_door.h"
+#include "harness/started_door.h"
 #include "platform/machine.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -24,40 +25,12 @@ class DoorSession {
   static constexpr int kComPort = 1;
 
   explicit DoorSession(platform::Machine& machine) : rt(machine, ""), door(machine, rt) {
-    int error = 0;
-    auto& windows = door.lib.windows();
-    windows.DefineWindow(1, 0, 1, 1, 23, 80, error);
-    windows.SetWindowAnsi(1, error);
-    windows.DefineWindow(2, 0, 24, 1, 25, 80, error);
-    windows.SetWindowAnsi(2, error);
-    door.CurrentWindow = 1;
-
+    SetUpStartedDoor(door);
     terminal::CallerRecord& c = door.caller;
-    c.UserName = "JOHN SMITH";
-    c.FirstName = "JOHN";
-    c.LastName = "SMITH";
-    c.SysopName = "SYSOP ONE";
-    c.Node = 1;
-    c.AnsiMode = 1;
-    c.LogoffTime = 12 * 60 + 45;
-    c.MinutesLeft = 45;
-    c.StartTime = "12:00";
-
-    terminal::StartupState& s = door.startup;
-    s.BbsType = "DOORSYS";
-    s.BoardName = "THE TEST BOARD";
-    s.SharingActive = 1;
-    for (int code = 1; code <= 255; ++code)
-      s.DefaultAllowedKeys.push_back(char(code));
-    s.AllowedKeys = s.DefaultAllowedKeys;
-    door.output.CurrentForeground = 7;
-    door.ProgramName = "ELECTA.EXE";
-    door.ProgramVersion = "1.0";
-
     c.PortSpeed = 2400;
     c.CommPort = kComPort;
     c.PortName = "COM1:";
-    c.DataBits = 8;
+    int error = 0;
     door.lib.serial().CommOpen(kComPort, 2400, 0, 1, 8, error);
     EXPECT_EQ(error, 0) << "CommOpen";
     door.lib.serial().CommCtsFlowOn(kComPort, error);

@@ -19,6 +19,7 @@
 
 #include "harness/fakes.h"
 #include "harness/scenario.h"
+#include "harness/started_door.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
 #include "runtime/runtime.h"
@@ -34,9 +35,7 @@ class DoorFixture {
   // moving it far ahead later would make the machine deliver every timer tick between).
   explicit DoorFixture(platform::MachineTime start = FakeClock().Now())
       : caller(pc.Line(0x3F8, 4)), machine(BuildAt(pc, start)), rt(machine, ""), door(machine, rt) {
-    DefineWindows();
-    FillCallerRecord();
-    MakeLocal();
+    SetUpStartedDoor(door);
   }
 
   // The caller on COM1, with ANSI colour or plain text, at `speed` bits per second.
@@ -112,47 +111,6 @@ class DoorFixture {
   static platform::Machine& BuildAt(TestPc& test_pc, platform::MachineTime start) {
     test_pc.clock.Set(start);
     return test_pc.Build();
-  }
-
-  void DefineWindows() {
-    int error = 0;
-    auto& windows = door.lib.windows();
-    windows.DefineWindow(1, 0, 1, 1, 23, 80, error);
-    windows.SetWindowAnsi(1, error);
-    windows.DefineWindow(2, 0, 24, 1, 25, 80, error);
-    windows.SetWindowAnsi(2, error);
-    door.CurrentWindow = 1;
-  }
-
-  void FillCallerRecord() {
-    terminal::CallerRecord& c = door.caller;
-    c.UserName = "JOHN SMITH";
-    c.FirstName = "JOHN";
-    c.LastName = "SMITH";
-    c.SysopName = "SYSOP ONE";
-    c.DataBits = 8;
-    c.Node = 1;
-    c.AnsiMode = 1;
-    // As read at 12:00, the fake clock's start.
-    c.LogoffTime = 12 * 60 + 45;
-    c.MinutesLeft = 45;
-    c.StartTime = "12:00";
-    c.LogonTime = "12:00";
-
-    terminal::StartupState& s = door.startup;
-    s.BbsType = "DOORSYS";
-    s.BoardName = "THE TEST BOARD";
-    s.SysopFirstName = "SYSOP";
-    s.SysopLastName = "ONE";
-    s.SharingActive = 1;
-    for (int code = 1; code <= 255; ++code)
-      s.DefaultAllowedKeys.push_back(char(code));
-    s.AllowedKeys = s.DefaultAllowedKeys;
-
-    door.output.CurrentForeground = 7;
-    door.output.CurrentBackground = 0;
-    door.ProgramName = "ELECTA.EXE";
-    door.ProgramVersion = "1.0";
   }
 
   size_t received_seen_ = 0;
