@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/drop_file_fixtures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,50 +36,12 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string DoorSys() {
-  const char* lines[] = {"COM1:",
-                         "2400",
-                         "8",
-                         "1",
-                         "N",
-                         "Y",
-                         "N",
-                         "Y",
-                         "N",
-                         "JOHN DOE",
-                         "SPRINGFIELD, IL",
-                         "555-1234",
-                         "555-5678",
-                         "SECRET",
-                         "100",
-                         "5",
-                         "12-01-26",
-                         "3600",
-                         "60",
-                         "GR",
-                         "24",
-                         "N",
-                         "1,2,3",
-                         "1",
-                         "12-31-99",
-                         "42",
-                         "Z",
-                         "3",
-                         "4",
-                         "1024",
-                         "2048"};
-  std::string file;
-  for (const char* line : lines)
-    file += std::string(line) + "\r\n";
-  return file;
-}
-
 std::string NewFolder() {
   std::string pattern = fs::temp_directory_path() / "electa_bench_XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
   std::ofstream(pattern + "/ELECTA.CFG", std::ios::binary)
       << "DOOR.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n";
-  std::ofstream(pattern + "/DOOR.SYS", std::ios::binary) << DoorSys();
+  std::ofstream(pattern + "/DOOR.SYS", std::ios::binary) << electa::testing::DoorSysFor();
   return pattern;
 }
 
