@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "door/closing_steps.h"
+#include "harness/caller_terminal.h"
 #include "lowlevel/dos/dos_services.h"
 #include "platform/dos.h"
 #include "platform/program_end.h"
-#include "terminal/caller_terminal.h"
 #include "terminal/door_events.h"
 #include "terminal/door_fixture.h"
 

@@ -2,8 +2,8 @@
 // emulator, and the same art on the sysop's local screen.
 #include <gtest/gtest.h>
 
+#include "harness/caller_terminal.h"
 #include "poll/title_art.h"
-#include "terminal/caller_terminal.h"
 #include "terminal/door_fixture.h"
 #include "terminal/screen_pieces.h"
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "harness/caller_terminal.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 #include "poll/program.h"
-#include "terminal/caller_terminal.h"
 
 namespace electa::testing {
 namespace {

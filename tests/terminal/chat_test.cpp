@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "terminal/caller_terminal.h"
+#include "harness/caller_terminal.h"
 #include "terminal/door_events.h"
 #include "terminal/door_fixture.h"
 #include "terminal/input_line.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "terminal/caller_terminal.h"
+#include "harness/caller_terminal.h"
 #include "terminal/door_fixture.h"
 
 namespace electa::terminal {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "terminal/caller_terminal.h"
+#include "harness/caller_terminal.h"
 #include "terminal/door_fixture.h"
 #include "terminal/door_service.h"
 #include "terminal/output_engine.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "terminal/caller_terminal.h"
+#include "harness/caller_terminal.h"
 #include "terminal/door_fixture.h"
 #include "terminal/output_engine.h"
 
