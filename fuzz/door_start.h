@@ -39,6 +39,9 @@ inline void WriteStartFile(const std::string& name, const std::string& bytes) {
 struct DoorStart {
   DoorStart() : com1(pc.Line(0x3F8, 4)), com2(pc.Line(0x2F8, 3)) {
     pc.clock.Set(platform::FromCivil(2026, 12, 20, 12, 0, 0));
+    // A port address that names no UART leaves the driver's open waiting out its drain
+    // ticks: time has to pass while it reads.
+    pc.clock.step_per_reading = 1;
     // The sysop answers the local log-on whenever it waits for keys.
     pc.waiter.on_wait = [this] {
       if (pc.keys.keys.empty()) pc.keys.Type("JOHN SMITH\rY\r");

@@ -12,6 +12,8 @@ uint8_t Pit::In(uint16_t port) {
     toggle_ = !toggle_;
     return uint8_t((port61_ & 0x0F) | (toggle_ ? 0x30 : 0x00));
   }
+  // The mode register is write-only: nothing drives the bus, which reads FFh.
+  if (port == 0x43) return 0xFF;
   return 0;  // counter read-back is not used
 }
 

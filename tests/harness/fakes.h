@@ -22,10 +22,17 @@ class FakeClock : public platform::Clock {
  public:
   explicit FakeClock(MachineTime start = platform::FromCivil(2026, 12, 20, 12, 0, 0))
       : now_(start) {}
-  MachineTime Now() override { return now_; }
+  // Each reading moves the clock on by `step_per_reading`, as real time passes while a
+  // program spins on a port: a loop that waits on the timer then ends as on a real PC.
+  MachineTime Now() override {
+    const MachineTime now = now_;
+    now_ += step_per_reading;
+    return now;
+  }
   void Set(MachineTime t) { now_ = t; }
   void Advance(MachineTime micros) { now_ += micros; }
   void AdvanceSeconds(double s) { now_ += MachineTime(s * 1e6); }
+  MachineTime step_per_reading = 0;
 
  private:
   MachineTime now_;

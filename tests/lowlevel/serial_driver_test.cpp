@@ -207,6 +207,29 @@ TEST_F(SerialTest, SetAddressMovesAPortAtItsNextOpen) {
   EXPECT_EQ(machine->RoutineName(machine->GetVector(0x0D)), "serial driver line 5");
 }
 
+// Mistyped addresses: over the timer, whose write-only mode register reads FFh where the
+// line status should be, nothing answers; 3F6h puts the line status on COM1's line control
+// (data ready seems set) and the interrupt identification on COM1's receiver, which holds
+// an even byte: "another condition pending" for ever. The driver's service still returns.
+TEST_F(SerialTest, AnAddressWithNoUartBehindItHangsNothing) {
+  pc.Line(kCom1, 4);
+  Build();
+  pc.clock.step_per_reading = 1;  // time passes while the driver reads, as on a real PC
+  int error = 99;
+  driver().CommSetAddress(1, 0x3E, 4, error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(Open(1), -9);
+
+  driver().CommSetAddress(2, 0x3F6, 3, error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(Open(2), 0);  // after the drain's second
+  EXPECT_EQ(Send("hello", 2), 0);
+  PassTicks(4);  // the tick's poll serves the port, and comes back
+  EXPECT_EQ(RxCount(2), kRingSize);  // the FFh the empty bus reads where the data should be
+  driver().CommClose(2, error);
+  EXPECT_EQ(error, 0);
+}
+
 TEST_F(SerialTest, Ps2TableFromTheSystemModel) {
   const struct {
     uint8_t model, submodel;

@@ -8,6 +8,16 @@
 #include "platform/machine.h"
 
 namespace electa::lowlevel {
+namespace {
+
+// A UART whose conditions keep coming moves a byte in or out on nearly every pass. An
+// address with no UART behind it (a sysop's mistyped ADDR: a register of another device
+// where the interrupt identification should be) can report a pending condition for ever
+// and move nothing; after this many passes in a row that stored no byte and sent none,
+// the service ends, and the tick's poll comes back to the port.
+constexpr int kMostIdlePasses = 256;
+
+}  // namespace
 
 // Runs on the interrupted program's stack and never passes the interrupt on: the line is
 // the driver's while a port holds it.
@@ -21,7 +31,8 @@ void SerialDriver::LineInterrupt(int line) {
 }
 
 // One byte out per transmitter-empty, every byte in, until the UART reports nothing
-// pending, so conditions that come together are served in one pass.
+// pending, so conditions that come together are served in one pass; on a port where that
+// never comes, until a long run of passes has moved nothing.
 void SerialDriver::ServiceUart(ChannelBlock& block) {
   ++service_depth_;
   const int outer_block = block_in_service_;
@@ -30,7 +41,9 @@ void SerialDriver::ServiceUart(ChannelBlock& block) {
   r.ticks_since_service = 0;
   if (!r.suspended && r.data_port != 0) {
     uint8_t interrupt_id = 0;
+    int idle_passes = 0;
     do {
+      bool moved = false;
       r.modem_status = machine_.In(r.modem_status_port);
       r.line_status = machine_.In(r.line_status_port);
       if ((r.line_status & uart::kHoldingEmpty) && r.tx_count > 0) {
@@ -42,6 +55,7 @@ void SerialDriver::ServiceUart(ChannelBlock& block) {
           --r.tx_count;
           machine_.Out(r.data_port, byte);
           ++r.sent_count;
+          moved = true;
         }
       }
       if (r.line_status & uart::kDataReady) {
@@ -51,10 +65,12 @@ void SerialDriver::ServiceUart(ChannelBlock& block) {
           block.rx_buffer[r.rx_write] = byte;
           r.rx_write = uint16_t((r.rx_write + 1) % r.rx_size);
           ++r.rx_count;
+          moved = true;
         }
       }
       interrupt_id = machine_.In(r.interrupt_id_port);
-    } while (!(interrupt_id & uart::kNothingPending));
+      idle_passes = moved ? 0 : idle_passes + 1;
+    } while (!(interrupt_id & uart::kNothingPending) && idle_passes < kMostIdlePasses);
   }
   block_in_service_ = outer_block;
   --service_depth_;
