@@ -108,7 +108,8 @@ if ((found > 0)); then
   report_pattern+='|ERROR: libFuzzer: (timeout|out-of-memory)|uncaught exception|terminate called'
   for name in "${targets[@]}"; do
     find "$runs/$name/findings" -type f | sort | head -50 | while read -r input; do
-      report=$(timeout 60 "$build/${name}_fuzz" -rss_limit_mb="$rss_limit_mb" "$input" 2>&1 || true)
+      report=$(timeout 60 "$build/${name}_fuzz" -rss_limit_mb="$rss_limit_mb" -timeout="$timeout_s" \
+                 "$input" 2>&1 || true)
       line=$(grep -m1 -E "$report_pattern" <<<"$report" |
                sed -E 's/^==[0-9]+==//; s/ on address 0x[0-9a-f]+.*//' || true)
       echo "${line:-does not fail again on its own}"
