@@ -5,8 +5,6 @@
 namespace electa::platform {
 namespace {
 
-constexpr uint16_t kMasterCommandPort = 0x20;
-constexpr uint16_t kSlaveCommandPort = 0xA0;
 constexpr uint8_t kMasterVectorBase = 0x08;  // lines 0-7
 constexpr uint8_t kSlaveVectorBase = 0x70;   // lines 8-15
 // Line 9 is where an AT wires the bus's line 2; the BIOS hands it on to INT 0Ah so that
@@ -34,17 +32,17 @@ void Bios::InstallDefaultRoutines() {
   // left set). Ending such an interrupt keeps the controller from blocking every line of
   // lower priority.
   const FarPtr master_eoi = machine_.InstallRoutine(
-      [this](Registers&) { machine_.Out(kMasterCommandPort, pic_command::kNonSpecificEoi); },
+      [this](Registers&) { machine_.Out(pic_port::kMasterCommand, pic_command::kNonSpecificEoi); },
       "BIOS unclaimed interrupt");
   const FarPtr slave_eoi = machine_.InstallRoutine(
       [this](Registers&) {
-        machine_.Out(kSlaveCommandPort, pic_command::kNonSpecificEoi);
-        machine_.Out(kMasterCommandPort, pic_command::kNonSpecificEoi);
+        machine_.Out(pic_port::kSlaveCommand, pic_command::kNonSpecificEoi);
+        machine_.Out(pic_port::kMasterCommand, pic_command::kNonSpecificEoi);
       },
       "BIOS unclaimed interrupt (slave)");
   const FarPtr line9 = machine_.InstallRoutine(
       [this](Registers& regs) {
-        machine_.Out(kSlaveCommandPort, pic_command::kNonSpecificEoi);
+        machine_.Out(pic_port::kSlaveCommand, pic_command::kNonSpecificEoi);
         machine_.Int(kLine2Vector, regs);
       },
       "BIOS line 9 to INT 0Ah");

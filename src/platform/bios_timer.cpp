@@ -5,8 +5,7 @@
 namespace electa::platform {
 namespace {
 
-constexpr uint16_t kMasterCommandPort = 0x20;
-constexpr uint64_t kTickDivisor = 65536;  // channel 0 as the BIOS programs it
+constexpr uint32_t kTickDivisor = 65536;  // channel 0 as the BIOS programs it
 
 // INT 1Ah
 constexpr uint8_t kReadTickCount = 0x00;  // CX:DX count, AL midnight flag (cleared)
@@ -15,9 +14,7 @@ constexpr uint8_t kSetTickCount = 0x01;   // CX:DX count; clears the flag
 }  // namespace
 
 uint32_t BiosTimer::TicksSinceMidnight(MachineTime t) {
-  const MachineTime micros = ((t % kMicrosPerDay) + kMicrosPerDay) % kMicrosPerDay;
-  // Fits 64 bits: below 8.64e10 us times 1193182.
-  const uint64_t ticks = uint64_t(micros) * kPitHz / (kTickDivisor * uint64_t(kMicrosPerSecond));
+  const uint64_t ticks = PitPeriodsIn(MicrosSinceMidnight(t), kTickDivisor);
   // The last fraction of a second of the day lies past the BIOS's day.
   return ticks < kTicksPerDay ? uint32_t(ticks) : kTicksPerDay - 1;
 }
@@ -48,7 +45,7 @@ void BiosTimer::TimerTick() {
   Registers regs;
   machine_.Int(0x1C, regs);
   machine_.Cli();
-  machine_.Out(kMasterCommandPort, pic_command::kNonSpecificEoi);
+  machine_.Out(pic_port::kMasterCommand, pic_command::kNonSpecificEoi);
 }
 
 void BiosTimer::Service(Registers& regs) {

@@ -96,16 +96,20 @@ void Dos::CloseAll() {
   files_.CloseAll();
 }
 
-int Dos::Delete(const std::string& path) {
-  machine_.Pump();
-  HostLocation location;
+int Dos::ResolveExisting(const std::string& path, DosOp op, HostLocation& location) {
   if (const int error = paths_.Resolve(path, location)) return error;
   if (location.name.empty()) return dos_error::kPathNotFound;
   if (faults_) {
-    if (const int error = faults_->Before(DosOp::kDelete, location.Path(), OpenMode::kRead))
-      return error;
+    if (const int error = faults_->Before(op, location.Path(), OpenMode::kRead)) return error;
   }
   if (!location.exists || HasWildcards(location.name)) return dos_error::kFileNotFound;
+  return dos_error::kNone;
+}
+
+int Dos::Delete(const std::string& path) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = ResolveExisting(path, DosOp::kDelete, location)) return error;
   struct stat st;
   // A folder is removed with its own call, never as a file.
   if (lstat(location.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -117,13 +121,7 @@ int Dos::Delete(const std::string& path) {
 int Dos::Rename(const std::string& from, const std::string& to) {
   machine_.Pump();
   HostLocation source, target;
-  if (const int error = paths_.Resolve(from, source)) return error;
-  if (source.name.empty()) return dos_error::kPathNotFound;
-  if (faults_) {
-    if (const int error = faults_->Before(DosOp::kRename, source.Path(), OpenMode::kRead))
-      return error;
-  }
-  if (!source.exists || HasWildcards(source.name)) return dos_error::kFileNotFound;
+  if (const int error = ResolveExisting(from, DosOp::kRename, source)) return error;
   if (const int error = paths_.Resolve(to, target)) return error;
   if (target.name.empty()) return dos_error::kAccessDenied;
   if (HasWildcards(target.name)) return dos_error::kFileNotFound;

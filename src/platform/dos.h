@@ -165,6 +165,9 @@ class Dos {
   bool RunCommandProcessor(const std::string& command_tail);
   // The fault hook's answer for an operation on an open handle.
   int FaultAt(DosOp op, int handle);
+  // Maps the path of an existing file that a delete or a rename works on, asking the fault
+  // hook about it on the way.
+  int ResolveExisting(const std::string& path, DosOp op, HostLocation& location);
   void WriteDta(const std::string& pattern, uint8_t attributes, const FindData& found);
 
   Machine& machine_;

@@ -1,6 +1,5 @@
 #include "platform/dos_find.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,10 +11,6 @@
 
 namespace electa::platform {
 namespace {
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 // Whether the pattern from `pi` matches the name from `ni`. Each (pi, ni) pair is decided
 // once and remembered, so a pattern of many stars takes time in proportion to its length
@@ -48,7 +43,7 @@ class Matcher {
       if ((ni == n_.size() || n_[ni] == '.') && From(pi + 1, ni)) return true;
       return ni < n_.size() && From(pi + 1, ni + 1);
     }
-    return ni < n_.size() && Upper(c) == Upper(n_[ni]) && From(pi + 1, ni + 1);
+    return ni < n_.size() && UpperAsciiChar(c) == UpperAsciiChar(n_[ni]) && From(pi + 1, ni + 1);
   }
 
   const std::string& p_;
@@ -80,10 +75,6 @@ bool MaskAdmits(uint8_t mask, const FindData& entry) {
   // A search for the volume label alone looks for nothing else; the host has no label.
   if (mask == dos_attribute::kVolumeLabel) return false;
   return (entry.attributes & kSpecialBits & ~mask) == 0;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -132,20 +123,13 @@ std::vector<FindData> FindMatches(const HostLocation& location, uint8_t attribut
       matches.push_back(entry);
     return matches;
   }
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(location.folder.c_str())) {
-    while (dirent* d = readdir(dir)) {
-      const std::string name = d->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
+  std::vector<std::string> names = FolderEntries(location.folder);
   std::sort(names.begin(), names.end());
   // A drive's root has no "." and ".." entries; every other folder lists them first.
   if (!location.folder_is_drive_root) names.insert(names.begin(), {".", ".."});
   for (const std::string& name : names) {
     if (!DosNameMatches(location.name, name)) continue;
-    if (!HostFindData(Join(location.folder, name), name, entry)) continue;
+    if (!HostFindData(HostEntryPath(location.folder, name), name, entry)) continue;
     if (MaskAdmits(attributes, entry)) matches.push_back(entry);
   }
   return matches;

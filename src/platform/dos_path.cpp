@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -15,10 +16,6 @@ namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-char UpperAsciiChar(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
 std::vector<std::string> SplitHostPath(const std::string& host_path) {
@@ -62,6 +59,10 @@ bool IsFolder(const std::string& host_path) {
 }
 
 }  // namespace
+
+char UpperAsciiChar(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 std::string UpperAscii(const std::string& text) {
   std::string out = text;
@@ -114,8 +115,7 @@ DosPathParts SplitDosPath(const std::string& dos_path) {
 }
 
 std::string HostLocation::Path() const {
-  if (name.empty()) return folder;
-  return folder == "/" ? "/" + name : folder + "/" + name;
+  return name.empty() ? folder : HostEntryPath(folder, name);
 }
 
 DosPathMap::DosPathMap(const MachineConfig& config) : working_folder_(config.working_folder) {
@@ -199,25 +199,35 @@ int DosPathMap::Resolve(const std::string& dos_path, HostLocation& location) con
   return dos_error::kNone;
 }
 
+std::string HostEntryPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  closedir(dir);
+  return names;
+}
+
 bool FindEntryIgnoringCase(const std::string& folder, const std::string& name,
                            std::string& host_name) {
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
   struct stat st;
-  if (lstat((prefix + name).c_str(), &st) == 0) {
+  if (lstat(HostEntryPath(folder, name).c_str(), &st) == 0) {
     host_name = name;
     return true;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
   bool found = false;
-  while (dirent* entry = readdir(dir)) {
-    const std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
+  for (const std::string& candidate : FolderEntries(folder)) {
     if (!EqualIgnoringCase(candidate, name)) continue;
     if (!found || candidate < host_name) host_name = candidate;
     found = true;
   }
-  closedir(dir);
   return found;
 }
 

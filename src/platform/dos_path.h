@@ -67,12 +67,18 @@ class DosPathMap {
   int current_drive_ = kDriveC;
 };
 
+// The host path of the entry `name` of `folder`.
+std::string HostEntryPath(const std::string& folder, const std::string& name);
+// The names in a host folder, unsorted and without "." and ".."; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 // The name of an entry of `folder` that equals `name` without regard to case: `name` itself
 // when it exists, else the first such entry in sorted order. False when there is none.
 bool FindEntryIgnoringCase(const std::string& folder, const std::string& name,
                            std::string& host_name);
 
 // The ASCII letters in capitals; other bytes as they are.
+char UpperAsciiChar(char c);
 std::string UpperAscii(const std::string& text);
 bool EqualIgnoringCase(const std::string& a, const std::string& b);
 

@@ -4,7 +4,6 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
-#include "platform/uart.h"
 
 namespace electa::platform {
 namespace {
@@ -229,9 +228,7 @@ bool Dos::RunCommandProcessor(const std::string& command_tail) {
   std::string command;
   const bool one_command = ShellCommand(command_tail, command);
   // The caller should see what was sent before the sysop went away.
-  for (const auto& uart : machine_.uarts()) {
-    if (uart->line()) uart->line()->Flush();
-  }
+  machine_.FlushLines();
   const int depth = child_depth_;
   ++child_depth_;
   // "/C" and nothing after it is a command processor that ends at once.

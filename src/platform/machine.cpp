@@ -129,9 +129,7 @@ void Machine::RaiseDueTick(MachineTime now) {
   ++ticks_delivered_;
   pic_.SetLine(0, true);
   pic_.SetLine(0, false);
-  for (auto& u : uarts_) {
-    if (u->line()) u->line()->Flush();
-  }
+  FlushLines();
 }
 
 void Machine::SyncDevices() {
@@ -179,13 +177,17 @@ void Machine::IdlePoll() {
 }
 
 void Machine::WaitForHost() {
-  for (auto& u : uarts_) {
-    if (u->line()) u->line()->Flush();
-  }
+  FlushLines();
   PresentScreen();
   ++host_waits_;
   if (wiring_.waiter) wiring_.waiter->WaitUntil(NextWholeSecond(Now()));
   Pump();
+}
+
+void Machine::FlushLines() {
+  for (auto& u : uarts_) {
+    if (u->line()) u->line()->Flush();
+  }
 }
 
 void Machine::PresentScreen() {

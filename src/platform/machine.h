@@ -105,6 +105,8 @@ class Machine {
   void NoteActivity() { idle_polls_ = 0; }
   // Flush the lines, show the screen, sleep until the next whole second or an outside event.
   void WaitForHost();
+  // Lets the bytes that every UART's line has batched leave.
+  void FlushLines();
   // Shows the screen to the host display now.
   void PresentScreen();
 

@@ -53,9 +53,12 @@ MachineTime FromCivil(int year, int month, int day, int hour, int minute, int se
          ((int64_t(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + microsecond;
 }
 
+MachineTime MicrosSinceMidnight(MachineTime t) {
+  return t - FloorDiv(t, kMicrosPerDay) * kMicrosPerDay;
+}
+
 double SecondsSinceMidnight(MachineTime t) {
-  const int64_t days = FloorDiv(t, kMicrosPerDay);
-  return double(t - days * kMicrosPerDay) / double(kMicrosPerSecond);
+  return double(MicrosSinceMidnight(t)) / double(kMicrosPerSecond);
 }
 
 MachineTime NextWholeSecond(MachineTime t) {

@@ -22,6 +22,8 @@ struct CivilTime {
 CivilTime ToCivil(MachineTime t);
 MachineTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                       int microsecond = 0);
+// Microseconds since midnight, 0 <= us < kMicrosPerDay.
+MachineTime MicrosSinceMidnight(MachineTime t);
 // Seconds since midnight with the fraction, 0 <= s < 86400.
 double SecondsSinceMidnight(MachineTime t);
 // The first whole second strictly after t.

@@ -15,6 +15,12 @@
 
 namespace electa::platform {
 
+// The even (A0 = 0) ports of the two controllers; the odd port above each is its mask.
+namespace pic_port {
+constexpr uint16_t kMasterCommand = 0x20;
+constexpr uint16_t kSlaveCommand = 0xA0;
+}  // namespace pic_port
+
 // Command words written to the even port (A0 = 0).
 namespace pic_command {
 constexpr uint8_t kInitialise = 0x10;         // ICW1 when bit 4 is set

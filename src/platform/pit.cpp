@@ -5,6 +5,13 @@ namespace {
 __extension__ typedef __int128 Wide;  // products of microseconds and the PIT rate
 }  // namespace
 
+uint64_t PitPeriodsIn(MachineTime elapsed, uint32_t divisor) {
+  if (elapsed <= 0) return 0;
+  // elapsed [us] * 1193182 / divisor / 1e6, in integers without overflow for centuries.
+  const Wide num = Wide(elapsed) * kPitHz;
+  return uint64_t(num / (Wide(divisor) * kMicrosPerSecond));
+}
+
 uint8_t Pit::In(uint16_t port) {
   if (port == 0x61) {
     // Bits 4 (refresh) and 5 (timer 2 output) change from read to read, so loops that wait
@@ -42,18 +49,6 @@ void Pit::Out(uint16_t port, uint8_t value) {
   }
   if (access_[channel] == 3) high_next_[channel] = !high_next_[channel];
   if (channel == 2) UpdateSpeaker();
-}
-
-uint64_t Pit::TicksIn(MachineTime elapsed) const {
-  if (elapsed <= 0) return 0;
-  // elapsed [us] * 1193182 / divisor / 1e6, in integers without overflow for centuries.
-  const Wide num = Wide(elapsed) * kPitHz;
-  return uint64_t(num / (Wide(channel0_divisor()) * kMicrosPerSecond));
-}
-
-MachineTime Pit::TickDue(uint64_t n) const {
-  const Wide num = Wide(n) * channel0_divisor() * kMicrosPerSecond;
-  return MachineTime((num + kPitHz - 1) / kPitHz);
 }
 
 void Pit::UpdateSpeaker() {

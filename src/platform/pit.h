@@ -16,6 +16,10 @@ namespace electa::platform {
 
 constexpr uint32_t kPitHz = 1193182;
 
+// Number of whole periods of a channel counting down from `divisor` in `elapsed`
+// microseconds.
+uint64_t PitPeriodsIn(MachineTime elapsed, uint32_t divisor);
+
 class Pit : public PortDevice {
  public:
   explicit Pit(Speaker* speaker) : speaker_(speaker) {}
@@ -28,9 +32,7 @@ class Pit : public PortDevice {
   uint32_t channel2_divisor() const { return divisor_[2] ? divisor_[2] : 65536; }
   bool speaker_on() const { return (port61_ & 3) == 3; }
   // Number of channel 0 periods in `elapsed` microseconds.
-  uint64_t TicksIn(MachineTime elapsed) const;
-  // Microseconds after the start at which tick `n` (counted from 1) is due.
-  MachineTime TickDue(uint64_t n) const;
+  uint64_t TicksIn(MachineTime elapsed) const { return PitPeriodsIn(elapsed, channel0_divisor()); }
 
  private:
   void UpdateSpeaker();
