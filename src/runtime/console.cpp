@@ -58,9 +58,9 @@ void Console::MoveCursor(Cursor at) {
   machine_.Int(kVideoBios, regs);
 }
 
-void Console::ScrollUp() {
+void Console::ScrollUp(uint8_t lines) {
   platform::Registers regs;
-  regs.ax = platform::Registers::Word(kScrollUp, 1);
+  regs.ax = platform::Registers::Word(kScrollUp, lines);
   regs.SetBh(attribute_);
   regs.cx = 0;
   regs.dx = platform::Registers::Word(uint8_t(rows() - 1), uint8_t(columns() - 1));
@@ -72,7 +72,7 @@ void Console::NextLine(Cursor& at) {
   if (at.row < rows() - 1) {
     ++at.row;
   } else {
-    ScrollUp();
+    ScrollUp(1);
   }
 }
 
@@ -145,12 +145,7 @@ void Console::CopyToSink(std::string_view bytes) {
 }
 
 void Console::Cls() {
-  platform::Registers regs;
-  regs.ax = platform::Registers::Word(kScrollUp, 0);  // 0 lines: the whole window
-  regs.SetBh(attribute_);
-  regs.cx = 0;
-  regs.dx = platform::Registers::Word(uint8_t(rows() - 1), uint8_t(columns() - 1));
-  machine_.Int(kVideoBios, regs);
+  ScrollUp(0);
   wrap_pending_ = false;
   MoveCursor({0, 0});
 }

@@ -56,7 +56,8 @@ class Console {
   void MoveCursor(Cursor at);
   void Put(Cursor& at, uint8_t byte);
   void NextLine(Cursor& at);
-  void ScrollUp();
+  // The whole screen up by `lines`, blank lines in the current colours; 0 blanks it all.
+  void ScrollUp(uint8_t lines);
   int rows() const;
   int columns() const;
   // Prints without copying to the sink.

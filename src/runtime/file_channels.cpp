@@ -8,7 +8,7 @@
 namespace electa::runtime {
 namespace {
 
-// Sequential input reads ahead one sector at a time.
+// Sequential input reads ahead this much at a time.
 constexpr size_t kReadAhead = 64 * 1024;
 constexpr int kMaxRecordLength = 32767;
 
@@ -68,10 +68,16 @@ FileChannels::FileChannels(platform::Machine& machine) : machine_(machine) {}
 // The handles belong to DOS, which closes them at the program's end.
 FileChannels::~FileChannels() = default;
 
-FileChannels::Channel& FileChannels::Opened(int channel) {
-  if (channel < kFirstChannel || channel > kLastChannel || !channels_[size_t(channel)])
+std::unique_ptr<FileChannels::Channel>& FileChannels::Slot(int channel) {
+  if (channel < kFirstChannel || channel > kLastChannel)
     throw RunTimeError(error_number::kBadFileNameOrNumber);
-  return *channels_[size_t(channel)];
+  return channels_[size_t(channel)];
+}
+
+FileChannels::Channel& FileChannels::Opened(int channel) {
+  const std::unique_ptr<Channel>& ch = Slot(channel);
+  if (!ch) throw RunTimeError(error_number::kBadFileNameOrNumber);
+  return *ch;
 }
 
 FileChannels::Channel& FileChannels::Reading(int channel) {
@@ -94,22 +100,18 @@ FileChannels::Channel& FileChannels::RandomAccess(int channel) {
 }
 
 void FileChannels::Open(int channel, const std::string& name, FileMode mode, int record_length) {
-  if (channel < kFirstChannel || channel > kLastChannel)
-    throw RunTimeError(error_number::kBadFileNameOrNumber);
-  if (channels_[size_t(channel)]) throw RunTimeError(error_number::kFileAlreadyOpen);
+  std::unique_ptr<Channel>& slot = Slot(channel);
+  if (slot) throw RunTimeError(error_number::kFileAlreadyOpen);
   if (name.empty()) throw RunTimeError(error_number::kBadFileName);
   if (mode == FileMode::kRandom && (record_length < 1 || record_length > kMaxRecordLength))
     throw RunTimeError(error_number::kIllegalFunctionCall);
   int handle = -1;
   CheckDos(machine_.dos().Open(name, DosMode(mode), handle), error_number::kPathFileAccessError);
-  channels_[size_t(channel)] =
-      std::make_unique<Channel>(machine_.dos(), handle, mode, record_length);
+  slot = std::make_unique<Channel>(machine_.dos(), handle, mode, record_length);
 }
 
 void FileChannels::Close(int channel) {
-  if (channel < kFirstChannel || channel > kLastChannel)
-    throw RunTimeError(error_number::kBadFileNameOrNumber);
-  std::unique_ptr<Channel> ch = std::move(channels_[size_t(channel)]);
+  std::unique_ptr<Channel> ch = std::move(Slot(channel));
   // Closing only fails for a handle DOS does not know; the channel is free either way.
   if (ch) machine_.dos().Close(ch->handle);
 }

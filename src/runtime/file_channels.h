@@ -76,6 +76,8 @@ class FileChannels {
 
  private:
   struct Channel;
+  // The channel's place, empty when it is not open; error 52 outside 1..15.
+  std::unique_ptr<Channel>& Slot(int channel);
   Channel& Opened(int channel);
   Channel& Reading(int channel);
   Channel& Writing(int channel);

@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"Loca", 0}, NumberCase{"", 0}, NumberCase{"-", 0},
                       NumberCase{"+5", 5}, NumberCase{"12.75", 12.75}, NumberCase{".5", 0.5},
                       NumberCase{"1E3", 1}, NumberCase{"&H10", 0}, NumberCase{"\t5", 0},
-                      NumberCase{"3.4.5", 3.4}, NumberCase{"-0", 0}));
+                      NumberCase{"3.4.5", 3.4}, NumberCase{"-0", 0},
+                      // What the number rule reads on but this rule does not.
+                      NumberCase{"1D3", 1}, NumberCase{"- 5", 0}, NumberCase{"1\t2", 1},
+                      NumberCase{"7\n8", 7}, NumberCase{"&O17", 0}));
 
 TEST(TextNumberTest, TinyFractionsAreZeroAndHugeWholesOverflow) {
   EXPECT_EQ(TextNumberSingle("." + std::string(45, '0') + "1"), 0.0f);

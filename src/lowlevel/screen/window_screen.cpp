@@ -28,15 +28,13 @@ void WindowScreen::Print(const std::string& text) {
   for (char byte : text)
     Put(uint8_t(byte));
   // Once per call, not per character: the BIOS call costs more than the stores.
-  SetHardwareCursor();
-  UpdateWriteOffset();
+  CursorMoved();
 }
 
 void WindowScreen::Home() {
   record_.cursor_row = record_.top;
   record_.cursor_col = record_.left;
-  SetHardwareCursor();
-  UpdateWriteOffset();
+  CursorMoved();
 }
 
 // Control bytes come first, whatever the escape state: a CR or LF inside a sequence moves the

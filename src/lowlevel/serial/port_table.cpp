@@ -80,24 +80,15 @@ void SerialDriver::Initialise() {
         machine_.memory().Read16(platform::bda::kSerialPorts + 2 * uint32_t(port - 1));
     if (bios_address != 0) state_.port_table[size_t(port)].base_address = bios_address;
   }
-  for (ChannelBlock& block : state_.blocks) {
-    block.port = 0;
-    block.port_record = PortRecord{};
-    block.has_saved_vector = false;
-  }
-}
-
-void SerialDriver::EnsureInitialised() {
-  if (!state_.initialised) Initialise();
 }
 
 void SerialDriver::CommUsePs2Ports() {
-  EnsureInitialised();
+  Initialise();
   ApplyPs2Table();
 }
 
 void SerialDriver::CommSetAddress(int port, int base_address, int irq, int& error) {
-  EnsureInitialised();
+  Initialise();
   // No block is claimed here: the address may be the only place a UART answers, so the
   // probe waits for the first operation that uses the port.
   if (port < 1 || port > kPortCount) {
@@ -124,7 +115,7 @@ int SerialDriver::BlockNumber(const ChannelBlock& block) const {
 }
 
 ChannelBlock* SerialDriver::LookUpPort(int port, int& error) {
-  EnsureInitialised();
+  Initialise();
   if (port < 1 || port > kPortCount) {
     error = comm_error::kBadPort;
     return nullptr;

@@ -52,7 +52,8 @@ class SerialDriver {
  public:
   SerialDriver(platform::Machine& machine, runtime::Runtime& runtime, LibraryState& state);
 
-  // The library's one-time initialisation, at the first call of any operation.
+  // The library's one-time initialisation, at the first call of any operation; later calls
+  // find it done and return.
   void Initialise();
 
   void CommUsePs2Ports();
@@ -81,7 +82,6 @@ class SerialDriver {
   void SetDefaultPortTable();
   void ApplyPs2Table();
   bool SystemIsPs2();
-  void EnsureInitialised();
   // The block the port holds, claiming the first free one at the port's first use; null
   // with the error code when there is none.
   ChannelBlock* LookUpPort(int port, int& error);
@@ -110,6 +110,8 @@ class SerialDriver {
   void InstallHooks();
   void DosHook(platform::Registers& regs);
   void TerminateHook(platform::Registers& regs);
+  // A terminate call through either hook: a child program's end, or the door's.
+  void Terminating();
 
   platform::Machine& machine_;
   runtime::Runtime& runtime_;

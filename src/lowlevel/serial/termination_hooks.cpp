@@ -59,11 +59,7 @@ void SerialDriver::DosHook(platform::Registers& regs) {
       break;
     case kTerminate:
     case kTerminateOld:
-      if (child_depth_ == 0) {
-        DriverShutdown();
-      } else {
-        --child_depth_;  // the child's end: the driver stays for the door
-      }
+      Terminating();
       break;
     case kSetVector:
       // A runtime that puts back the tick vector it found would cut the tick service off
@@ -79,12 +75,16 @@ void SerialDriver::DosHook(platform::Registers& regs) {
 }
 
 void SerialDriver::TerminateHook(platform::Registers& regs) {
+  Terminating();
+  machine_.CallRoutine(previous_terminate_, regs);
+}
+
+void SerialDriver::Terminating() {
   if (child_depth_ > 0) {
-    --child_depth_;
+    --child_depth_;  // the child's end: the driver stays for the door
   } else {
     DriverShutdown();
   }
-  machine_.CallRoutine(previous_terminate_, regs);
 }
 
 // Runs at most once in effect: what it puts back it also forgets, so a second run, from the
