@@ -80,9 +80,7 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
 
   SplitUserName(c, OneWordName::kLastNameToo);
   FinishDropFileReading(door, irq_option_text, addr_option_text, minutes_granted);
-  c.PageBellOn = 0;
-  c.CallerAlarmOn = 0;
-  c.Node = 1;
+  SetFlaglessDefaults(c);
 }
 
 void WriteCallInfo(terminal::Door& door) {
@@ -123,9 +121,7 @@ void WriteCallInfo(terminal::Door& door) {
       old.Line(kLastLineRead),
   };
   // Every line after 29 is the board's, however many there are.
-  for (size_t n = kLastLineRead + 1; n <= old.count(); ++n)
-    lines.push_back(old.Line(n));
-  ReplaceDropFile(door.machine, door.rt.files(), path, lines, old.line_end);
+  RewriteDropFile(door.machine, door.rt.files(), path, old, std::move(lines));
 }
 
 }  // namespace electa::door

@@ -1,15 +1,14 @@
 #include "door/close_door.h"
 
-#include <cmath>
 #include <string>
 
 #include "door/closing_steps.h"
 #include "lowlevel/dos/dos_services.h"
 #include "lowlevel/serial/serial_driver.h"
-#include "runtime/clock.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
+#include "terminal/time_limit.h"
 
 namespace electa::door {
 namespace {
@@ -32,10 +31,6 @@ void SayGoodbye(terminal::Door& door) {
   }
   Say(door, "@X0CClick!", 1, 12);
   Say(door, "@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 1, 14);
-}
-
-float WholeSeconds(terminal::Door& door) {
-  return std::floor(runtime::Timer(door.machine));
 }
 
 void CarrierTest(terminal::Door& door) {
@@ -66,14 +61,14 @@ void CloseDoor(terminal::Door& door) {
 }
 
 void WaitWithCarrierCheck(terminal::Door& door, float seconds) {
-  float target = WholeSeconds(door) + seconds;
+  float target = terminal::WholeSeconds(door) + seconds;
   if (target >= kSecondsPerDay) target -= kSecondsPerDay;
-  if (WholeSeconds(door) > target) {
+  if (terminal::WholeSeconds(door) > target) {
     // The end lies after midnight: the wait ends when the clock goes round.
-    while (WholeSeconds(door) > target)
+    while (terminal::WholeSeconds(door) > target)
       CarrierTest(door);
   } else {
-    while (WholeSeconds(door) < target)
+    while (terminal::WholeSeconds(door) < target)
       CarrierTest(door);
   }
 }

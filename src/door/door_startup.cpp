@@ -9,13 +9,14 @@
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
 #include "lowlevel/dos/dos_services.h"
+#include "platform/dos_path.h"
 #include "platform/machine.h"
-#include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/number_rule.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
+#include "terminal/time_limit.h"
 
 namespace electa::door {
 namespace {
@@ -59,7 +60,6 @@ constexpr float kInactivitySeconds = 300;
 constexpr float kLineBreaksAfterPrint = 1;
 constexpr float kBellAfterPrint = 0;
 constexpr float kMoreAnswerLength = -1;  // the first accepted key is the answer
-constexpr size_t kClockMinutesLength = 5;
 
 void SetVideoSegment(terminal::Door& door) {
   const uint8_t equipment = door.machine.memory().Read8(kEquipmentByte);
@@ -195,7 +195,7 @@ void SetStartingValues(terminal::Door& door) {
   s.PrintLineBreaks = kLineBreaksAfterPrint;
   s.PrintBeep = kBellAfterPrint;
   s.MoreAnswerLength = kMoreAnswerLength;
-  door.caller.LogonTime = runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+  door.caller.LogonTime = terminal::ClockMinutes(door);
 }
 
 }  // namespace
@@ -223,10 +223,7 @@ void DoorStartup(terminal::Door& door) {
 std::string NormalisedTail(const std::string& command_tail) {
   std::string tail = command_tail.substr(0, command_tail.find_first_of(std::string("\r\0", 2)));
   tail.erase(0, tail.find_first_not_of(' '));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return tail;
+  return platform::UpperAscii(tail);
 }
 
 void ReadCommandOptions(terminal::Door& door, std::string& tail) {

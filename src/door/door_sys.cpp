@@ -12,7 +12,6 @@
 namespace electa::door {
 namespace {
 
-constexpr size_t kLinesOwned = 31;
 constexpr int32_t kLockedSpeed = 19200;
 constexpr float kOn = -1;
 
@@ -121,9 +120,7 @@ void WriteDoorSys(terminal::Door& door) {
       NumberForm(c.ByteLimit),
   };
   // The lines of the longer form belong to the board: they go back as they were.
-  for (size_t n = kLinesOwned + 1; n <= old.count(); ++n)
-    lines.push_back(old.Line(n));
-  ReplaceDropFile(door.machine, door.rt.files(), path, lines, old.line_end);
+  RewriteDropFile(door.machine, door.rt.files(), path, old, std::move(lines));
 }
 
 }  // namespace electa::door

@@ -12,7 +12,6 @@
 namespace electa::door {
 namespace {
 
-constexpr size_t kLinesOwned = 12;
 constexpr size_t kDataBitsAfterBlank = 8;
 
 }  // namespace
@@ -50,9 +49,7 @@ void ReadDorInfo(terminal::Door& door, const std::string& irq_option_text,
   }
 
   FinishDropFileReading(door, irq_option_text, addr_option_text, minutes_granted);
-  c.PageBellOn = 0;
-  c.CallerAlarmOn = 0;
-  c.Node = 1;
+  SetFlaglessDefaults(c);
 }
 
 void WriteDorInfo(terminal::Door& door) {
@@ -75,9 +72,7 @@ void WriteDorInfo(terminal::Door& door) {
       NumberForm(terminal::ComputeMinutesLeft(door)),
   };
   // Lines after 12 are the board's: they go back as they were.
-  for (size_t n = kLinesOwned + 1; n <= old.count(); ++n)
-    lines.push_back(old.Line(n));
-  ReplaceDropFile(door.machine, door.rt.files(), path, lines, old.line_end);
+  RewriteDropFile(door.machine, door.rt.files(), path, old, std::move(lines));
 }
 
 }  // namespace electa::door

@@ -141,6 +141,14 @@ void ReplaceDropFile(platform::Machine& machine, FileChannels& files, const std:
   }
 }
 
+void RewriteDropFile(platform::Machine& machine, FileChannels& files, const std::string& path,
+                     const DropFileLines& old, std::vector<std::string> lines) {
+  const size_t owned = lines.size();
+  for (size_t n = owned + 1; n <= old.count(); ++n)
+    lines.push_back(old.Line(n));
+  ReplaceDropFile(machine, files, path, lines, old.line_end);
+}
+
 std::string NumberForm(int32_t value) {
   return runtime::Str(value) + ' ';
 }

@@ -72,6 +72,13 @@ void ReplaceDropFile(platform::Machine& machine, runtime::FileChannels& files,
                      const std::string& path, const std::vector<std::string>& lines,
                      LineEnd line_end);
 
+// ReplaceDropFile for a line file the door has read as `old`: `lines` are the lines it owns,
+// from line 1, and every line of `old` after as many as those is the board's and goes back as
+// it stood, in the line ends `old` had.
+void RewriteDropFile(platform::Machine& machine, runtime::FileChannels& files,
+                     const std::string& path, const DropFileLines& old,
+                     std::vector<std::string> lines);
+
 // The name the new contents are written under before they replace `path`: the same folder
 // and name with the extension $$$.
 std::string TemporaryNameBeside(const std::string& path);

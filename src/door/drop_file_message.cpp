@@ -12,18 +12,28 @@ namespace {
 constexpr float kLightRed = 12;
 constexpr float kBlack = 0;
 
-}  // namespace
-
-void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
-  terminal::LocalColor(door, kLightRed, kBlack);
+// On the local screen, and on the console copy for a door that has no local screen.
+void ShowWithConsoleCopy(terminal::Door& door, const std::string& message) {
   terminal::LocalPrint(door, message, 1);
   if (platform::ConsoleSink* console = door.machine.wiring().console) {
     console->ConsoleText(message + "\r\n");
   }
 }
 
+}  // namespace
+
+void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
+  terminal::LocalColor(door, kLightRed, kBlack);
+  ShowWithConsoleCopy(door, message);
+}
+
 void EndWithDropFileMessage(terminal::Door& door, const std::string& message) {
   ShowDropFileMessage(door, message);
+  door.rt.End(0);
+}
+
+void EndWithLocalMessage(terminal::Door& door, const std::string& message) {
+  ShowWithConsoleCopy(door, message);
   door.rt.End(0);
 }
 

@@ -1,6 +1,7 @@
 // What the door says about its drop file when it cannot use it: a line in light red on the
 // local screen, copied to the console sink for a door that has no local screen, so that the
-// board's log shows why the door ended or did not write its file back.
+// board's log shows why the door ended or did not write its file back. A port that cannot be
+// set up or opened ends the door the same way.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ namespace electa::door {
 void ShowDropFileMessage(terminal::Door& door, const std::string& message);
 // The message, then the end of the program with exit code 0.
 [[noreturn]] void EndWithDropFileMessage(terminal::Door& door, const std::string& message);
+// The same in the colours the local screen has.
+[[noreturn]] void EndWithLocalMessage(terminal::Door& door, const std::string& message);
 
 // "Could not find ( " + path + " )!" and its companions.
 std::string MissingDropFileMessage(const std::string& path);

@@ -4,16 +4,14 @@
 
 #include "door/door_startup.h"
 #include "door/read_drop_file.h"
-#include "runtime/clock.h"
+#include "platform/dos_path.h"
 #include "runtime/console.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
-#include "terminal/time_limit.h"
 
 namespace electa::door {
 namespace {
 
-constexpr float kDataBits = 8;
 constexpr double kByteLimit = 999;
 constexpr double kMinutesGranted = 500;
 constexpr int kNameColour = 14;  // yellow
@@ -21,23 +19,13 @@ constexpr int kAnsiColour = 10;  // light green
 constexpr int kBlack = 0;
 constexpr float kOn = -1;
 constexpr float kLocalEchoOn = 0;
-constexpr float kCallerForeground = 7;
-constexpr size_t kClockMinutesLength = 5;
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
 
 }  // namespace
 
 void LocalLogon(terminal::Door& door) {
   terminal::CallerRecord& c = door.caller;
   runtime::Console& console = door.rt.console();
-  c.DataBits = kDataBits;
-  c.SysopName = door.startup.SysopFirstName + " " + door.startup.SysopLastName;
+  StartCallerRecord(door);
   c.PortSpeed = terminal::kLocalPortSpeed;
   c.Password = kLocalLogonPassword;
   c.ByteLimit = kByteLimit;
@@ -47,16 +35,15 @@ void LocalLogon(terminal::Door& door) {
 
   console.Cls();
   console.Color(kNameColour, kBlack);
-  c.UserName = UpperAscii(Trim(console.Input("Please enter your full complete name")));
+  c.UserName = platform::UpperAscii(Trim(console.Input("Please enter your full complete name")));
   SplitUserName(c, OneWordName::kLastNameEmpty);
   console.Color(kAnsiColour, kBlack);
   const std::string answer = console.Input("Do you want ANSI graphics (Y/N)");
-  c.AnsiMode = !answer.empty() && UpperAscii(answer.substr(0, 1)) == "Y" ? 1 : 0;
+  c.AnsiMode = !answer.empty() && platform::UpperAscii(answer.substr(0, 1)) == "Y" ? 1 : 0;
   c.CommPort = 0;
 
-  c.LogoffTime = LogoffMinute(runtime::MinuteOfDay(door.machine), kMinutesGranted);
-  c.MinutesLeft = terminal::ComputeMinutesLeft(door);
-  c.StartTime = runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+  // The frame's last part, as a reader ends: a local call opens no port.
+  FinishDropFileReading(door, "", "", kMinutesGranted);
   c.PageBellOn = kOn;
   c.CallerAlarmOn = kOn;
   c.DisplayOn = 0;
@@ -64,7 +51,6 @@ void LocalLogon(terminal::Door& door) {
   c.Node = 1;
   c.ConferenceNumber = 0;
   door.output.LocalEcho = kLocalEchoOn;
-  door.output.CurrentForeground = kCallerForeground;
 }
 
 }  // namespace electa::door

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "door/drop_file_message.h"
 #include "door/number_kinds.h"
-#include "platform/machine.h"
 #include "runtime/number_rule.h"
 #include "runtime/rounding.h"
 #include "runtime/runtime.h"
@@ -25,15 +25,6 @@ int OptionValue(const std::string& option_text, size_t value_start) {
   if (option_text.empty()) return 0;
   const std::string value = option_text.size() > value_start ? option_text.substr(value_start) : "";
   return ToInt32(runtime::Val(value));
-}
-
-// On the local screen, and on the console copy for a door that has no local screen.
-[[noreturn]] void FailWith(terminal::Door& door, const std::string& message) {
-  terminal::LocalPrint(door, message, 1);
-  if (platform::ConsoleSink* console = door.machine.wiring().console) {
-    console->ConsoleText(message + "\r\n");
-  }
-  door.rt.End(0);
 }
 
 // The driver's BaudCode for a rate in bits per second.
@@ -67,7 +58,7 @@ void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
   int error = 0;
   if (irq != 0 && address != 0) {
     driver.CommSetAddress(port, address, irq, error);
-    if (error != 0) FailWith(door, "Not able to set new IRQ and Address");
+    if (error != 0) EndWithLocalMessage(door, "Not able to set new IRQ and Address");
   }
 
   // From here on the door, and its status line, see the locked rate.
@@ -87,7 +78,7 @@ void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
   driver.CommCtsFlowOn(port, error);
   if (open_error != 0) {
     terminal::LocalColor(door, kLightRed, kBlack);
-    FailWith(door, "Error " + std::to_string(open_error) + " opening comm port");
+    EndWithLocalMessage(door, "Error " + std::to_string(open_error) + " opening comm port");
   }
 }
 

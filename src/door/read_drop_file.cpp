@@ -25,7 +25,6 @@ constexpr int kMinutesPerDay = 1440;
 constexpr double kLongestGrant = kMinutesPerDay - 1;
 constexpr float kDataBits = 8;
 constexpr float kCallerForeground = 7;
-constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
 
 }  // namespace
 
@@ -48,10 +47,14 @@ void ReadDropFile(terminal::Door& door) {
   }
 }
 
-void BeginDropFileReading(terminal::Door& door) {
+void StartCallerRecord(terminal::Door& door) {
   terminal::CallerRecord& caller = door.caller;
   caller.DataBits = kDataBits;
   caller.SysopName = door.startup.SysopFirstName + " " + door.startup.SysopLastName;
+}
+
+void BeginDropFileReading(terminal::Door& door) {
+  StartCallerRecord(door);
   const std::string& path = door.startup.DropFilePath;
   if (FileExists(door.machine, path) == 0)
     EndWithDropFileMessage(door, MissingDropFileMessage(path));
@@ -92,8 +95,14 @@ void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_t
   }
   caller.LogoffTime = LogoffMinute(runtime::MinuteOfDay(door.machine), minutes_granted);
   caller.MinutesLeft = terminal::ComputeMinutesLeft(door);
-  caller.StartTime = runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+  caller.StartTime = terminal::ClockMinutes(door);
   door.output.CurrentForeground = kCallerForeground;
+}
+
+void SetFlaglessDefaults(terminal::CallerRecord& caller) {
+  caller.PageBellOn = 0;
+  caller.CallerAlarmOn = 0;
+  caller.Node = 1;
 }
 
 }  // namespace electa::door

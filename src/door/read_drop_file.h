@@ -18,9 +18,11 @@ namespace electa::door {
 // IrqOptionText and AddrOptionText.
 void ReadDropFile(terminal::Door& door);
 
-// The frame, first part: DataBits 8, SysopName, and the drop file must be there; when it is
-// not, "Could not find ( DropFilePath )!" and the end of the program with exit code 0.
+// The frame, first part: StartCallerRecord, and the drop file must be there; when it is not,
+// "Could not find ( DropFilePath )!" and the end of the program with exit code 0.
 void BeginDropFileReading(terminal::Door& door);
+// What every caller record starts with, the local log-on's too: DataBits 8 and SysopName.
+void StartCallerRecord(terminal::Door& door);
 
 // The drop file's lines; a file that exists but cannot be read ends the program as a
 // missing one does, with "Could not read ( DropFilePath )!".
@@ -38,6 +40,10 @@ void SplitUserName(terminal::CallerRecord& caller, OneWordName one_word);
 // minutes the drop file grants, MinutesLeft, StartTime and CurrentForeground 7.
 void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
                            const std::string& addr_option_text, double minutes_granted);
+
+// For a drop file that holds no board flags and no node: page bell and caller alarm off,
+// node 1.
+void SetFlaglessDefaults(terminal::CallerRecord& caller);
 
 // The minute of the day at which a grant made at `minute_of_day` runs out. A minute of the
 // day cannot hold a whole day or more: a larger grant (32767 often means "unlimited") is held

@@ -1,6 +1,7 @@
 #include "poll/poll_files.h"
 
 #include "door/door_startup.h"
+#include "platform/dos_path.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/number_rule.h"
@@ -27,27 +28,18 @@ bool Exists(terminal::Door& door, const std::string& name) {
   return door::FileExists(door.machine, name) != 0;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The name as the voter list holds it, without the quotes a comma needs.
 std::string ListedForm(const std::string& user_name) {
-  std::string name = Upper(user_name);
+  std::string name = platform::UpperAscii(user_name);
   for (char& c : name) {
     if (uint8_t(c) < 32 || c == 127) c = ' ';
     if (c == '"') c = '\'';
   }
-  const size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+  return door::Trim(name);
 }
 
 bool ListHolds(runtime::FileChannels& files, int channel, const std::string& user_name) {
-  const std::string as_typed = Upper(user_name);
+  const std::string as_typed = platform::UpperAscii(user_name);
   const std::string listed = ListedForm(user_name);
   bool found = false;
   std::string item;

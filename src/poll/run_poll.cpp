@@ -27,13 +27,6 @@ void Print(terminal::Door& door, const char* literal, float colour) {
   Print(door, text, colour);
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
-
 void ShowArt(terminal::Door& door) {
   const auto& art = door.caller.AnsiMode == 1 ? ColourArt() : PlainArt();
   for (std::string line : art) terminal::PrintArtLine(door, line, 1);
@@ -80,7 +73,7 @@ void PollSequence(terminal::Door& door) {
     while (choice == 0) {
       door.startup.AllowedKeys = "1234";
       terminal::InputLine(door, "Enter candidates number: ", 0, 1, kYellow);
-      const std::string answer = Upper(door.input.InputText);
+      const std::string& answer = door.input.InputText;
       for (int i = 1; i <= kChoices && choice == 0; ++i) {
         if (answer == std::to_string(i)) choice = i;
       }

@@ -2,12 +2,12 @@
 // wrap of a full chat line, and the chat time given back to the caller.
 #include <cmath>
 
-#include "runtime/clock.h"
 #include "terminal/door.h"
 #include "terminal/local_screen.h"
 #include "terminal/output_engine.h"
 #include "terminal/status_line.h"
 #include "terminal/sysop_keys.h"
+#include "terminal/time_limit.h"
 #include "terminal/typed_text.h"
 
 namespace electa::terminal {
@@ -19,16 +19,8 @@ constexpr float kWhite = 15;
 constexpr float kLightGreen = 10;
 constexpr char kErase[] = "\b \b";
 
-float WholeSeconds(Door& door) {
-  return std::floor(runtime::Timer(door.machine));
-}
-
-std::string ClockText(Door& door) {
-  return runtime::TimeText(door.machine).substr(0, 5);
-}
-
 void Announce(Door& door, const std::string& what) {
-  std::string text = what + ClockText(door);
+  std::string text = what + ClockMinutes(door);
   PrintText(door, text, 0, 1, kWhite);
 }
 

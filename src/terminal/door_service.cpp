@@ -1,5 +1,6 @@
 #include "terminal/door_service.h"
 
+#include "platform/dos_path.h"
 #include "terminal/door.h"
 #include "terminal/pause_prompt.h"
 
@@ -8,13 +9,6 @@ namespace {
 
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (IsLower(c)) c = char(c - 'a' + 'A');
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -39,7 +33,7 @@ std::string ProperCaseName(const std::string& name) {
 
 void DoorService(Door& door) {
   ServiceState& s = door.service;
-  s.ServiceCommand = Upper(s.ServiceCommand);
+  s.ServiceCommand = platform::UpperAscii(s.ServiceCommand);
   const std::string selector = s.ServiceCommand.substr(0, 4);
   if (selector == "MORE") {
     MorePrompt(door);

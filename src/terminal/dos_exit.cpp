@@ -1,12 +1,10 @@
 // The sysop's exit to DOS (F5): the text screen saved to "QW40.BSV" while the command
 // processor runs, the serial port left alone meanwhile, and everything put back after it.
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "lowlevel/serial/serial_driver.h"
 #include "platform/machine.h"
-#include "runtime/clock.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/run_time_error.h"
@@ -15,6 +13,7 @@
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
 #include "terminal/sysop_keys.h"
+#include "terminal/time_limit.h"
 
 namespace electa::terminal {
 namespace {
@@ -149,7 +148,7 @@ void ExitToDos(Door& door, float& deadline) {
   }
   RemoveScreenFile(door);
   Say(door, "Thank you for waiting!");
-  deadline = std::floor(runtime::Timer(door.machine)) + door.startup.InactivityLimit;
+  deadline = WholeSeconds(door) + door.startup.InactivityLimit;
 }
 
 }  // namespace electa::terminal

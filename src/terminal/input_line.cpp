@@ -1,9 +1,6 @@
 #include "terminal/input_line.h"
 
-#include <cmath>
-
 #include "lowlevel/serial/serial_driver.h"
-#include "runtime/clock.h"
 #include "runtime/in_key.h"
 #include "terminal/door.h"
 #include "terminal/local_screen.h"
@@ -28,10 +25,6 @@ constexpr float kWarningColour = 12;
 // Below this many minutes left each pass runs the time limit's warnings.
 constexpr float kWarningRange = 7;
 constexpr float kSecondsPerDay = 86400;
-
-float WholeSeconds(Door& door) {
-  return std::floor(runtime::Timer(door.machine));
-}
 
 // A deadline set in the last minutes before midnight lies beyond 86400, where the clock never
 // gets: once the clock has gone round (it reads in the morning half of a day while the
@@ -171,7 +164,7 @@ class LineInput {
   // The status line shows the clock's hours and minutes and the minutes left: it is drawn
   // again only when one of them changed.
   void RefreshStatusLine() {
-    const std::string clock = runtime::TimeText(door_.machine).substr(0, 5);
+    const std::string clock = ClockMinutes(door_);
     if (clock == shown_clock_ && door_.caller.MinutesLeft == shown_minutes_left_) return;
     shown_clock_ = clock;
     shown_minutes_left_ = door_.caller.MinutesLeft;

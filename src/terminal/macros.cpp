@@ -76,7 +76,7 @@ const Macro kMacros[] = {
     {"@BOARDNAME@", [](Door& d) { return d.startup.BoardName; }},
     {"@NODE@", [](Door& d) { return Str(d.caller.Node); }},
     {"@SYSDATE@", [](Door& d) { return runtime::DateText(d.machine); }},
-    {"@SYSTIME@", [](Door& d) { return runtime::TimeText(d.machine).substr(0, 5); }},
+    {"@SYSTIME@", ClockMinutes},
     {"@BEEP@",
      [](Door& d) {
        Beep(d);

@@ -8,10 +8,10 @@
 #include "platform/machine.h"
 #include "platform/registers.h"
 #include "platform/video.h"
-#include "runtime/clock.h"
 #include "runtime/number_text.h"
 #include "terminal/door.h"
 #include "terminal/local_screen.h"
+#include "terminal/time_limit.h"
 
 namespace electa::terminal {
 namespace {
@@ -106,7 +106,7 @@ void DrawProgramRow(Door& door) {
   LocalPrint(door, Flag(c.ExitToDos, "X") + Flag(c.SysopNext, "N"), 0);
   LocalColor(door, kBlack, kLightGrey);
   if (c.ExitToDos == 0 && c.SysopNext == 0) LocalPrint(door, " ", 0);
-  LocalPrint(door, runtime::TimeText(door.machine).substr(0, 5), 0);
+  LocalPrint(door, ClockMinutes(door), 0);
   LocalPadTo(door, 80);
 }
 

@@ -21,6 +21,7 @@ void HandleSysopKey(Door& door, const std::string& key, float& deadline);
 void StartChat(Door& door, ChatState& chat, float& max_length);
 void EndChat(Door& door, ChatState& chat, float& max_length);
 void ChatWordWrap(Door& door);
+// Erases the current line on both screens from the cursor back to `column`.
 void EraseTail(Door& door, float column);
 void CreditChatTime(Door& door, float start);
 void ExitToDos(Door& door, float& deadline);

@@ -1,5 +1,6 @@
 #include "terminal/time_limit.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/machine.h"
@@ -14,6 +15,7 @@ constexpr float kMinutesPerDay = 1440;
 constexpr platform::MachineTime kMicrosPerMinute = 60 * platform::kMicrosPerSecond;
 constexpr float kWarningColour = 12;  // light red
 constexpr float kTimeUp = 99;         // LastTimeWarning once the time-up was announced
+constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
 
 // One warning; the guard keeps the message's own print from checking the time again.
 void Warn(Door& door, const char* message, float level) {
@@ -25,6 +27,14 @@ void Warn(Door& door, const char* message, float level) {
 }
 
 }  // namespace
+
+float WholeSeconds(Door& door) {
+  return std::floor(runtime::Timer(door.machine));
+}
+
+std::string ClockMinutes(Door& door) {
+  return runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+}
 
 float ComputeMinutesLeft(Door& door) {
   const platform::MachineTime clock = door.machine.ReadClock();

@@ -1,6 +1,8 @@
 // The caller's time on the board, counted against LogoffTime, and its warnings.
 #pragma once
 
+#include <string>
+
 namespace electa::terminal {
 
 struct Door;
@@ -11,5 +13,10 @@ float ComputeMinutesLeft(Door& door);
 void CheckTimeLimit(Door& door, float minutes_left);
 // The check PrintText runs before printing (skipped once when TimeCheckGuard is "N").
 void TimeCheck(Door& door);
+
+// The clock in whole seconds since midnight, as the door's waits and deadlines count.
+float WholeSeconds(Door& door);
+// The clock's hours and minutes, "hh:mm", as the status line and the door's records show it.
+std::string ClockMinutes(Door& door);
 
 }  // namespace electa::terminal
