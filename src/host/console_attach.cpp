@@ -31,10 +31,6 @@ constexpr int64_t kNoticeMicros = 4'000'000;
 // White on red: nothing the door's status line uses.
 constexpr uint8_t kNoticeAttribute = 0x4F;
 
-void Complain(const std::string& text) {
-  WriteAll(STDERR_FILENO, "electa: " + text + "\n");
-}
-
 // Text from the other end, fit for this terminal: printable ASCII only, so that nothing
 // received can act as a control sequence here.
 std::string Printable(std::string_view text) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,9 +76,7 @@ std::string HostSession::OpenConsole() {
 
 void HostSession::ServeLocalOnConsole() {
   if (!console_server_) return;
-  console_server_->set_local(
-      console_.get(),
-      tty_keys_ ? static_cast<platform::KeySource*>(tty_keys_.get()) : stdin_keys_.get());
+  console_server_->set_local(console_.get(), LocalKeys());
   bell_ = std::make_unique<TerminalBell>(*clock_, [this] {
     if (console_) console_->Beep();
     console_server_->Bell();
@@ -116,6 +113,8 @@ std::string HostSession::OpenLines() {
       }
     }
   }
+  // The machine lists the UARTs in the order given: COM ports first.
+  uarts_.assign(options_.ports.size(), {});
   for (const std::string& key : order) {
     const std::vector<size_t>& members = streams[key];
     const PortOption& first = options_.ports[members.front()];
@@ -134,19 +133,9 @@ std::string HostSession::OpenLines() {
     }
     for (size_t i : members) {
       const PortOption& port = options_.ports[i];
-      uarts_.push_back({port.base, port.irq, shared ? shared->AddPort() : &stream});
+      uarts_[i] = {port.base, port.irq, shared ? shared->AddPort() : &stream};
     }
   }
-  // The machine lists the UARTs in the order given: COM ports first.
-  std::sort(uarts_.begin(), uarts_.end(), [this](const auto& a, const auto& b) {
-    auto rank = [this](uint16_t base) {
-      for (size_t i = 0; i < options_.ports.size(); ++i) {
-        if (options_.ports[i].base == base) return i;
-      }
-      return options_.ports.size();
-    };
-    return rank(a.base) < rank(b.base);
-  });
   return {};
 }
 
@@ -200,6 +189,11 @@ std::string HostSession::OpenLocal() {
   return {};
 }
 
+platform::KeySource* HostSession::LocalKeys() const {
+  if (tty_keys_) return tty_keys_.get();
+  return stdin_keys_.get();
+}
+
 platform::MachineConfig HostSession::machine_config() const {
   platform::MachineConfig config;
   config.monochrome = options_.monochrome;
@@ -213,7 +207,7 @@ platform::Wiring HostSession::wiring() const {
   platform::Wiring w;
   w.clock = clock_.get();
   w.waiter = waiter_.get();
-  w.keys = tty_keys_ ? static_cast<platform::KeySource*>(tty_keys_.get()) : stdin_keys_.get();
+  w.keys = LocalKeys();
   w.display = console_.get();
   w.speaker = bell_.get();
   w.shell = shell_.get();

@@ -50,6 +50,8 @@ class HostSession {
   // The sysop's console socket (--console).
   std::string OpenConsole();
   void ServeLocalOnConsole();
+  // The keyboard of the door's own terminal, or standard input's keys, or null.
+  platform::KeySource* LocalKeys() const;
 
   Options options_;
   std::unique_ptr<HostClock> clock_;

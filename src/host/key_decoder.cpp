@@ -123,9 +123,8 @@ void KeyDecoder::FeedPlain(uint8_t byte) {
     // Ctrl-Space: no character the BIOS would report with a code.
   } else if (byte < 0x80) {
     Emit(scan::KeyForAscii(byte));
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
+  } else if (Utf8SequenceLength(byte) > 0) {
     held_.assign(1, char(byte));
-    utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
   } else {
     Meta(byte);
   }
@@ -225,14 +224,12 @@ void KeyDecoder::FeedUtf8(uint8_t byte) {
     return;
   }
   held_.push_back(char(byte));
-  if (held_.size() < utf8_length_) return;
-  char32_t c = uint8_t(held_[0]) & (0x7F >> utf8_length_);
-  for (size_t i = 1; i < held_.size(); ++i)
-    c = (c << 6) | (uint8_t(held_[i]) & 0x3F);
-  held_.clear();
+  if (held_.size() < Utf8SequenceLength(uint8_t(held_[0]))) return;
   uint8_t cp437 = 0;
+  const bool known = Cp437FromUtf8(held_, cp437);
+  held_.clear();
   // Characters the code page lacks are no key the PC could have typed.
-  if (Cp437FromUnicode(c, cp437) && cp437 != 0) Emit({cp437, scan::ForAscii(cp437)});
+  if (known && cp437 != 0) Emit({cp437, scan::ForAscii(cp437)});
 }
 
 void KeyDecoder::Meta(uint8_t byte) {

@@ -35,7 +35,6 @@ class KeyDecoder {
   void Emit(platform::PcKey key) { keys_.push_back(key); }
 
   std::string held_;  // an unfinished escape sequence or UTF-8 character
-  size_t utf8_length_ = 0;
   std::deque<platform::PcKey> keys_;
 };
 

@@ -5,15 +5,6 @@
 namespace electa::host {
 namespace {
 
-bool ParseNumber(std::string_view text, int low, int high, int& out) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-  if (value < low || value > high) return false;
-  out = value;
-  return true;
-}
-
 // HOST:PORT, the host possibly in brackets (an IPv6 address).
 bool SplitHostPort(std::string_view text, std::string& host, int& port) {
   const size_t colon = text.rfind(':');
@@ -29,6 +20,15 @@ constexpr std::string_view kKinds =
     "stdio, fd:N, tcp:HOST:PORT, listen:[HOST:]PORT, a device path or none";
 
 }  // namespace
+
+bool ParseNumber(std::string_view text, int low, int high, int& out) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
 
 std::string Link::StreamKey() const {
   switch (kind) {

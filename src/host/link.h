@@ -26,4 +26,7 @@ struct Link {
 // False with the reason in `error` for a text that names no line side.
 bool ParseLink(std::string_view text, Link& out, std::string& error);
 
+// A decimal number from `low` to `high` that is the whole of `text`, for the command line.
+bool ParseNumber(std::string_view text, int low, int high, int& out);
+
 }  // namespace electa::host

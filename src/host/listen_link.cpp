@@ -34,20 +34,12 @@ std::string AddressText(const sockaddr_storage& address, int& port) {
 }  // namespace
 
 std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-    error = "cannot find " + host + ": " + gai_strerror(rc);
-    return nullptr;
-  }
+  const AddressList found = FindAddresses(host, port, AI_PASSIVE, error);
+  if (!found) return nullptr;
   int last_error = EADDRNOTAVAIL;
   int fd = -1;
-  for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  for (const addrinfo* a = found.get(); a && fd < 0; a = a->ai_next) {
+    fd = OpenSocket(*a);
     if (fd < 0) {
       last_error = errno;
       continue;
@@ -61,9 +53,9 @@ std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std:
       fd = -1;
     }
   }
-  freeaddrinfo(found);
   if (fd < 0) {
-    error = "cannot listen on " + host + ":" + service + ": " + std::strerror(last_error);
+    error =
+        "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(last_error);
     return nullptr;
   }
   return std::unique_ptr<Listener>(new Listener(fd));

@@ -23,10 +23,6 @@ namespace {
 constexpr int kExitBadOption = 2;
 constexpr int kExitFailure = 3;
 
-void Complain(const std::string& text) {
-  WriteAll(STDERR_FILENO, "electa: " + text + "\n");
-}
-
 int RunDoor(const Options& options) {
   HostSession session(options);
   if (std::string error = session.Open(); !error.empty()) {

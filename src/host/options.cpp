@@ -30,15 +30,6 @@ bool ParseHex(std::string_view text, uint16_t& out) {
   return true;
 }
 
-bool ParseDecimal(std::string_view text, int low, int high, int& out) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
-  if (value < low || value > high) return false;
-  out = value;
-  return true;
-}
-
 class Parser {
  public:
   Parser(const std::vector<std::string>& args, platform::MachineTime today)
@@ -232,7 +223,7 @@ bool Parser::UartOption(const std::string& arg, std::string_view value) {
       base > 0xFFF8) {
     return Fail(arg, "the address is hex, a multiple of 8 from 100 to FFF8");
   }
-  if (!ParseDecimal(value.substr(colon + 1, eq - colon - 1), 0, 15, irq)) {
+  if (!ParseNumber(value.substr(colon + 1, eq - colon - 1), 0, 15, irq)) {
     return Fail(arg, "the interrupt line is 0 to 15");
   }
   Link link;

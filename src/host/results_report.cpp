@@ -178,7 +178,7 @@ int RunResults(const std::string& folder, bool json) {
   Standing standing;
   std::string error;
   if (!ReadStanding(folder, standing, error)) {
-    WriteAll(STDERR_FILENO, "electa: --results: " + error + "\n");
+    Complain("--results: " + error);
     return 1;
   }
   WriteAll(STDOUT_FILENO, json ? StandingJson(standing) : StandingText(standing));

@@ -1,13 +1,11 @@
 #include "host/stdin_keys.h"
 
 #include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "host/cp437.h"
 #include "host/host_clock.h"
 #include "host/pc_keys.h"
+#include "host/tty_keys.h"
 
 namespace electa::host {
 
@@ -34,22 +32,18 @@ void StdinKeys::Feed(const uint8_t* bytes, size_t count) {
     if (!utf8_.empty()) {
       if ((b & 0xC0) == 0x80) {
         utf8_.push_back(char(b));
-        if (utf8_.size() < utf8_length_) continue;
-        char32_t c = uint8_t(utf8_[0]) & (0x7F >> utf8_length_);
-        for (size_t k = 1; k < utf8_.size(); ++k)
-          c = (c << 6) | (uint8_t(utf8_[k]) & 0x3F);
-        utf8_.clear();
+        if (utf8_.size() < Utf8SequenceLength(uint8_t(utf8_[0]))) continue;
         uint8_t cp437 = 0;
-        if (Cp437FromUnicode(c, cp437) && cp437 != 0) keys_.push_back({cp437, 0});
+        if (Cp437FromUtf8(utf8_, cp437) && cp437 != 0) keys_.push_back({cp437, 0});
+        utf8_.clear();
         continue;
       }
       // Not UTF-8 after all: the held byte was a code page 437 character itself.
       keys_.push_back({uint8_t(utf8_[0]), 0});
       utf8_.clear();
     }
-    if (b >= 0xC2 && b <= 0xF4) {
+    if (Utf8SequenceLength(b) > 0) {
       utf8_.assign(1, char(b));
-      utf8_length_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     } else if (b >= 0x80) {
       keys_.push_back({b, 0});
     } else if (b != 0) {
@@ -71,18 +65,11 @@ void StdinKeys::ReadAvailable() {
 
 void StdinKeys::ReadNow() {
   // Left blocking: standard input may share its open file with the output. It is read only
-  // when poll() said there is something.
+  // when poll() said there is something. At the end of the input there are no more keys;
+  // the program goes on.
   uint8_t buffer[256];
-  ssize_t n;
-  do {
-    n = read(fd_, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) {
-    Feed(buffer, size_t(n));
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-    // At the end of the input there are no more keys; the program goes on.
-    closed_ = true;
-  }
+  const std::span<const uint8_t> bytes = ReadKeyBytes(fd_, buffer, closed_);
+  Feed(bytes.data(), bytes.size());
 }
 
 bool StdinKeys::ReadyForPc() {

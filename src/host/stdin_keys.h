@@ -34,8 +34,7 @@ class StdinKeys : public platform::KeySource, public Waitable {
   int fd_;
   bool closed_ = false;
   bool after_cr_ = false;
-  std::string utf8_;
-  size_t utf8_length_ = 0;
+  std::string utf8_;  // an unfinished UTF-8 character
   std::deque<platform::PcKey> keys_;
   int64_t last_read_ = 0;
   bool taken_since_wait_ = false;

@@ -40,22 +40,33 @@ void SendWithoutDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile sig_atomic_t* hangup,
-               std::string& error) {
+AddressList FindAddresses(const std::string& host, int port, int flags, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
+  hints.ai_flags = flags | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
     error = "cannot find " + host + ": " + gai_strerror(rc);
-    return -1;
+    return AddressList(nullptr, freeaddrinfo);
   }
+  return AddressList(found, freeaddrinfo);
+}
+
+int OpenSocket(const addrinfo& address) {
+  return socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                address.ai_protocol);
+}
+
+int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile sig_atomic_t* hangup,
+               std::string& error) {
+  const AddressList found = FindAddresses(host, port, 0, error);
+  if (!found) return -1;
   int last_error = ECONNREFUSED;
   int fd = -1;
-  for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  for (const addrinfo* a = found.get(); a && fd < 0; a = a->ai_next) {
+    fd = OpenSocket(*a);
     if (fd < 0) {
       last_error = errno;
       continue;
@@ -69,11 +80,10 @@ int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile si
       if (outcome == EINTR) break;  // a signal: no use trying the other addresses
     }
   }
-  freeaddrinfo(found);
   if (fd < 0) {
-    error = last_error == EINTR
-                ? "a signal came before the connection to " + host + ":" + service
-                : "cannot connect to " + host + ":" + service + ": " + std::strerror(last_error);
+    const std::string where = host + ":" + std::to_string(port);
+    error = last_error == EINTR ? "a signal came before the connection to " + where
+                                : "cannot connect to " + where + ": " + std::strerror(last_error);
     return -1;
   }
   SendWithoutDelay(fd);

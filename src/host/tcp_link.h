@@ -5,9 +5,20 @@
 #pragma once
 
 #include <csignal>
+#include <memory>
 #include <string>
 
+struct addrinfo;
+
 namespace electa::host {
+
+// HOST's addresses for a stream socket on PORT, in the order they are to be tried, or null
+// with the reason in `error`. `flags` are getaddrinfo()'s (AI_PASSIVE to listen).
+using AddressList = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
+AddressList FindAddresses(const std::string& host, int port, int flags, std::string& error);
+
+// A non-blocking, close-on-exec socket for one of those addresses, or -1 with errno set.
+int OpenSocket(const addrinfo& address);
 
 // The connected socket (close-on-exec, no delay for small writes: the line side batches
 // them itself), or -1 with the reason in `error`. `wake_fd` becomes readable on a signal

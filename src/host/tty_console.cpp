@@ -74,31 +74,26 @@ bool TtyConsole::Start(std::string& error) {
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
+  // A colour pair for each PC attribute's colours, numbered background times the foregrounds
+  // shown plus foreground; the bright foregrounds (8 to 15) only with sixteen colours.
+  int foregrounds = 0;
   if (has_colors() && start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 128) {
       curses_->colours = ColourMode::kSixteen;
-      for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < 16; ++fg) {
-          const short pair = short(bg * 16 + fg);
-          const short f = short(kCursesColour[fg & 7] + (fg & 8));
-          if (pair == 0) {
-            assume_default_colors(f, kCursesColour[bg]);
-          } else {
-            init_pair(pair, f, kCursesColour[bg]);
-          }
-        }
-      }
+      foregrounds = 16;
     } else if (COLOR_PAIRS >= 64) {
       curses_->colours = ColourMode::kEight;
-      for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < 8; ++fg) {
-          const short pair = short(bg * 8 + fg);
-          if (pair == 0) {
-            assume_default_colors(kCursesColour[fg], kCursesColour[bg]);
-          } else {
-            init_pair(pair, kCursesColour[fg], kCursesColour[bg]);
-          }
-        }
+      foregrounds = 8;
+    }
+  }
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      const short pair = short(bg * foregrounds + fg);
+      const short f = short(kCursesColour[fg & 7] + (fg & 8));
+      if (pair == 0) {
+        assume_default_colors(f, kCursesColour[bg]);
+      } else {
+        init_pair(pair, f, kCursesColour[bg]);
       }
     }
   }

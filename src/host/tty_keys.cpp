@@ -9,6 +9,16 @@
 
 namespace electa::host {
 
+std::span<const uint8_t> ReadKeyBytes(int fd, std::span<uint8_t> buffer, bool& ended) {
+  ssize_t n;
+  do {
+    n = read(fd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) return buffer.first(size_t(n));
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+  return {};
+}
+
 bool TtyKeys::TakeKey(platform::PcKey& key) {
   if (!decoder_.has_keys()) {
     const int64_t now = HostClock::MonotonicMicros();
@@ -38,17 +48,10 @@ void TtyKeys::ReadNow() {
   // The descriptor stays blocking (it shares its open file with the terminal's output, which
   // curses writes), so it is read only when poll() said there is something.
   uint8_t buffer[256];
-  ssize_t n;
-  do {
-    n = read(fd_, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-    return;
-  }
+  const std::span<const uint8_t> bytes = ReadKeyBytes(fd_, buffer, closed_);
   const bool was_holding = decoder_.holding();
-  for (ssize_t i = 0; i < n; ++i)
-    decoder_.Feed(buffer[i]);
+  for (const uint8_t b : bytes)
+    decoder_.Feed(b);
   if (decoder_.holding() && !was_holding) held_since_ = HostClock::MonotonicMicros();
 }
 

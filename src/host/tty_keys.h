@@ -6,12 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "host/key_decoder.h"
 #include "host/waitable.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
+
+// One read of a keyboard descriptor that poll() said has something, again when a signal
+// interrupts it. The bytes read, none when there was nothing after all; `ended` is set at the
+// end of the input or on an error, after which no more keys come.
+std::span<const uint8_t> ReadKeyBytes(int fd, std::span<uint8_t> buffer, bool& ended);
 
 class TtyKeys : public platform::KeySource, public Waitable {
  public:

@@ -7,18 +7,10 @@ namespace {
 
 constexpr char kUnknown = '?';
 
-bool IsControl(uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
 }  // namespace
 
 void Utf8Codec::FromDoor(uint8_t byte, std::string& to_caller) {
-  if (IsControl(byte)) {
-    to_caller.push_back(char(byte));
-  } else {
-    AppendUtf8(to_caller, Cp437Glyph(byte));
-  }
+  AppendCp437AsUtf8(to_caller, byte);
 }
 
 void Utf8Codec::FromCaller(std::string_view bytes, std::string& to_door, std::string&) {

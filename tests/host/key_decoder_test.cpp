@@ -1,11 +1,14 @@
 #include "host/key_decoder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "host/stdin_keys.h"
+#include "host/tty_keys.h"
 
 namespace electa::host {
 namespace {
@@ -150,6 +153,32 @@ TEST(StdinKeys, LineEndsAreEnterOnceAndBytesAreKeys) {
                              {8, 14},
                              {0x82, 0},
                              {0x82, 0}}));
+}
+
+TEST(ReadKeyBytes, GivesWhatIsThereAndEndsOnlyAtTheEndOfTheInput) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+  uint8_t buffer[4];
+  bool ended = false;
+
+  EXPECT_TRUE(ReadKeyBytes(p[0], buffer, ended).empty());  // nothing there after all
+  EXPECT_FALSE(ended);
+
+  ASSERT_EQ(write(p[1], "abcdef", 6), 6);
+  std::span<const uint8_t> got = ReadKeyBytes(p[0], buffer, ended);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "abcd");  // as much as the buffer holds
+  got = ReadKeyBytes(p[0], buffer, ended);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "ef");
+  EXPECT_FALSE(ended);
+
+  close(p[1]);
+  EXPECT_TRUE(ReadKeyBytes(p[0], buffer, ended).empty());
+  EXPECT_TRUE(ended);
+  close(p[0]);
+
+  ended = false;
+  EXPECT_TRUE(ReadKeyBytes(-1, buffer, ended).empty());  // an error
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace
