@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "door/write_back.h"
 #include "door_run.h"
 #include "lowlevel/serial/serial_driver.h"
 
@@ -19,6 +18,7 @@ using terminal::CallerRecord;
 using testing::DoorRun;
 using testing::JoinLines;
 using testing::Spaces;
+using testing::With;
 
 std::vector<std::string> CallInfoLines() {
   return {"JOHN SMITH",
@@ -87,18 +87,11 @@ std::vector<std::string> CallInfoWritten() {
 struct CallInfoRun : DoorRun {
   explicit CallInfoRun(const std::string& bytes, const std::string& options = "")
       : com2(pc.Line(0x2F8, 3)) {
-    WriteConfiguration("C:\\WC\\CALLINFO.BBS");
-    WriteFile("WC/CALLINFO.BBS", bytes);
-    exit_code = Start("ELECTA.CFG " + options);
+    exit_code = StartOn("C:\\WC\\CALLINFO.BBS", "WC/CALLINFO.BBS", bytes, "ELECTA.CFG " + options);
   }
   testing::FakeLine& com2;
   int exit_code;
 };
-
-std::vector<std::string> With(std::vector<std::string> lines, size_t n, const std::string& text) {
-  lines[n - 1] = text;
-  return lines;
-}
 
 TEST(CallInfoTest, ReadsEveryLineIntoItsField) {
   CallInfoRun run(JoinLines(CallInfoLines()));
@@ -216,10 +209,9 @@ TEST(CallInfoTest, WritesBackEveryLineAndKeepsTheBoardsLinesFrom30On) {
     lines.insert(lines.end(), c.after_29.begin(), c.after_29.end());
     CallInfoRun run(JoinLines(lines, c.end));
     ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
-    WriteBackDropFile(*run.door);
     std::vector<std::string> written = CallInfoWritten();
     written.insert(written.end(), c.after_29.begin(), c.after_29.end());
-    EXPECT_EQ(run.ReadFile("WC/CALLINFO.BBS"), JoinLines(written, c.end));
+    EXPECT_EQ(run.WrittenBack(), JoinLines(written, c.end));
   }
 }
 
@@ -229,24 +221,22 @@ TEST(CallInfoTest, AfterACarrierLossLine28SaysLocal) {
   run.caller().PortSpeed = 1;  // what the lost carrier leaves
   run.caller().AnsiMode = 0;
   run.caller().ExpertFlag = "N";
-  WriteBackDropFile(*run.door);
   std::vector<std::string> written = CallInfoWritten();
   written[5] = "MONO";
   written[18] = "NOVICE";
   written[27] = "LOCAL";
-  EXPECT_EQ(run.ReadFile("WC/CALLINFO.BBS"), JoinLines(written));
+  EXPECT_EQ(run.WrittenBack(), JoinLines(written));
 }
 
 TEST(CallInfoTest, KeptLinesTheFileNoLongerHasAreWrittenEmpty) {
   CallInfoRun run(JoinLines(CallInfoLines()));
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
   run.WriteFile("WC/CALLINFO.BBS", "JOHN SMITH\r\n3\r\n");  // shortened meanwhile
-  WriteBackDropFile(*run.door);
   std::vector<std::string> written = CallInfoWritten();
   written[1] = " 3 ";
   written[10] = "";
   written[28] = "";
-  EXPECT_EQ(run.ReadFile("WC/CALLINFO.BBS"), JoinLines(written));
+  EXPECT_EQ(run.WrittenBack(), JoinLines(written));
 }
 
 }  // namespace

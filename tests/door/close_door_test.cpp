@@ -16,15 +16,6 @@
 namespace electa::testing {
 namespace {
 
-int Count(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 class CloseDoorTest : public ::testing::Test {
  protected:
   void SetUp() override {

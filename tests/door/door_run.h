@@ -3,10 +3,9 @@
 // DoorStartup run on it with a command tail.
 //
 //   DoorRun run;
-//   run.WriteFile("DOOR.SYS", DoorSysLines(...));
-//   run.WriteConfiguration("DOOR.SYS");
-//   ASSERT_EQ(run.Start("ELECTA.CFG"), DoorRun::kReturned);
+//   ASSERT_EQ(run.StartOn("DOOR.SYS", "DOOR.SYS", JoinLines(...)), DoorRun::kReturned);
 //   EXPECT_EQ(run.caller().UserName, "JOHN SMITH");
+//   EXPECT_EQ(run.WrittenBack(), ...);  // the drop file after the write-back
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "door/door_startup.h"
+#include "door/write_back.h"
 #include "harness/fakes.h"
 #include "harness/scenario.h"
 #include "platform/machine.h"
@@ -66,6 +66,21 @@ class DoorRun {
     WriteFile(name, drop_file_path + "\r\nTHE TEST BOARD\r\nSYSOP\r\nONE\r\n");
   }
 
+  // The configuration naming the drop file `drop_file_path`, the drop file's bytes at `file`
+  // of the working folder, and Start.
+  int StartOn(const std::string& drop_file_path, const std::string& file, const std::string& bytes,
+              const std::string& command_tail = kConfiguration) {
+    WriteConfiguration(drop_file_path);
+    WriteFile(file, bytes);
+    drop_file_ = file;
+    return Start(command_tail);
+  }
+  // Writes the drop file back as the door's ending does; what the file of StartOn holds then.
+  std::string WrittenBack() {
+    door::WriteBackDropFile(*door);
+    return ReadFile(drop_file_);
+  }
+
   // Builds the PC and runs DoorStartup; the exit code when the program ended in it.
   int Start(const std::string& command_tail, platform::MachineConfig config = {}) {
     config.working_folder = folder.path();
@@ -107,6 +122,9 @@ class DoorRun {
   platform::Machine* machine = nullptr;
   std::unique_ptr<runtime::Runtime> rt;
   std::unique_ptr<terminal::Door> door;
+
+ private:
+  std::string drop_file_;
 };
 
 // Lines joined with the line end.
@@ -116,6 +134,13 @@ inline std::string JoinLines(const std::vector<std::string>& lines,
   for (const std::string& line : lines)
     text += line + end;
   return text;
+}
+
+// The lines with line `n` (counted from 1) replaced.
+inline std::vector<std::string> With(std::vector<std::string> lines, size_t n,
+                                     const std::string& text) {
+  lines[n - 1] = text;
+  return lines;
 }
 
 inline std::string Spaces(size_t n) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "door/write_back.h"
 #include "door_run.h"
 #include "lowlevel/serial/serial_driver.h"
 
@@ -22,6 +21,7 @@ using terminal::CallerRecord;
 using testing::DoorRun;
 using testing::JoinLines;
 using testing::Spaces;
+using testing::With;
 
 std::vector<std::string> DoorSysLines() {
   return {"COM1:",
@@ -95,18 +95,11 @@ std::vector<std::string> DoorSysWritten() {
 struct DoorSysRun : DoorRun {
   explicit DoorSysRun(const std::string& bytes, const std::string& on_disk = "DOOR.SYS")
       : com2(pc.Line(0x2F8, 3)) {
-    WriteConfiguration("DOOR.SYS");
-    WriteFile(on_disk, bytes);
-    exit_code = Start("ELECTA.CFG");
+    exit_code = StartOn("DOOR.SYS", on_disk, bytes);
   }
   testing::FakeLine& com2;
   int exit_code;
 };
-
-std::vector<std::string> With(std::vector<std::string> lines, size_t n, const std::string& text) {
-  lines[n - 1] = text;
-  return lines;
-}
 
 TEST(DoorSysTest, ReadsEveryLineIntoItsField) {
   DoorSysRun run(JoinLines(DoorSysLines()));
@@ -245,8 +238,7 @@ TEST(DoorSysTest, AShortFileReadsItsMissingLinesAsEmpty) {
 TEST(DoorSysTest, WritesThe31LinesWithTheirPaddingAndNumberForms) {
   DoorSysRun run(JoinLines(DoorSysLines()));
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
-  WriteBackDropFile(*run.door);
-  EXPECT_EQ(run.ReadFile("DOOR.SYS"), JoinLines(DoorSysWritten()));
+  EXPECT_EQ(run.WrittenBack(), JoinLines(DoorSysWritten()));
 }
 
 TEST(DoorSysTest, WritesWhatTheSysopChanged) {
@@ -261,7 +253,6 @@ TEST(DoorSysTest, WritesWhatTheSysopChanged) {
   c.AnsiMode = 0;
   c.UserRecordNumber = 77.5f;
   c.DownloadBytes = 12345678901.0;
-  WriteBackDropFile(*run.door);
   std::vector<std::string> expected = DoorSysWritten();
   expected[5] = "N";
   expected[6] = "Y";
@@ -271,7 +262,7 @@ TEST(DoorSysTest, WritesWhatTheSysopChanged) {
   expected[19] = "NG";
   expected[25] = " 77.5 ";
   expected[29] = " 12345678901 ";
-  EXPECT_EQ(run.ReadFile("DOOR.SYS"), JoinLines(expected));
+  EXPECT_EQ(run.WrittenBack(), JoinLines(expected));
 }
 
 TEST(DoorSysTest, Line20Graphics) {
@@ -303,8 +294,7 @@ TEST(DoorSysTest, TheLongFormKeepsLines32To52AndLineEndsAreKept) {
     ASSERT_EQ(run.exit_code, DoorRun::kReturned);
     EXPECT_EQ(run.caller().UserName, "JOHN SMITH");
     EXPECT_EQ(run.caller().ByteLimit, 2048000);
-    WriteBackDropFile(*run.door);
-    EXPECT_EQ(run.ReadFile("DOOR.SYS"), JoinLines(written, end));
+    EXPECT_EQ(run.WrittenBack(), JoinLines(written, end));
   }
 }
 
@@ -312,9 +302,8 @@ TEST(DoorSysTest, ADropFileInAnotherCaseIsReadAndWrittenUnderItsOwnName) {
   DoorSysRun run(JoinLines(DoorSysLines()), "door.sys");
   ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
   EXPECT_EQ(run.caller().UserName, "JOHN SMITH");
-  WriteBackDropFile(*run.door);
+  EXPECT_EQ(run.WrittenBack(), JoinLines(DoorSysWritten()));
   EXPECT_EQ(run.Entries(), (std::vector<std::string>{"ELECTA.CFG", "door.sys"}));
-  EXPECT_EQ(run.ReadFile("door.sys"), JoinLines(DoorSysWritten()));
 }
 
 }  // namespace

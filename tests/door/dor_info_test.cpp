@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "door/write_back.h"
 #include "door_run.h"
 #include "lowlevel/serial/serial_driver.h"
 
@@ -18,6 +17,7 @@ using terminal::CallerRecord;
 using testing::DoorRun;
 using testing::JoinLines;
 using testing::Spaces;
+using testing::With;
 
 std::vector<std::string> DorInfoLines() {
   return {"THE TEST BOARD",  "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", "0", "JOHN", "DOE",
@@ -26,9 +26,7 @@ std::vector<std::string> DorInfoLines() {
 
 struct DorInfoRun : DoorRun {
   explicit DorInfoRun(const std::string& bytes) {
-    WriteConfiguration("C:\\RBBS\\DORINFO1.DEF");
-    WriteFile("RBBS/DORINFO1.DEF", bytes);
-    exit_code = Start("ELECTA.CFG");
+    exit_code = StartOn("C:\\RBBS\\DORINFO1.DEF", "RBBS/DORINFO1.DEF", bytes);
   }
   int exit_code;
 };
@@ -83,9 +81,7 @@ TEST(DorInfoTest, TheSpeedLine) {
 TEST(DorInfoTest, ASpeedOfZeroIsALocalCall) {
   for (const char* line : {"0 BAUD,N,8,1", ""}) {
     SCOPED_TRACE(line);
-    std::vector<std::string> lines = DorInfoLines();
-    lines[4] = line;
-    DorInfoRun run(JoinLines(lines));
+    DorInfoRun run(JoinLines(With(DorInfoLines(), 5, line)));
     ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
     EXPECT_EQ(run.caller().PortSpeed, 1);
     EXPECT_EQ(run.caller().CommPort, 0);
@@ -111,12 +107,11 @@ TEST(DorInfoTest, WritesBackTwelveLinesAndKeepsTheRest) {
     ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
     run.caller().City = "BERLIN";
     run.caller().SecurityLevel = 20;
-    WriteBackDropFile(*run.door);
     std::vector<std::string> written = {"THE TEST BOARD",      "SYSOP", "ONE",  "COM1",
                                         "2400 BAUD,N,8,1",     " 0 ",   "JOHN", "DOE",
                                         "BERLIN" + Spaces(18), " 1 ",   " 20 ", " 45 "};
     written.insert(written.end(), c.after_12.begin(), c.after_12.end());
-    EXPECT_EQ(run.ReadFile("RBBS/DORINFO1.DEF"), JoinLines(written, c.end));
+    EXPECT_EQ(run.WrittenBack(), JoinLines(written, c.end));
   }
 }
 

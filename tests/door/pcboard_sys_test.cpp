@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "door/write_back.h"
 #include "door_run.h"
 #include "lowlevel/serial/serial_driver.h"
 
@@ -69,9 +68,7 @@ std::string Record12(const Patches& patches = {}) {
 // A door started on a PCBOARD.SYS with these bytes, a caller line on COM1 and COM2.
 struct PcboardRun : DoorRun {
   PcboardRun(const std::string& record, const std::string& options) : com2(pc.Line(0x2F8, 3)) {
-    WriteConfiguration("PCBOARD.SYS");
-    WriteFile("PCBOARD.SYS", record);
-    exit_code = Start("ELECTA.CFG " + options);
+    exit_code = StartOn("PCBOARD.SYS", "PCBOARD.SYS", record, "ELECTA.CFG " + options);
   }
   testing::FakeLine& com2;
   int exit_code;
@@ -276,10 +273,9 @@ TEST(PcboardSys14Test, WriteBackPatchesFlagsSysopLetterAndCreditOnly) {
   c.SysopNext = -1;
   c.ExitToDos = -1;
   c.MinutesAdded = 7;
-  WriteBackDropFile(*run.door);
   const std::string expected =
       Record14({{0, "0 -1-10 "}, {8, "X"}, {78, "\x0C\x00"s}}) + tail;  // 5 + 7 credit minutes
-  EXPECT_EQ(run.ReadFile("PCBOARD.SYS"), expected);
+  EXPECT_EQ(run.WrittenBack(), expected);
 }
 
 TEST(PcboardSys12Test, WriteBackPatchesFlagsSysopLettersAndSecondsLeft) {
@@ -306,8 +302,7 @@ TEST(PcboardSys12Test, WriteBackPatchesFlagsSysopLettersAndSecondsLeft) {
     caller.MinutesAdded = c.minutes_added;
     caller.PageBellOn = 0;
     caller.CallerAlarmOn = -1;
-    WriteBackDropFile(*run.door);
-    EXPECT_EQ(run.ReadFile("PCBOARD.SYS"),
+    EXPECT_EQ(run.WrittenBack(),
               Record12({{0, "-10 0 -1"}, {8, c.sysop_bytes}, {76, c.seconds_out}}));
     EXPECT_EQ(caller.MinutesLeft, c.minutes_left);
   }
@@ -317,8 +312,7 @@ TEST(PcboardSysTest, AFileThatLostItsRecordIsNotWrittenOver) {
   PcboardRun run(Record14(), "");
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
   run.WriteFile("PCBOARD.SYS", "SHORT");
-  WriteBackDropFile(*run.door);
-  EXPECT_EQ(run.ReadFile("PCBOARD.SYS"), "SHORT");
+  EXPECT_EQ(run.WrittenBack(), "SHORT");
   EXPECT_NE(run.console_text().find("Could not write ( PCBOARD.SYS )!"), std::string::npos);
 }
 

@@ -21,30 +21,23 @@ const std::vector<std::string> kDoorSys = {"COM1:", "2400", "8",          "1",  
                                            "10",    "1",    "",           "1800", "30", "GR"};
 
 struct DoorSysRun : DoorRun {
-  DoorSysRun() {
-    WriteConfiguration("DOOR.SYS");
-    WriteFile("DOOR.SYS", JoinLines(kDoorSys));
-    exit_code = Start("ELECTA.CFG");
-  }
+  DoorSysRun() { exit_code = StartOn("DOOR.SYS", "DOOR.SYS", JoinLines(kDoorSys)); }
   int exit_code;
 };
 
 TEST(WriteBackTest, ALocalCallWritesNothing) {
   DoorRun run;
-  run.WriteConfiguration("DOOR.SYS");
-  run.WriteFile("DOOR.SYS", JoinLines(kDoorSys));
   run.pc.keys.Type("john smith\ry\r");
-  ASSERT_EQ(run.Start("ELECTA.CFG LOCAL"), DoorRun::kReturned);
-  WriteBackDropFile(*run.door);
-  EXPECT_EQ(run.ReadFile("DOOR.SYS"), JoinLines(kDoorSys));
+  ASSERT_EQ(run.StartOn("DOOR.SYS", "DOOR.SYS", JoinLines(kDoorSys), "ELECTA.CFG LOCAL"),
+            DoorRun::kReturned);
+  EXPECT_EQ(run.WrittenBack(), JoinLines(kDoorSys));
 }
 
 TEST(WriteBackTest, TheNewFileLeavesNothingBeside) {
   DoorSysRun run;
   ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
-  WriteBackDropFile(*run.door);
+  EXPECT_EQ(run.WrittenBack().substr(0, 25), "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\n");
   EXPECT_EQ(run.Entries(), (std::vector<std::string>{"DOOR.SYS", "ELECTA.CFG"}));
-  EXPECT_EQ(run.ReadFile("DOOR.SYS").substr(0, 25), "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\n");
   EXPECT_EQ(run.console_text(), "");
 }
 
@@ -65,8 +58,7 @@ TEST(WriteBackTest, AFileThatCannotBeWrittenStaysAsItWas) {
   DoorSysRun run;
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
   std::filesystem::create_directory(run.folder.File("DOOR.$$$"));  // the new file's place
-  WriteBackDropFile(*run.door);
-  EXPECT_EQ(run.ReadFile("DOOR.SYS"), JoinLines(kDoorSys));
+  EXPECT_EQ(run.WrittenBack(), JoinLines(kDoorSys));
   EXPECT_EQ(run.console_text(), "Could not write ( DOOR.SYS )!\r\n");
   EXPECT_EQ(run.AttributeOf("Could not write"), 0x0C);
 }

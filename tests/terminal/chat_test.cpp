@@ -126,11 +126,10 @@ TEST_P(ChatWordWrap, MovesTheUnfinishedWordOnBothScreens) {
   terminal::InputLine(f.door, "", 0, 0, 14);
   ASSERT_TRUE(events.all_done());
 
-  auto padded = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
   const int row = LocalRowStarting(c.line.substr(0, 10));
   ASSERT_GT(row, 0);
-  EXPECT_EQ(f.Row(row), padded(c.line));
-  EXPECT_EQ(f.Row(row + 1), padded(c.next_line));
+  EXPECT_EQ(f.Row(row), ScreenLine(c.line));
+  EXPECT_EQ(f.Row(row + 1), ScreenLine(c.next_line));
 
   screen.Feed(f.TakeReceived());
   const int caller_row = CallerRowStarting(c.line.substr(0, 10));

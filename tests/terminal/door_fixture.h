@@ -27,6 +27,25 @@
 
 namespace electa::testing {
 
+// A text as DoorFixture::Row() shows it when it starts in column `at`: blanks before it and
+// after it to the end of the row.
+inline std::string ScreenLine(const std::string& text, int at = 1) {
+  std::string row(size_t(at - 1), ' ');
+  row += text;
+  row.resize(80, ' ');
+  return row;
+}
+
+// How often `needle` occurs in `haystack`, overlapping occurrences each counted.
+inline int Count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 class DoorFixture {
  public:
   static constexpr int kComPort = 1;

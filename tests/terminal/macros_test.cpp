@@ -14,12 +14,7 @@ namespace electa::terminal {
 namespace {
 
 using testing::DoorFixture;
-
-std::string Line(const std::string& text) {
-  std::string row = text;
-  row.resize(80, ' ');
-  return row;
-}
+using testing::ScreenLine;
 
 struct MacroCase {
   const char* token;
@@ -101,7 +96,7 @@ TEST(ExpandMacroTest, AValueIsShownAsItIs) {
   f.door.caller.UserName = "A@X0EB@USER@";
   EmitCodedText(f.door, "@USER@!");
   EXPECT_EQ(f.TakeReceived(), "A@X0EB@USER@!");
-  EXPECT_EQ(f.Row(1), Line("A@X0EB@USER@!"));
+  EXPECT_EQ(f.Row(1), ScreenLine("A@X0EB@USER@!"));
   EXPECT_EQ(f.Attribute(1, 3), 0x07);
 }
 
@@ -114,7 +109,7 @@ TEST(ExpandMacroTest, BeepSoundsTheBellEachTimeItIsWalked) {
   EmitCodedText(f.door, text);
   // Once measured, once printed.
   EXPECT_EQ(f.TakeReceived(), "\aA\aB");
-  EXPECT_EQ(f.Row(1), Line("AB"));
+  EXPECT_EQ(f.Row(1), ScreenLine("AB"));
   EXPECT_FALSE(f.pc.speaker.tones.empty());
 }
 
@@ -126,9 +121,9 @@ TEST(ExpandMacroTest, ClsMidLineClearsBothScreensAndTheRestStartsAtTheTop) {
   f.TakeReceived();
   EmitCodedText(f.door, "AB@CLS@CD");
   EXPECT_EQ(f.TakeReceived(), "AB\fCD");
-  EXPECT_EQ(f.Row(1), Line("CD"));
+  EXPECT_EQ(f.Row(1), ScreenLine("CD"));
   for (int row = 2; row <= 23; ++row)
-    EXPECT_EQ(f.Row(row), Line("")) << row;
+    EXPECT_EQ(f.Row(row), ScreenLine("")) << row;
   EXPECT_EQ(f.Cursor(), std::make_pair(1, 3));
   EXPECT_NE(f.Row(24).find("JOHN SMITH"), std::string::npos);  // the status line stays
 }

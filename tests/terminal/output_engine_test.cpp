@@ -14,17 +14,10 @@ namespace {
 
 using testing::CallerTerminal;
 using testing::DoorFixture;
+using testing::ScreenLine;
 
 std::string Esc(const std::string& rest) {
   return "\x1b" + rest;
-}
-
-// A text padded with blanks to a whole screen row, starting in column `at`.
-std::string Line(const std::string& text, int at = 1) {
-  std::string row(size_t(at - 1), ' ');
-  row += text;
-  row.resize(80, ' ');
-  return row;
 }
 
 struct CodeCase {
@@ -59,7 +52,7 @@ TEST(CodedTextTest, WalksTheCodeTable) {
     f.OpenRemote();
     EmitCodedText(f.door, c.text);
     EXPECT_EQ(f.TakeReceived(), c.ansi_caller_gets);
-    EXPECT_EQ(f.Row(1), Line(c.shown));
+    EXPECT_EQ(f.Row(1), ScreenLine(c.shown));
     EXPECT_EQ(VisibleText(f.door, c.text), c.shown);
   }
 }
@@ -69,7 +62,7 @@ TEST(CodedTextTest, PlainCallerGetsOnlyTheCharactersAndTheLocalScreenTheColour) 
   f.OpenRemote(/*ansi=*/false);
   EmitCodedText(f.door, "@X0EAB@X07C");
   EXPECT_EQ(f.TakeReceived(), "ABC");
-  EXPECT_EQ(f.Row(1), Line("ABC"));
+  EXPECT_EQ(f.Row(1), ScreenLine("ABC"));
   EXPECT_EQ(f.Attributes(1).substr(0, 3), "\x0E\x0E\x07");
   EXPECT_EQ(f.door.output.CurrentForeground, 7);
 }
@@ -161,7 +154,7 @@ TEST(PrintTextTest, ColourTextBellAndLineBreaksInThatOrder) {
     PrintText(f.door, text, c.beep_after, c.line_breaks, 14);
     EXPECT_EQ(f.TakeReceived(), Esc("[1;33;40m") + c.tail);
     EXPECT_EQ(!f.pc.speaker.tones.empty(), c.speaker_sounds);
-    EXPECT_EQ(f.Row(1), Line("Hello"));
+    EXPECT_EQ(f.Row(1), ScreenLine("Hello"));
     EXPECT_EQ(f.Cursor().first, c.cursor_row);
     EXPECT_EQ(f.Attribute(1, 1), 0x0E);
   }
@@ -181,7 +174,7 @@ TEST(PrintTextTest, PendingCentringIsStoredBackIntoTheVariable) {
     PrintText(f.door, text, 0, 1, 7);
     EXPECT_EQ(text, std::string(size_t(c.spaces), ' ') + "Hello");
     EXPECT_EQ(f.door.output.PendingCentreColumn, 0);
-    EXPECT_EQ(f.Row(1), Line("Hello", c.cursor_column + c.spaces));
+    EXPECT_EQ(f.Row(1), ScreenLine("Hello", c.cursor_column + c.spaces));
   }
 }
 
@@ -192,8 +185,8 @@ TEST(PrintTextTest, ACentredVariableKeepsItsIndentationWhenPrintedAgain) {
   std::string text = "Hello";
   PrintText(f.door, text, 0, 1, 7);
   PrintText(f.door, text, 0, 1, 7);
-  EXPECT_EQ(f.Row(1), Line("Hello", 30));
-  EXPECT_EQ(f.Row(2), Line("Hello", 30));
+  EXPECT_EQ(f.Row(1), ScreenLine("Hello", 30));
+  EXPECT_EQ(f.Row(2), ScreenLine("Hello", 30));
   CallerTerminal terminal;
   terminal.Feed(f.TakeReceived());
   EXPECT_EQ(terminal.Row(1), std::string(29, ' ') + "Hello");
@@ -271,7 +264,7 @@ TEST(LocalCallTest, NothingGoesToThePort) {
   NewLines(f.door, 1);
   EXPECT_EQ(f.caller.received, "");
   EXPECT_EQ(CarrierPresent(f.door), 1);
-  EXPECT_EQ(f.Row(1), Line("Hello JOHN SMITH"));
+  EXPECT_EQ(f.Row(1), ScreenLine("Hello JOHN SMITH"));
   EXPECT_EQ(f.Attribute(1, 1), 0x0E);
   EXPECT_FALSE(f.pc.speaker.tones.empty());
 }
@@ -311,8 +304,8 @@ TEST(CarrierTest, ALostCarrierClosesTheDoorAfterTheText) {
   f.machine.Pump();
   EXPECT_THROW(EmitCodedText(f.door, "Hi"), platform::ProgramEnd);
   EXPECT_TRUE(closed_as_local);
-  EXPECT_EQ(f.Row(1), Line("Hi"));
-  EXPECT_EQ(f.Row(2), Line("Carrier Dropped..."));
+  EXPECT_EQ(f.Row(1), ScreenLine("Hi"));
+  EXPECT_EQ(f.Row(2), ScreenLine("Carrier Dropped..."));
   EXPECT_EQ(f.Attribute(2, 1), 0x0C);
 }
 
@@ -324,8 +317,8 @@ TEST(CarrierTest, SendRemoteChecksTheCarrierBeforeSending) {
   std::string text = "Hi";
   EXPECT_THROW(PrintText(f.door, text, 0, 1, 14), platform::ProgramEnd);
   EXPECT_EQ(f.TakeReceived(), "");
-  EXPECT_EQ(f.Row(1), Line(""));
-  EXPECT_EQ(f.Row(2), Line("Carrier Dropped..."));
+  EXPECT_EQ(f.Row(1), ScreenLine(""));
+  EXPECT_EQ(f.Row(2), ScreenLine("Carrier Dropped..."));
 }
 
 }  // namespace

@@ -14,13 +14,7 @@ namespace {
 
 using testing::CallerTerminal;
 using testing::DoorFixture;
-
-std::string Line(const std::string& text, int at = 1) {
-  std::string row(size_t(at - 1), ' ');
-  row += text;
-  row.resize(80, ' ');
-  return row;
-}
+using testing::ScreenLine;
 
 TEST(ClearScreenTest, ClearsTheCallerAreaInTheCurrentColours) {
   enum class Call { kAnsi, kPlain, kLocal };
@@ -43,7 +37,7 @@ TEST(ClearScreenTest, ClearsTheCallerAreaInTheCurrentColours) {
     EXPECT_EQ(f.door.CurrentWindow, 1);
     EXPECT_EQ(f.Cursor(), std::make_pair(1, 1));
     for (int row = 1; row <= 23; ++row) {
-      EXPECT_EQ(f.Row(row), Line("")) << row;
+      EXPECT_EQ(f.Row(row), ScreenLine("")) << row;
       EXPECT_EQ(f.Attributes(row), std::string(80, '\x1E')) << row;
     }
     EXPECT_EQ(f.Row(25).substr(0, 15), " Quillwork 4.0B");
@@ -76,7 +70,7 @@ TEST(CenterNextLineTest, ACentredLineShowsInTheMiddleOfBothScreens) {
   CenterNextLine(f.door, "@X0E" + forty);
   std::string text = "@X0E" + forty;
   PrintText(f.door, text, 0, 1, 7);
-  EXPECT_EQ(f.Row(1), Line(forty, 20));
+  EXPECT_EQ(f.Row(1), ScreenLine(forty, 20));
   CallerTerminal terminal;
   terminal.Feed(f.TakeReceived());
   EXPECT_EQ(terminal.Row(1), std::string(19, ' ') + forty);
@@ -102,7 +96,7 @@ TEST(PrintArtLineTest, AppliesCentringCodesAndLineBreaks) {
   EXPECT_EQ(first, std::string(10, ' ') + "@X0CART");
   EXPECT_EQ(f.door.output.PendingCentreColumn, 0);
   EXPECT_EQ(f.TakeReceived(), std::string(10, ' ') + "\x1b[1;31;40mART\r\n" + "\x1b[A\x1b[20CX");
-  std::string expected = Line("ART", 11);
+  std::string expected = ScreenLine("ART", 11);
   expected[20] = 'X';
   EXPECT_EQ(f.Row(1), expected);
   EXPECT_EQ(f.Attribute(1, 12), 0x0C);

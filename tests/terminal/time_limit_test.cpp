@@ -16,15 +16,6 @@ namespace {
 
 using terminal::ComputeMinutesLeft;
 
-int Count(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 struct MinutesCase {
   float logoff_time;
   int hour, minute;
