@@ -9,11 +9,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "e2e/child_process.h"
+#include "harness/scenario.h"
+
 namespace {
+
+using electa::testing::ElectaArgv;
+using electa::testing::ExitCode;
 
 struct Finished {
   int code = -1;
@@ -23,22 +28,10 @@ struct Finished {
 // A run gets this long before it counts as hung.
 constexpr int kPatienceMs = 30'000;
 
-std::vector<char*> Argv(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  static std::string binary = ELECTA_BINARY;
-  argv.push_back(binary.data());
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 int WaitForExit(pid_t child) {
   int status = 0;
   for (int waited = 0; waited < kPatienceMs; waited += 10) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (waitpid(child, &status, WNOHANG) == child) return ExitCode(status);
     usleep(10'000);
   }
   kill(child, SIGKILL);
@@ -52,7 +45,7 @@ Finished RunElecta(std::vector<std::string> args, const std::string& input = "")
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
-  std::vector<char*> argv = Argv(args);
+  std::vector<char*> argv = ElectaArgv(args);
   const pid_t child = fork();
   if (child == 0) {
     dup2(in[0], 0);
@@ -108,19 +101,7 @@ OnPty RunOnPty(std::vector<std::string> args) {
   winsize size{25, 80, 0, 0};
   EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   tcgetattr(slave, &r.before);
-  std::vector<char*> argv = Argv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd)
-      dup2(slave, fd);
-    close(master);
-    close(slave);
-    setenv("TERM", "xterm", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t child = electa::testing::StartOnTerminal(args, master, slave);
   // The terminal is read while the program runs, or a full pty would stop it.
   int status_code = -1;
   for (int waited = 0; waited < kPatienceMs; waited += 10) {
@@ -133,7 +114,7 @@ OnPty RunOnPty(std::vector<std::string> args) {
     }
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) {
-      status_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_code = ExitCode(status);
       break;
     }
   }
@@ -152,12 +133,6 @@ void ExpectSameTerminalModes(const termios& before, const termios& after) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
-}
-
-std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/electa_cli_" + std::to_string(getpid()) + "_" +
-         name;
 }
 
 TEST(Cli, HelpListsEveryOption) {
@@ -224,14 +199,13 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
 }
 
 TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
-  const std::string dump = TempPath("screen.bin");
-  unlink(dump.c_str());
+  const electa::testing::TempFolder folder;
+  const std::string dump = folder.File("screen.bin");
   const Finished f = RunElecta({"--com=stdio", "--screen-dump=" + dump, "ELECTA.CFG"});
   EXPECT_EQ(f.code, 0) << f.err;
   struct stat st {};
   ASSERT_EQ(stat(dump.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 4000);
-  unlink(dump.c_str());
 }
 
 TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {

@@ -12,44 +12,26 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/scenario.h"
 #include "host/console_server.h"
 
 namespace electa::host {
 namespace {
 
 using platform::PcKey;
+using testing::ElectaArgv;
+using testing::ExitCode;
+using testing::TempFolder;
 
 constexpr auto kPatience = std::chrono::seconds(20);
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = std::filesystem::temp_directory_path() / "electa_e2e_XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::vector<char*> Argv(std::vector<std::string>& args) {
-  static std::string binary = ELECTA_BINARY;
-  std::vector<char*> argv{binary.data()};
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
 
 struct Finished {
   int code = -1;
@@ -60,7 +42,7 @@ struct Finished {
 Finished RunQuietly(std::vector<std::string> args) {
   int err[2];
   EXPECT_EQ(pipe(err), 0);
-  std::vector<char*> argv = Argv(args);
+  std::vector<char*> argv = ElectaArgv(args);
   const pid_t child = fork();
   if (child == 0) {
     const int null_fd = open("/dev/null", O_RDWR);
@@ -79,7 +61,7 @@ Finished RunQuietly(std::vector<std::string> args) {
   close(err[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  f.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  f.code = ExitCode(status);
   return f;
 }
 
@@ -114,20 +96,7 @@ class Viewer {
     int slave = -1;
     winsize size{25, 80, 0, 0};
     EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
-    std::vector<std::string> args = {"--attach", path};
-    std::vector<char*> argv = Argv(args);
-    child_ = fork();
-    if (child_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd)
-        dup2(slave, fd);
-      close(master_);
-      close(slave);
-      setenv("TERM", "xterm", 1);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    child_ = testing::StartOnTerminal({"--attach", path}, master_, slave);
     close(slave);
   }
   ~Viewer() {
@@ -158,7 +127,7 @@ class Viewer {
       }
       int status = 0;
       if (code_ < 0 && waitpid(child_, &status, WNOHANG) == child_) {
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        code_ = ExitCode(status);
       }
       if (done()) return true;
     }
@@ -294,7 +263,7 @@ class DoorProcess {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
-    std::vector<char*> argv = Argv(args);
+    std::vector<char*> argv = ElectaArgv(args);
     child_ = fork();
     if (child_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
@@ -345,7 +314,7 @@ class DoorProcess {
     }
     int status = 0;
     if (code_ < 0 && waitpid(child_, &status, WNOHANG) == child_) {
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      code_ = ExitCode(status);
     }
   }
   int code() const { return code_; }

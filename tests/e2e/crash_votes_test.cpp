@@ -11,6 +11,7 @@
 #include <string>
 
 #include "e2e/door_process.h"
+#include "harness/scenario.h"
 
 namespace electa::testing {
 namespace {
@@ -42,9 +43,8 @@ Standing Read(const std::string& folder) {
 
 TEST(CrashVotes, AKillWhileStoringAVoteLeavesAWholeTallyAtMostOneVoteBehind) {
   const int runs = RunsWanted(50);
-  std::string pattern = std::filesystem::temp_directory_path() / "electa_crash_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string folder = pattern;
+  const TempFolder temp;
+  const std::string& folder = temp.path();
 
   // How long after the vote the door has stored it (it says so next), to spread the kills
   // over that time.
@@ -98,7 +98,6 @@ TEST(CrashVotes, AKillWhileStoringAVoteLeavesAWholeTallyAtMostOneVoteBehind) {
   std::printf("crash votes: kills within %ld us of the vote; %d runs, %d stored, %d not stored, %d between the two writes, "
               "%d ended before the kill; tally %ld votes, voter list %ld names\n",
               store_us + store_us / 4, runs, stored, not_stored, between, ended_first, before.total, before.voters);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
 
 namespace electa::testing {
@@ -118,7 +119,7 @@ class DoorProcess {
     if (reaped_) return status_;
     if (waitpid(pid_, &status, 0) != pid_) return -1;
     reaped_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    status_ = ExitCode(status);
     return status_;
   }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "harness/scenario.h"
 
 namespace electa::testing {
 namespace {
@@ -19,9 +19,8 @@ namespace {
 TEST(Load, DoorsVotingAtOnceOnOneFolderAreAllCounted) {
   const char* wanted = std::getenv("ELECTA_LOAD_DOORS");
   const int doors = wanted ? std::atoi(wanted) : 10;
-  std::string pattern = std::filesystem::temp_directory_path() / "electa_load_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string folder = pattern;
+  const TempFolder temp;
+  const std::string& folder = temp.path();
 
   std::vector<std::unique_ptr<DoorProcess>> nodes;
   long expected[4] = {0, 0, 0, 0};
@@ -51,14 +50,14 @@ TEST(Load, DoorsVotingAtOnceOnOneFolderAreAllCounted) {
   long counts[4] = {};
   ASSERT_TRUE(ReadCounts(ReadFileAt(folder + "/electa.dat"), counts));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], expected[i]) << "choice " << i + 1;
+  const std::string voter_list = ReadFileAt(folder + "/electa.usr");
   std::set<std::string> names;
-  std::istringstream list(ReadFileAt(folder + "/electa.usr"));
+  std::istringstream list(voter_list);
   for (std::string line; std::getline(list, line);) names.insert(line);
   EXPECT_EQ(names.size(), size_t(doors));
-  EXPECT_EQ(CountLines(ReadFileAt(folder + "/electa.usr")), doors);
+  EXPECT_EQ(CountLines(voter_list), doors);
   std::printf("load: %d doors voting at once, all ended %.3f s after the votes\n", doors,
               seconds);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,24 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "harness/scenario.h"
 
 namespace {
 
 class ResultsCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path() / "electa_results_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+    std::ofstream(folder_.File(name), std::ios::binary) << bytes;
   }
 
   // Runs a shell command line; its exit status, and what it printed on standard output.
@@ -35,13 +28,13 @@ class ResultsCommand : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string folder_;
+  const electa::testing::TempFolder folder_;
 };
 
 TEST_F(ResultsCommand, JsonForScriptsAndTextForPeople) {
   Write("ELECTA.dat", " 3\r\n 1\r\n 0\r\n 0\r\n");
   Write("ELECTA.USR", "ANN\r\nBOB\r\nCY\r\nDEE\r\n");
-  const std::string electa = std::string(ELECTA_BINARY) + " --results " + folder_;
+  const std::string electa = std::string(ELECTA_BINARY) + " --results " + folder_.path();
   std::string out;
   EXPECT_EQ(Shell(electa + " --json | python3 -c '"
                            "import json, sys\n"
@@ -59,7 +52,7 @@ TEST_F(ResultsCommand, JsonForScriptsAndTextForPeople) {
 
   out.clear();
   // From inside the folder, with no argument.
-  EXPECT_EQ(Shell("cd " + folder_ + " && " + ELECTA_BINARY + " --results", out), 0);
+  EXPECT_EQ(Shell("cd " + folder_.path() + " && " + ELECTA_BINARY + " --results", out), 0);
   EXPECT_NE(out.find("VOSK       3  75%  \u2588"), std::string::npos) << out;
   EXPECT_NE(out.find("Total votes: 4\nVoters: 4\n"), std::string::npos) << out;
 }
@@ -67,8 +60,8 @@ TEST_F(ResultsCommand, JsonForScriptsAndTextForPeople) {
 TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
   Write("electa.dat", " 3\r\n 1\r\n");
   std::string out;
-  EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_ + " 2>&1", out), 1);
-  EXPECT_EQ(out, "electa: --results: " + folder_ +
+  EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1", out), 1);
+  EXPECT_EQ(out, "electa: --results: " + folder_.path() +
                      "/electa.dat: the tally holds fewer than four counts\n");
 }
 

@@ -1,10 +1,8 @@
 // The built program on the line sides a board hands a door, run as a process: a telnet
 // caller on listen:, the board's server on tcp:, a pty as a serial device, and what it says
 // when one cannot be opened. The door itself ends at once here; whole calls come on top.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,12 +11,18 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "e2e/child_process.h"
+#include "e2e/loopback.h"
+#include "harness/scenario.h"
+
 namespace {
 
+using electa::testing::ConnectTo;
+using electa::testing::FreePort;
+using electa::testing::LoopbackServer;
 using namespace std::string_literals;
 
 // Every wait for the program or a peer is bounded by this.
@@ -34,11 +38,7 @@ class Electa {
     int out[2], err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
-    static std::string binary = ELECTA_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = electa::testing::ElectaArgv(args);
     pid_ = fork();
     if (pid_ == 0) {
       const int null = open("/dev/null", O_RDONLY);
@@ -74,7 +74,7 @@ class Electa {
     int status = 0, code = -1;
     for (int waited = 0; waited < kPatienceMs; waited += 10) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        code = electa::testing::ExitCode(status);
         break;
       }
       usleep(10'000);
@@ -118,59 +118,6 @@ class Electa {
   int pipes_[2] = {-1, -1};  // its standard output and error
   std::string out_, err_;
 };
-
-// A loopback server socket on a port the system picks (the board's temporary server).
-struct Server {
-  explicit Server(int family = AF_INET) {
-    fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 a6{};
-    sockaddr_in a4{};
-    sockaddr* address = nullptr;
-    socklen_t size = 0;
-    if (family == AF_INET6) {
-      a6.sin6_family = AF_INET6;
-      a6.sin6_addr = in6addr_loopback;
-      address = reinterpret_cast<sockaddr*>(&a6), size = sizeof a6;
-    } else {
-      a4.sin_family = AF_INET;
-      a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address = reinterpret_cast<sockaddr*>(&a4), size = sizeof a4;
-    }
-    ok = fd >= 0 && bind(fd, address, size) == 0 && listen(fd, 4) == 0 &&
-         getsockname(fd, address, &size) == 0;
-    port = ntohs(family == AF_INET6 ? a6.sin6_port : a4.sin_port);
-  }
-  ~Server() {
-    if (fd >= 0) close(fd);
-  }
-  // The program's connection, or -1 if none came in time.
-  int Accept() {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kPatienceMs) <= 0) return -1;
-    return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-  }
-  int fd = -1;
-  int port = 0;
-  bool ok = false;
-};
-
-int FreePort() {
-  Server s;
-  return s.port;
-}
-
-int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Everything the peer sends until it closes the connection.
 std::string ReadToEnd(int fd) {
@@ -254,7 +201,7 @@ TEST(Transport, TcpConnectsToTheBoardsServer) {
       {"", true, "--com2=", ""},
   };
   for (const Case& c : cases) {
-    Server server(c.ipv6 ? AF_INET6 : AF_INET);
+    LoopbackServer server(c.ipv6 ? AF_INET6 : AF_INET);
     if (!server.ok) {
       ASSERT_TRUE(c.ipv6);
       continue;  // no IPv6 loopback here
@@ -263,7 +210,7 @@ TEST(Transport, TcpConnectsToTheBoardsServer) {
     const std::string option =
         c.option_prefix + "tcp:" + host + ":" + std::to_string(server.port) + c.link_suffix;
     Electa electa({option, "ELECTA.CFG"});
-    const int connection = server.Accept();
+    const int connection = server.Accept(kPatienceMs);
     ASSERT_GE(connection, 0) << option << ": " << electa.err();
     const std::string seen = ReadToEnd(connection);
     EXPECT_EQ(seen.substr(0, c.opening.size()), c.opening) << option;
@@ -277,14 +224,12 @@ TEST(Transport, TcpConnectsToTheBoardsServer) {
 }
 
 TEST(Transport, ALineSideThatCannotBeOpenedEndsTheRunWithCode2) {
-  Server taken;
+  LoopbackServer taken;
   ASSERT_TRUE(taken.ok);
   const std::string busy = std::to_string(taken.port);
   const std::string refused = std::to_string(FreePort());
-  const std::string file =
-      std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR")
-                                                                  : "/tmp") +
-      "/electa_transport_" + std::to_string(getpid());
+  const electa::testing::TempFolder folder;
+  const std::string file = folder.File("not_a_tty");
   close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
   struct Case {
     std::string option;
@@ -303,7 +248,6 @@ TEST(Transport, ALineSideThatCannotBeOpenedEndsTheRunWithCode2) {
     EXPECT_EQ(electa.err(), "electa: " + c.option + ": " + c.message + "\n");
     EXPECT_EQ(electa.out(), "");
   }
-  unlink(file.c_str());
 }
 
 TEST(Transport, ASignalWhileWaitingForTheCallerEndsTheWait) {

@@ -1,10 +1,8 @@
 // Whole calls through the built program, once per line side a board hands a door: a first-time
 // voter casts a vote and is sent back, and a caller who hangs up at the ballot (or a hang-up
 // signal) leaves the door closing in order with its drop file written back.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -21,11 +19,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "e2e/child_process.h"
+#include "e2e/loopback.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/scenario.h"
 
 namespace {
 
@@ -47,21 +49,18 @@ const char kDropFileStart[] =
 class CallFolder {
  public:
   CallFolder() {
-    std::string pattern = fs::temp_directory_path() / "electa_call_XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
     Write("ELECTA.CFG", kConfig);
     Write("DOOR.SYS", DoorSysFor());
     const timeval hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-    utimes((path_ + "/DOOR.SYS").c_str(), hour_ago);
-    drop_file_time_ = fs::last_write_time(path_ + "/DOOR.SYS");
+    utimes(folder_.File("DOOR.SYS").c_str(), hour_ago);
+    drop_file_time_ = fs::last_write_time(folder_.File("DOOR.SYS"));
   }
-  ~CallFolder() { fs::remove_all(path_); }
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+    std::ofstream(folder_.File(name), std::ios::binary) << bytes;
   }
   // A file as the door names it in whatever case ("" when there is none).
   std::string Read(const std::string& name) const {
-    for (const auto& entry : fs::directory_iterator(path_)) {
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
       if (strcasecmp(entry.path().filename().c_str(), name.c_str()) != 0) continue;
       std::ifstream in(entry.path(), std::ios::binary);
       return {std::istreambuf_iterator<char>(in), {}};
@@ -69,12 +68,12 @@ class CallFolder {
     return "";
   }
   bool DropFileRewritten() const {
-    return fs::last_write_time(path_ + "/DOOR.SYS") > drop_file_time_;
+    return fs::last_write_time(folder_.File("DOOR.SYS")) > drop_file_time_;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  electa::testing::TempFolder folder_;
   fs::file_time_type drop_file_time_;
 };
 
@@ -120,34 +119,6 @@ class TelnetFilter {
 
 enum class Side { kStdio, kStdioUtf8, kFd3, kTcp, kListen, kTelnetClient, kDevice };
 
-int LoopbackListener(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), size) != 0 || listen(fd, 1) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-    close(fd);
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // One call: the door as a process in its folder, and the caller's end of its line.
 class Call {
  public:
@@ -158,7 +129,8 @@ class Call {
     err_fd_ = err[0];
     std::vector<std::pair<int, int>> child_fds;  // {descriptor in the child, ours}
     std::vector<int> close_after_fork{err[1]};
-    int listener = -1, port = 0;
+    std::optional<electa::testing::LoopbackServer> server;
+    int port = 0;
     std::string link;
     switch (side) {
       case Side::kStdio:
@@ -182,12 +154,13 @@ class Call {
         break;
       }
       case Side::kTcp:
-        listener = LoopbackListener(port);
+        server.emplace();
+        port = server->port;
         link = "tcp:127.0.0.1:" + std::to_string(port);
         break;
       case Side::kListen:
       case Side::kTelnetClient:
-        close(LoopbackListener(port));  // a port free a moment ago
+        port = electa::testing::FreePort();
         link = "listen:127.0.0.1:" + std::to_string(port);
         break;
       case Side::kDevice: {
@@ -209,12 +182,11 @@ class Call {
       close(fd);
 
     if (side == Side::kTcp) {
-      pollfd p{listener, POLLIN, 0};
-      if (poll(&p, 1, kPatienceMs) > 0)
-        read_fd_ = write_fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      close(listener);
+      read_fd_ = write_fd_ = server->Accept(kPatienceMs);
+      server.reset();
     } else if (side == Side::kListen) {
-      if (WaitForError("waiting for a telnet caller")) read_fd_ = write_fd_ = ConnectTo(port);
+      if (WaitForError("waiting for a telnet caller"))
+        read_fd_ = write_fd_ = electa::testing::ConnectTo(port);
       // A client's answers to the door's opening: echo and binary both ways, no go-ahead.
       Raw("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s);
     } else if (side == Side::kTelnetClient) {
@@ -278,7 +250,7 @@ class Call {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(deadline_ms)) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        code = electa::testing::ExitCode(status);
         break;
       }
       if (!Pump(10)) usleep(10'000);
@@ -305,11 +277,7 @@ class Call {
  private:
   static pid_t Spawn(std::vector<std::string>& args, const std::string& folder,
                      const std::vector<std::pair<int, int>>& child_fds, int err_fd) {
-    static std::string binary = ELECTA_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = electa::testing::ElectaArgv(args);
     const pid_t pid = fork();
     if (pid == 0) {
       const int null_fd = open("/dev/null", O_RDWR);

@@ -13,6 +13,7 @@
 #include "host/descriptor_line.h"
 #include "host/host_clock.h"
 #include "host/host_waiter.h"
+#include "host/socket_line_fixture.h"
 #include "host/telnet_session.h"
 #include "host/utf8_codec.h"
 
@@ -24,14 +25,11 @@ using namespace std::string_literals;
 const std::string kOpening =
     "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;  // see telnet_session
 
-class CodecLineTest : public ::testing::Test {
+class CodecLineTest : public SocketLineTest<CodecLine> {
  protected:
   // The door's side on `near_`, the caller on `far_`; `type` SOCK_SEQPACKET shows writes.
   void Open(bool telnet, bool utf8, int type = SOCK_STREAM) {
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, type, 0, fds), 0);
-    near_ = fds[0];
-    far_ = fds[1];
+    ASSERT_NO_FATAL_FAILURE(OpenPair(type));
     std::vector<std::unique_ptr<LineCodec>> codecs;
     if (telnet) codecs.push_back(std::make_unique<TelnetSession>());
     if (utf8) codecs.push_back(std::make_unique<Utf8Codec>());
@@ -40,40 +38,9 @@ class CodecLineTest : public ::testing::Test {
                                          &hangup_),
         std::move(codecs), &hangup_);
   }
-  void TearDown() override {
-    line_.reset();
-    if (near_ >= 0) close(near_);
-    if (far_ >= 0) close(far_);
-  }
-  void Poll(int timeout_ms = 1000) {
-    std::vector<pollfd> fds;
-    line_->AddPollFds(fds);
-    if (fds.empty()) return;
-    poll(fds.data(), fds.size(), timeout_ms);
-    line_->PollResult(fds);
-  }
-  void Put(const std::string& bytes) {
-    for (char c : bytes)
-      EXPECT_TRUE(line_->PutByte(uint8_t(c)));
-  }
-  std::string TakeAll() {
-    std::string got;
-    for (uint8_t b; line_->TakeByte(b);)
-      got.push_back(char(b));
-    return got;
-  }
-  std::string ReadFar() {
-    char buffer[65536];
-    const ssize_t n = recv(far_, buffer, sizeof buffer, MSG_DONTWAIT);
-    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
-  }
   void WriteFar(const std::string& bytes) {
     ASSERT_EQ(write(far_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
-
-  int near_ = -1, far_ = -1;
-  volatile sig_atomic_t hangup_ = 0;
-  std::unique_ptr<CodecLine> line_;
 };
 
 TEST_F(CodecLineTest, TelnetOffersLeaveAtOnceAndTheDoorsOutputInOneWritePerFlush) {
@@ -130,20 +97,13 @@ TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {
 TEST_F(CodecLineTest, ACallerWhoDoesNotReadHoldsTheDoorBackAndNothingIsLost) {
   Open(false, true);
   // Each full block is three bytes on the wire; a piece is never split by a refusal.
-  std::string sent;
   size_t accepted = 0;
   for (; accepted < 10'000'000; ++accepted) {
     if (!line_->PutByte(0xDB)) break;
   }
   ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
   EXPECT_FALSE(line_->PutByte(0xDB)) << "still full";
-  std::string received;
-  for (int round = 0; round < 100'000 && received.size() < 3 * accepted; ++round) {
-    line_->Flush();
-    const std::string got = ReadFar();
-    if (got.empty()) Poll(100);
-    received += got;
-  }
+  const std::string received = ReadFarUntil(3 * accepted);
   std::string expected;
   for (size_t i = 0; i < accepted; ++i)
     expected += "\u2588";

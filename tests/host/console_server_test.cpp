@@ -11,12 +11,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "harness/fakes.h"
+#include "harness/scenario.h"
 #include "host/console_protocol.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -127,17 +127,10 @@ std::vector<uint8_t> Shown(const console::Screen& screen) {
 class ConsoleServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path() / "electa_console_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = folder_ + "/door.sock";
     std::string error;
     ASSERT_TRUE(server_.Open(path_, error)) << error;
   }
-  void TearDown() override {
-    server_.End();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { server_.End(); }
 
   // Serves the socket and lets the viewers read until `done`, for a few seconds at most.
   bool ServeUntil(const std::function<bool()>& done, std::vector<TestViewer*> viewers) {
@@ -152,7 +145,8 @@ class ConsoleServerTest : public ::testing::Test {
     return false;
   }
 
-  std::string folder_, path_;
+  const testing::TempFolder folder_;
+  const std::string path_ = folder_.File("door.sock");
   ConsoleServer server_{nullptr, nullptr};
 };
 
@@ -271,7 +265,7 @@ TEST_F(ConsoleServerTest, AnotherUserIsRefusedAtOnceEvenWhereTheFileWouldLetThem
   const passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   // Loosened on purpose: the credentials check must hold on its own.
-  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;

@@ -9,10 +9,10 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "harness/scenario.h"
 #include "host/signals.h"
 
 namespace electa::host {
@@ -20,20 +20,13 @@ namespace {
 
 class ConsoleSocketTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "electa_socket_XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = folder_ + "/door.sock";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   bool Exists() const {
     struct stat st {};
     return lstat(path_.c_str(), &st) == 0;
   }
 
-  std::string folder_, path_;
+  const testing::TempFolder folder_;
+  const std::string path_ = folder_.File("door.sock");
 };
 
 TEST_F(ConsoleSocketTest, IsForItsOwnerOnlyAndGoesWhenItCloses) {

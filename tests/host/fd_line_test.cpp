@@ -10,53 +10,18 @@
 #include <string>
 
 #include "host/signals.h"
+#include "host/socket_line_fixture.h"
 
 namespace electa::host {
 namespace {
 
-// Both ends of a connection: `line` for the door's side, `far` for the caller's.
-class FdLineTest : public ::testing::Test {
+// Both ends of a connection: `line_` for the door's side, `far_` for the caller's.
+class FdLineTest : public SocketLineTest<FdLine> {
  protected:
   void Connect(int type) {
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, type, 0, fds), 0);
-    near_ = fds[0];
-    far_ = fds[1];
+    ASSERT_NO_FATAL_FAILURE(OpenPair(type));
     line_ = std::make_unique<FdLine>(near_, near_, &hangup_);
   }
-  void TearDown() override {
-    line_.reset();
-    if (near_ >= 0) close(near_);
-    if (far_ >= 0) close(far_);
-  }
-  // Lets the line take what poll() reports, as the idle wait does.
-  void Poll(int timeout_ms = 1000) {
-    std::vector<pollfd> fds;
-    line_->AddPollFds(fds);
-    if (fds.empty()) return;
-    poll(fds.data(), fds.size(), timeout_ms);
-    line_->PollResult(fds);
-  }
-  std::string Put(const std::string& bytes) {
-    for (char c : bytes)
-      EXPECT_TRUE(line_->PutByte(uint8_t(c)));
-    return bytes;
-  }
-  std::string TakeAll() {
-    std::string got;
-    for (uint8_t b; line_->TakeByte(b);)
-      got.push_back(char(b));
-    return got;
-  }
-  std::string ReadFar() {
-    char buffer[65536];
-    const ssize_t n = recv(far_, buffer, sizeof buffer, MSG_DONTWAIT);
-    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
-  }
-
-  int near_ = -1, far_ = -1;
-  volatile sig_atomic_t hangup_ = 0;
-  std::unique_ptr<FdLine> line_;
 };
 
 TEST_F(FdLineTest, ManyBytesLeaveInOneWriteAtFlush) {
@@ -139,14 +104,7 @@ TEST_F(FdLineTest, AFarEndThatDoesNotReadHoldsTheUartBackAndNothingIsLost) {
   EXPECT_GE(accepted, FdLine::kOutputCapacity);
   EXPECT_FALSE(line_->PutByte('!')) << "still full";
   // The caller reads everything; the rest flows.
-  std::string received;
-  while (received.size() < sent.size()) {
-    line_->Flush();
-    const std::string got = ReadFar();
-    if (got.empty()) Poll(100);
-    received += got;
-  }
-  EXPECT_EQ(received, sent);
+  EXPECT_EQ(ReadFarUntil(sent.size()), sent);
   EXPECT_TRUE(line_->PutByte('!'));
 }
 

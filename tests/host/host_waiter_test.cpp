@@ -8,6 +8,7 @@
 
 #include "host/fd_line.h"
 #include "host/signals.h"
+#include "host/socket_line_fixture.h"
 
 namespace electa::host {
 namespace {
@@ -17,20 +18,12 @@ namespace {
 constexpr platform::MachineTime kFarAway = 20 * platform::kMicrosPerSecond;
 constexpr int64_t kAtOnceBound = 5 * platform::kMicrosPerSecond;
 
-class HostWaiterTest : public ::testing::Test {
+class HostWaiterTest : public SocketLineTest<FdLine> {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    near_ = fds[0];
-    far_ = fds[1];
+    ASSERT_NO_FATAL_FAILURE(OpenPair(SOCK_STREAM));
     line_ = std::make_unique<FdLine>(near_, near_);
     waiter_.Add(line_.get());
-  }
-  void TearDown() override {
-    line_.reset();
-    close(near_);
-    close(far_);
   }
   // How long a wait for a deadline far away took, in host microseconds.
   int64_t TimedWait(platform::MachineTime ahead = kFarAway) {
@@ -41,8 +34,6 @@ class HostWaiterTest : public ::testing::Test {
 
   HostClock clock_;
   HostWaiter waiter_{clock_, -1};
-  int near_ = -1, far_ = -1;
-  std::unique_ptr<FdLine> line_;
 };
 
 TEST_F(HostWaiterTest, AByteFromTheCallerEndsTheWait) {

@@ -9,23 +9,23 @@
 #include <fstream>
 #include <string>
 
+#include "harness/scenario.h"
+
 namespace electa::host {
 namespace {
 
 class ResultsReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path() / "electa_results_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+    std::ofstream(folder_.File(name), std::ios::binary) << bytes;
+  }
+  // Empties the folder for the next case.
+  void EmptyFolder() {
+    std::filesystem::remove_all(folder_.path());
+    std::filesystem::create_directory(folder_.path());
   }
 
-  std::string folder_;
+  const testing::TempFolder folder_;
 };
 
 TEST_F(ResultsReportTest, CountsAndPercentagesAsTheDoorShowsThem) {
@@ -86,13 +86,12 @@ TEST_F(ResultsReportTest, CountsAndPercentagesAsTheDoorShowsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directory(folder_);
+    EmptyFolder();
     if (!c.tally_file.empty()) Write(c.tally_file, c.tally);
     if (!c.voter_file.empty()) Write(c.voter_file, c.voters);
     Standing standing;
     std::string error;
-    ASSERT_TRUE(ReadStanding(folder_, standing, error)) << error;
+    ASSERT_TRUE(ReadStanding(folder_.path(), standing, error)) << error;
     EXPECT_EQ(standing.counts, c.counts);
     EXPECT_EQ(standing.percents, c.percents);
     EXPECT_EQ(standing.total, c.total);
@@ -118,23 +117,22 @@ TEST_F(ResultsReportTest, TalliesTheDoorCouldNotReadAreErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directory(folder_);
+    EmptyFolder();
     if (c.tally.empty()) {
-      std::filesystem::create_directory(folder_ + "/ELECTA.dat");
+      std::filesystem::create_directory(folder_.File("ELECTA.dat"));
     } else {
       Write("ELECTA.dat", c.tally);
     }
     Standing standing;
     std::string error;
-    EXPECT_FALSE(ReadStanding(folder_, standing, error));
+    EXPECT_FALSE(ReadStanding(folder_.path(), standing, error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_NE(error.find("ELECTA.dat"), std::string::npos) << "names the file: " << error;
   }
   Standing standing;
   std::string error;
-  EXPECT_FALSE(ReadStanding(folder_ + "/no such folder", standing, error));
-  EXPECT_EQ(error, folder_ + "/no such folder: no such folder");
+  EXPECT_FALSE(ReadStanding(folder_.path() + "/no such folder", standing, error));
+  EXPECT_EQ(error, folder_.path() + "/no such folder: no such folder");
 }
 
 TEST_F(ResultsReportTest, TextAndJsonForms) {

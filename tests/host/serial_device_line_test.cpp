@@ -8,8 +8,9 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "harness/scenario.h"
 
 namespace electa::host {
 namespace {
@@ -190,13 +191,11 @@ TEST(SerialDeviceOpen, RefusesWhatIsNoSerialDevice) {
   std::string error;
   EXPECT_FALSE(SerialDeviceLine::Open("/nonexistent/ttyS9", nullptr, error));
   EXPECT_EQ(error, "cannot open /nonexistent/ttyS9: No such file or directory");
-  const char* dir = std::getenv("TMPDIR");
-  const std::string file =
-      std::string(dir && *dir ? dir : "/tmp") + "/electa_not_a_tty_" + std::to_string(getpid());
+  const testing::TempFolder folder;
+  const std::string file = folder.File("not_a_tty");
   close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
   EXPECT_FALSE(SerialDeviceLine::Open(file, nullptr, error));
   EXPECT_EQ(error, file + " is not a serial device");
-  unlink(file.c_str());
 }
 
 }  // namespace
