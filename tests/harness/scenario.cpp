@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,8 @@
 
 namespace electa::testing {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "electa-test-XXXXXX").string();
+TempFolder::TempFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
 }
@@ -24,20 +25,30 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-namespace {
-std::string MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "electa-scenario-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
+void TempFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream(File(name), std::ios::binary) << bytes;
 }
-}  // namespace
 
-Scenario::Scenario() : caller(pc.Line(0x3F8, 4)), folder_(MakeFolder()) {}
-
-Scenario::~Scenario() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+std::string TempFolder::ReadFile(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
+
+bool TempFolder::Exists(const std::string& name) const {
+  return std::filesystem::exists(File(name));
+}
+
+std::vector<std::string> TempFolder::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Scenario::Scenario() : caller(pc.Line(0x3F8, 4)), folder_("electa-scenario") {}
 
 Scenario& Scenario::WhenCallerSees(const std::string& text) {
   pending_.wait = Step::Wait::kCallerSees;
@@ -132,7 +143,7 @@ void Scenario::Advance() {
 ScenarioResult Scenario::Run(const std::function<void(platform::Machine&)>& program,
                              platform::MachineConfig config) {
   if (pending_.wait != Step::Wait::kNone) NewStep();  // a condition with no action: just wait
-  if (config.working_folder.empty()) config.working_folder = folder_;
+  if (config.working_folder.empty()) config.working_folder = folder_.path();
   platform::Machine& machine = pc.Build(std::move(config));
   step_started_ = pc.clock.Now();
   pc.waiter.give_up_at = pc.clock.Now() + MachineTime(6) * 3600 * 1'000'000;
@@ -155,22 +166,6 @@ ScenarioResult Scenario::Run(const std::function<void(platform::Machine&)>& prog
   result.screen_cells = ScreenCells(machine);
   result.steps_done = int(next_);
   return result;
-}
-
-void Scenario::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(folder_ + "/" + name, std::ios::binary);
-  out << bytes;
-}
-
-std::string Scenario::ReadFile(const std::string& name) const {
-  std::ifstream in(folder_ + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool Scenario::FileExists(const std::string& name) const {
-  return std::filesystem::exists(folder_ + "/" + name);
 }
 
 std::string ScreenRow(const std::string& cells, int row) {

@@ -27,11 +27,28 @@ struct ScenarioResult {
   int steps_done = 0;          // how many script steps ran
 };
 
+// A fresh temporary folder, removed with everything in it by the destructor.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix = "electa-test");
+  ~TempFolder();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // A file of the folder, bytes as given.
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;  // empty when there is none
+  bool Exists(const std::string& name) const;
+  // The names in the folder, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
 class Scenario {
  public:
   // A fresh temporary working folder; COM1 (3F8h, line 4) has a scripted caller.
   Scenario();
-  ~Scenario();
 
   // Conditions for the next action.
   Scenario& WhenCallerSees(const std::string& text);
@@ -50,11 +67,13 @@ class Scenario {
   ScenarioResult Run(const std::function<void(platform::Machine&)>& program,
                      platform::MachineConfig config = {});
 
-  const std::string& folder() const { return folder_; }
+  const std::string& folder() const { return folder_.path(); }
   // Writes a file into the working folder (bytes as given).
-  void WriteFile(const std::string& name, const std::string& bytes) const;
-  std::string ReadFile(const std::string& name) const;
-  bool FileExists(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    folder_.WriteFile(name, bytes);
+  }
+  std::string ReadFile(const std::string& name) const { return folder_.ReadFile(name); }
+  bool FileExists(const std::string& name) const { return folder_.Exists(name); }
 
   TestPc pc;
   FakeLine& caller;
@@ -70,7 +89,7 @@ class Scenario {
   void Advance();
   bool Satisfied(const Step& step);
 
-  std::string folder_;
+  TempFolder folder_;
   std::vector<Step> steps_;
   Step pending_;  // condition collected, waiting for its action
   size_t next_ = 0;
@@ -85,17 +104,5 @@ uint8_t ScreenAttribute(const std::string& cells, int row, int column);  // 1-ba
 std::string ScreenRow(platform::Machine& machine, int row);
 std::string ScreenCells(platform::Machine& machine);
 bool ScreenContains(const std::string& cells, const std::string& text);
-
-// A fresh temporary folder, removed with everything in it by the destructor.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace electa::testing

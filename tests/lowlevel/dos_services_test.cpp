@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "harness/fakes.h"
@@ -35,8 +34,8 @@ class DosServicesTest : public ::testing::Test {
 
 TEST_F(DosServicesTest, FindFirstFileReturnsDosAnswerAsItIs) {
   Build();
-  std::ofstream(folder.File("electa.cfg")) << "C:\\PCB\\PCBOARD.SYS\r\n";
-  std::ofstream(folder.File(".pcboard.sys")) << "";
+  folder.WriteFile("electa.cfg", "C:\\PCB\\PCBOARD.SYS\r\n");
+  folder.WriteFile(".pcboard.sys", "");
   std::filesystem::create_directory(folder.File("pcb"));
   const struct {
     std::string name;

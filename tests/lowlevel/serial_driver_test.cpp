@@ -94,77 +94,44 @@ TEST_F(SerialTest, AThirdPortFindsBothBlocksTaken) {
   EXPECT_EQ(Open(1), 0);
 }
 
-// Every operation with a port argument, as one call that returns its error.
+// Every operation with a port argument, as one call that sets its error.
 struct PortOperation {
   const char* name;
   bool needs_open;
-  std::function<int(SerialDriver&, int)> call;
+  std::function<void(SerialDriver&, int port, int& error)> call;
+
+  int ErrorFor(SerialDriver& driver, int port) const {
+    int error = 99;
+    call(driver, port, error);
+    return error;
+  }
 };
 
 std::vector<PortOperation> PortOperations() {
   return {
-      {"CommClose", true,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommClose(p, e);
-         return e;
-       }},
-      {"CommSend", true,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommSend(p, "x", e);
-         return e;
-       }},
+      {"CommClose", true, [](SerialDriver& d, int p, int& e) { d.CommClose(p, e); }},
+      {"CommSend", true, [](SerialDriver& d, int p, int& e) { d.CommSend(p, "x", e); }},
       {"CommRead", true,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         const std::string text = d.CommRead(p, 10, e);
-         EXPECT_EQ(text, "");
-         return e;
-       }},
+       [](SerialDriver& d, int p, int& e) { EXPECT_EQ(d.CommRead(p, 10, e), ""); }},
       {"CommRxCount", true,
-       [](SerialDriver& d, int p) {
-         int c = 0, e = 99;
+       [](SerialDriver& d, int p, int& e) {
+         int c = 0;
          d.CommRxCount(p, c, e);
-         return e;
        }},
       {"CommTxStatus", true,
-       [](SerialDriver& d, int p) {
-         int s = 0, n = 0, e = 99;
+       [](SerialDriver& d, int p, int& e) {
+         int s = 0, n = 0;
          d.CommTxStatus(p, s, n, e);
-         return e;
        }},
       {"CommModemStatus", true,
-       [](SerialDriver& d, int p) {
+       [](SerialDriver& d, int p, int& e) {
          ModemBits b;
-         int e = 99;
          d.CommModemStatus(p, b, e);
-         return e;
        }},
-      {"CommSuspend", true,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommSuspend(p, e);
-         return e;
-       }},
-      {"CommResume", true,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommResume(p, e);
-         return e;
-       }},
-      {"CommCtsFlowOn", false,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommCtsFlowOn(p, e);
-         return e;
-       }},
-      {"CommCtsFlowOff", false,
-       [](SerialDriver& d, int p) {
-         int e = 99;
-         d.CommCtsFlowOff(p, e);
-         return e;
-       }},
+      {"CommSuspend", true, [](SerialDriver& d, int p, int& e) { d.CommSuspend(p, e); }},
+      {"CommResume", true, [](SerialDriver& d, int p, int& e) { d.CommResume(p, e); }},
+      {"CommCtsFlowOn", false, [](SerialDriver& d, int p, int& e) { d.CommCtsFlowOn(p, e); }},
+      {"CommCtsFlowOff", false, [](SerialDriver& d, int p, int& e) { d.CommCtsFlowOff(p, e); }},
   };
 }
 
@@ -172,16 +139,16 @@ TEST_F(SerialTest, OperationsCheckThePortNumberAndWhetherItIsOpen) {
   BuildWithCom1();
   for (const PortOperation& op : PortOperations()) {
     SCOPED_TRACE(op.name);
-    EXPECT_EQ(op.call(driver(), 0), -1);
-    EXPECT_EQ(op.call(driver(), 17), -1);
-    EXPECT_EQ(op.call(driver(), 1), op.needs_open ? -7 : 0);  // claimed, never opened
+    EXPECT_EQ(op.ErrorFor(driver(), 0), -1);
+    EXPECT_EQ(op.ErrorFor(driver(), 17), -1);
+    EXPECT_EQ(op.ErrorFor(driver(), 1), op.needs_open ? -7 : 0);  // claimed, never opened
   }
   EXPECT_EQ(Open(1), 0);
   int error = 99;
   driver().CommClose(1, error);
   for (const PortOperation& op : PortOperations()) {
     SCOPED_TRACE(op.name);
-    EXPECT_EQ(op.call(driver(), 1), op.needs_open ? -7 : 0);  // closed again
+    EXPECT_EQ(op.ErrorFor(driver(), 1), op.needs_open ? -7 : 0);  // closed again
   }
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/program_end.h"
+#include "harness/end_code.h"
 #include "runtime/run_time_error.h"
 #include "runtime/shell.h"
 #include "serial_fixture.h"
@@ -15,7 +15,6 @@ namespace electa::lowlevel {
 namespace {
 
 using platform::FarPtr;
-using platform::ProgramEnd;
 using platform::Registers;
 
 Registers Ah(uint8_t ah, uint8_t al = 0) {
@@ -39,12 +38,7 @@ struct DoorRun : SerialPc {
   }
   // Runs an end, which must unwind as the program's end with the exit code.
   void End(const std::function<void()>& end, int exit_code = 0) {
-    try {
-      end();
-      ADD_FAILURE() << "the program did not end";
-    } catch (const ProgramEnd& e) {
-      EXPECT_EQ(e.exit_code, exit_code);
-    }
+    EXPECT_EQ(testing::EndCode(end), exit_code);
   }
   void Int(uint8_t n, Registers regs) { machine->Int(n, regs); }
   std::string ChangesSinceBefore() { return Differences(*machine, before, TakePicture(*machine)); }

@@ -2,18 +2,18 @@
 // command processor as a child program, and the SHARE check on INT 2Fh.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "harness/end_code.h"
 #include "harness/fakes.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
-#include "platform/program_end.h"
 
 namespace electa::platform {
 namespace {
 
+using testing::EndCode;
 using testing::FakeClock;
 using testing::TempFolder;
 using testing::TestPc;
@@ -147,8 +147,8 @@ TEST_F(DosInterruptTest, DrivesAreSelectedOnlyWhenMapped) {
 }
 
 TEST_F(DosInterruptTest, FindFirstAndNextFillTheDiskTransferArea) {
-  std::ofstream(folder.File("electa.usr")) << "JOHN DOE\r\n";
-  std::ofstream(folder.File("a_long_host_name.text")) << "";
+  folder.WriteFile("electa.usr", "JOHN DOE\r\n");
+  folder.WriteFile("a_long_host_name.text", "");
   Registers dta = Regs(0x1A00, 0, 0, 0x0400);
   dta.ds = kData;
   Int21(dta);
@@ -216,12 +216,7 @@ TEST_F(DosInterruptTest, TerminateClosesFilesAndEndsTheProgram) {
     size_t done = 0;
     machine->dos().Write(handle, "1", 1, done);
     Registers r = Regs(c.ax);
-    try {
-      machine->Int(c.interrupt, r);
-      ADD_FAILURE() << "the program did not end";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exit_code, c.exit_code);
-    }
+    EXPECT_EQ(EndCode([&] { machine->Int(c.interrupt, r); }), c.exit_code);
     EXPECT_EQ(machine->dos().Close(handle), dos_error::kInvalidHandle);
   }
 }

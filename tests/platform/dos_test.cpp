@@ -7,10 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,25 +19,6 @@ namespace {
 
 using testing::TempFolder;
 using testing::TestPc;
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class DosFileTest : public ::testing::Test {
  protected:
@@ -75,7 +53,7 @@ class DosFileTest : public ::testing::Test {
 };
 
 TEST_F(DosFileTest, AFileInAnotherCaseIsReadAndRewrittenNeverDoubled) {
-  WriteHostFile(folder.File("door.sys"), "COM1:\r\n");
+  folder.WriteFile("door.sys", "COM1:\r\n");
   int handle = OpenOk("DOOR.SYS", OpenMode::kRead);
   EXPECT_EQ(ReadAll(handle), "COM1:\r\n");
   EXPECT_EQ(dos().Close(handle), dos_error::kNone);
@@ -83,8 +61,8 @@ TEST_F(DosFileTest, AFileInAnotherCaseIsReadAndRewrittenNeverDoubled) {
   handle = OpenOk("DOOR.SYS", OpenMode::kWrite);
   WriteOk(handle, "COM2:\r\n");
   EXPECT_EQ(dos().Close(handle), dos_error::kNone);
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"door.sys"});
-  EXPECT_EQ(ReadHostFile(folder.File("door.sys")), "COM2:\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"door.sys"});
+  EXPECT_EQ(folder.ReadFile("door.sys"), "COM2:\r\n");
 }
 
 TEST_F(DosFileTest, OpenModesCreateEmptyOrKeepAsDosDoes) {
@@ -105,7 +83,7 @@ TEST_F(DosFileTest, OpenModesCreateEmptyOrKeepAsDosDoes) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string name = "F" + std::to_string(n++) + ".TXT";
-    if (c.existing) WriteHostFile(folder.File(name), "old");
+    if (c.existing) folder.WriteFile(name, "old");
     int handle = -1;
     ASSERT_EQ(dos().Open(name, c.mode, handle), c.error) << name;
     if (c.error != dos_error::kNone) {
@@ -115,7 +93,7 @@ TEST_F(DosFileTest, OpenModesCreateEmptyOrKeepAsDosDoes) {
     EXPECT_GE(handle, 5);
     WriteOk(handle, "new");
     EXPECT_EQ(dos().Close(handle), dos_error::kNone);
-    EXPECT_EQ(ReadHostFile(folder.File(name)), c.after) << name;
+    EXPECT_EQ(folder.ReadFile(name), c.after) << name;
   }
 }
 
@@ -185,20 +163,20 @@ TEST_F(DosFileTest, AFullDiskIsAShortCountNotAnError) {
 }
 
 TEST_F(DosFileTest, RenameReplacesAnExistingFileUnderItsOwnName) {
-  WriteHostFile(folder.File("electa.tmp"), "new tally");
-  WriteHostFile(folder.File("electa.dat"), "old tally");
+  folder.WriteFile("electa.tmp", "new tally");
+  folder.WriteFile("electa.dat", "old tally");
   EXPECT_EQ(dos().Rename("ELECTA.TMP", "ELECTA.DAT"), dos_error::kNone);
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"electa.dat"});
-  EXPECT_EQ(ReadHostFile(folder.File("electa.dat")), "new tally");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"electa.dat"});
+  EXPECT_EQ(folder.ReadFile("electa.dat"), "new tally");
 
   EXPECT_EQ(dos().Rename("ELECTA.DAT", "Fresh.Dat"), dos_error::kNone);
-  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"Fresh.Dat"});
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Fresh.Dat"});
   EXPECT_EQ(dos().Rename("MISSING", "X"), dos_error::kFileNotFound);
   EXPECT_EQ(dos().Rename("FRESH.DAT", "NOWHERE\\X"), dos_error::kPathNotFound);
 }
 
 TEST_F(DosFileTest, DeleteRemovesFilesOnly) {
-  WriteHostFile(folder.File("qw40.bsv"), "screen");
+  folder.WriteFile("qw40.bsv", "screen");
   std::filesystem::create_directory(folder.File("sub"));
   EXPECT_EQ(dos().Delete("QW40.BSV"), dos_error::kNone);
   EXPECT_FALSE(std::filesystem::exists(folder.File("qw40.bsv")));
@@ -209,7 +187,7 @@ TEST_F(DosFileTest, DeleteRemovesFilesOnly) {
 }
 
 TEST_F(DosFileTest, LockWaitsForAnotherProcess) {
-  WriteHostFile(folder.File("electa.usr"), "");
+  folder.WriteFile("electa.usr", "");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -258,11 +236,11 @@ class DosFindTest : public DosFileTest {
  protected:
   void SetUp() override {
     DosFileTest::SetUp();
-    WriteHostFile(folder.File("electa.usr"), "JOHN DOE\r\n");
-    WriteHostFile(folder.File(".hidden"), "");
-    WriteHostFile(folder.File("a_long_host_name.text"), "");
+    folder.WriteFile("electa.usr", "JOHN DOE\r\n");
+    folder.WriteFile(".hidden", "");
+    folder.WriteFile("a_long_host_name.text", "");
     std::filesystem::create_directory(folder.File("votes"));
-    WriteHostFile(folder.File("votes/readonly.txt"), "r");
+    folder.WriteFile("votes/readonly.txt", "r");
     chmod(folder.File("votes/readonly.txt").c_str(), 0444);
   }
   std::vector<std::string> FindAll(const std::string& pattern, uint8_t mask) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/fakes.h"
+#include "harness/run_time_error_of.h"
 #include "harness/scenario.h"
 #include "platform/memory.h"
 #include "runtime/run_time_error.h"
@@ -15,6 +16,7 @@
 namespace electa::runtime {
 namespace {
 
+using testing::ErrorOf;
 using testing::ScreenAttribute;
 using testing::ScreenCells;
 using testing::ScreenRow;
@@ -69,12 +71,8 @@ TEST_F(ConsoleTest, ColourNumbersMakeTheAttribute) {
   console.Color(10, 12);  // a bright background is shown as its dark one
   EXPECT_EQ(console.attribute(), 0x4A);
   for (auto [fg, bg] : {std::pair{32, 0}, {-1, 0}, {7, 16}, {7, -2}}) {
-    try {
-      console.Color(fg, bg);
-      ADD_FAILURE() << fg << "," << bg;
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number(), error_number::kIllegalFunctionCall);
-    }
+    EXPECT_EQ(ErrorOf([&] { console.Color(fg, bg); }), error_number::kIllegalFunctionCall)
+        << fg << "," << bg;
   }
 }
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "harness/fakes.h"
+#include "harness/run_time_error_of.h"
 #include "harness/scenario.h"
 #include "runtime/file_commands.h"
 #include "runtime/number_rule.h"
@@ -19,17 +19,9 @@
 namespace electa::runtime {
 namespace {
 
+using testing::ErrorOf;
 using testing::TempFolder;
 using testing::TestPc;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 class FileChannelsTest : public ::testing::Test {
  protected:
@@ -41,20 +33,8 @@ class FileChannelsTest : public ::testing::Test {
     files = std::make_unique<FileChannels>(*pc.machine);
   }
 
-  void WriteHostFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder.File(name), std::ios::binary) << bytes;
-  }
   void AppendHostFile(const std::string& name, const std::string& bytes) {
     std::ofstream(folder.File(name), std::ios::binary | std::ios::app) << bytes;
-  }
-  std::string ReadHostFile(const std::string& name) {
-    std::ifstream in(folder.File(name), std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  bool HostFileExists(const std::string& name) {
-    return std::filesystem::exists(folder.File(name));
   }
 
   TempFolder folder;
@@ -67,7 +47,7 @@ TEST_F(FileChannelsTest, TallyWrittenLineByLineReadsBackAsFourItems) {
   for (const char* count : {" 3", " 1", " 0", " 12345678"})
     files->PrintLine(1, count);
   files->Close(1);
-  EXPECT_EQ(ReadHostFile("electa.dat"), " 3\r\n 1\r\n 0\r\n 12345678\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 3\r\n 1\r\n 0\r\n 12345678\r\n");
 
   files->Open(1, "ELECTA.DAT", FileMode::kInput);  // the same file, whatever the case
   std::vector<float> counts;
@@ -79,7 +59,7 @@ TEST_F(FileChannelsTest, TallyWrittenLineByLineReadsBackAsFourItems) {
 }
 
 TEST_F(FileChannelsTest, ThreeItemsThenAFourthReadIsInputPastEnd) {
-  WriteHostFile("electa.dat", " 3\r\n 1\r\n 0\r\n");
+  folder.WriteFile("electa.dat", " 3\r\n 1\r\n 0\r\n");
   files->Open(1, "electa.dat", FileMode::kInput);
   for (int i = 0; i < 3; ++i)
     files->InputItem(1);
@@ -87,20 +67,20 @@ TEST_F(FileChannelsTest, ThreeItemsThenAFourthReadIsInputPastEnd) {
 }
 
 TEST_F(FileChannelsTest, VoterListReadToTheEndTestingEofFirst) {
-  WriteHostFile("electa.usr", "JOHN DOE\r\n  MARY LEE\r\nDOE, JANE\r\n");
+  folder.WriteFile("electa.usr", "JOHN DOE\r\n  MARY LEE\r\nDOE, JANE\r\n");
   files->Open(1, "electa.usr", FileMode::kInput);
   std::vector<std::string> items;
   while (!files->Eof(1))
     items.push_back(files->InputItem(1));
   EXPECT_EQ(items, (std::vector<std::string>{"JOHN DOE", "MARY LEE", "DOE", "JANE"}));
 
-  WriteHostFile("empty.usr", "");
+  folder.WriteFile("empty.usr", "");
   files->Open(2, "empty.usr", FileMode::kInput);
   EXPECT_TRUE(files->Eof(2));
 }
 
 TEST_F(FileChannelsTest, ReadingSeesWhatAnotherProcessAppendedMeanwhile) {
-  WriteHostFile("electa.usr", "JOHN DOE\r\n");
+  folder.WriteFile("electa.usr", "JOHN DOE\r\n");
   files->Open(1, "electa.usr", FileMode::kInput);
   EXPECT_EQ(files->InputItem(1), "JOHN DOE");
   EXPECT_TRUE(files->Eof(1));
@@ -111,14 +91,14 @@ TEST_F(FileChannelsTest, ReadingSeesWhatAnotherProcessAppendedMeanwhile) {
 
 TEST_F(FileChannelsTest, ItemsLongerThanTheReadAheadArriveWhole) {
   const std::string long_name(1500, 'X');
-  WriteHostFile("long.txt", long_name + "\r\nNEXT\r\n");
+  folder.WriteFile("long.txt", long_name + "\r\nNEXT\r\n");
   files->Open(3, "long.txt", FileMode::kInput);
   EXPECT_EQ(files->InputItem(3), long_name);
   EXPECT_EQ(files->InputItem(3), "NEXT");
 }
 
 TEST_F(FileChannelsTest, AppendCreatesTheFileThenAddsAtItsEnd) {
-  EXPECT_FALSE(HostFileExists("electa.usr"));
+  EXPECT_FALSE(folder.Exists("electa.usr"));
   files->Open(1, "electa.usr", FileMode::kAppend);
   files->PrintLine(1, "JOHN DOE");
   files->Close(1);
@@ -126,20 +106,20 @@ TEST_F(FileChannelsTest, AppendCreatesTheFileThenAddsAtItsEnd) {
   files->Print(1, "MARY");
   files->PrintLine(1, " LEE");
   files->Close(1);
-  EXPECT_EQ(ReadHostFile("electa.usr"), "JOHN DOE\r\nMARY LEE\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "JOHN DOE\r\nMARY LEE\r\n");
 }
 
 TEST_F(FileChannelsTest, OutputEmptiesAnExistingFile) {
-  WriteHostFile("electa.dat", " 9\r\n 9\r\n 9\r\n 9\r\n 9\r\n");
+  folder.WriteFile("electa.dat", " 9\r\n 9\r\n 9\r\n 9\r\n 9\r\n");
   files->Open(1, "electa.dat", FileMode::kOutput);
   files->PrintLine(1, " 1");
   files->Close(1);
-  EXPECT_EQ(ReadHostFile("electa.dat"), " 1\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 1\r\n");
 }
 
 TEST_F(FileChannelsTest, LineInputAndValueReadsOfADropFile) {
-  WriteHostFile("DOOR.SYS",
-                "COM2:\r\n2400\r\n8\r\n3\r\nY\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n1,2,3\r\n42\r\n");
+  folder.WriteFile(
+      "DOOR.SYS", "COM2:\r\n2400\r\n8\r\n3\r\nY\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n1,2,3\r\n42\r\n");
   files->Open(1, "door.sys", FileMode::kInput);
   EXPECT_EQ(files->InputTextValue(1), "COM2:");
   EXPECT_EQ(files->InputNumber(1), 2400);
@@ -157,18 +137,18 @@ TEST_F(FileChannelsTest, LineInputAndValueReadsOfADropFile) {
 TEST_F(FileChannelsTest, RandomRecordsAreReadAndPatchedInPlace) {
   std::string record(128, ' ');
   record.replace(84, 8, "JOHN DOE");
-  WriteHostFile("PCBOARD.SYS", record + "TAIL OF THE FILE");
+  folder.WriteFile("PCBOARD.SYS", record + "TAIL OF THE FILE");
   files->Open(1, "pcboard.sys", FileMode::kRandom, 128);
   EXPECT_EQ(files->Get(1, 1), record);
   EXPECT_FALSE(files->Eof(1));
   record.replace(0, 2, "-1");
   files->Put(1, 1, record);
   files->Close(1);
-  EXPECT_EQ(ReadHostFile("PCBOARD.SYS"), record + "TAIL OF THE FILE");
+  EXPECT_EQ(folder.ReadFile("PCBOARD.SYS"), record + "TAIL OF THE FILE");
 }
 
 TEST_F(FileChannelsTest, RecordPastTheDataReadsAsZeroBytes) {
-  WriteHostFile("short.sys", "-1 0");
+  folder.WriteFile("short.sys", "-1 0");
   files->Open(1, "short.sys", FileMode::kRandom);
   EXPECT_EQ(files->Get(1, 1), "-1 0" + std::string(124, '\0'));
   EXPECT_TRUE(files->Eof(1));
@@ -176,7 +156,7 @@ TEST_F(FileChannelsTest, RecordPastTheDataReadsAsZeroBytes) {
   // A short record is padded; a later record grows the file.
   files->Put(1, 2, "AB");
   files->Close(1);
-  const std::string bytes = ReadHostFile("short.sys");
+  const std::string bytes = folder.ReadFile("short.sys");
   ASSERT_EQ(bytes.size(), 256u);
   EXPECT_EQ(bytes.substr(128, 3), std::string("AB\0", 3));
 }
@@ -185,18 +165,18 @@ TEST_F(FileChannelsTest, RandomOpenCreatesAMissingFile) {
   files->Open(1, "new.sys", FileMode::kRandom);
   EXPECT_EQ(files->Get(1, 1), std::string(128, '\0'));
   files->Close(1);
-  EXPECT_TRUE(HostFileExists("new.sys"));
+  EXPECT_TRUE(folder.Exists("new.sys"));
 }
 
 TEST_F(FileChannelsTest, LockCommitAndUnlockAWholeFile) {
-  WriteHostFile("electa.dat", " 1\r\n");
+  folder.WriteFile("electa.dat", " 1\r\n");
   files->Open(1, "electa.dat", FileMode::kAppend);
   files->Lock(1);
   files->PrintLine(1, " 2");
   files->Commit(1);
   files->Unlock(1);
   files->Close(1);
-  EXPECT_EQ(ReadHostFile("electa.dat"), " 1\r\n 2\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 1\r\n 2\r\n");
 }
 
 TEST_F(FileChannelsTest, ClosingIsHarmlessAndFreesTheChannel) {
@@ -220,7 +200,7 @@ class FileChannelErrorTest : public FileChannelsTest,
                              public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(FileChannelErrorTest, RaisesTheClassicError) {
-  WriteHostFile("in.txt", "A\r\n");
+  folder.WriteFile("in.txt", "A\r\n");
   std::filesystem::create_directory(folder.File("FOLDER"));
   files->Open(1, "in.txt", FileMode::kInput);
   files->Open(2, "out.txt", FileMode::kOutput);
@@ -273,16 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(FileChannelsTest, FilesAreDeletedAndRenamedByName) {
-  WriteHostFile("QW40.BSV", "screen");
+  folder.WriteFile("QW40.BSV", "screen");
   DeleteFile(*pc.machine, "qw40.bsv");
-  EXPECT_FALSE(HostFileExists("QW40.BSV"));
+  EXPECT_FALSE(folder.Exists("QW40.BSV"));
   EXPECT_EQ(ErrorOf([&] { DeleteFile(*pc.machine, "qw40.bsv"); }), error_number::kFileNotFound);
 
-  WriteHostFile("electa.new", " 1\r\n");
-  WriteHostFile("electa.dat", " 0\r\n");
+  folder.WriteFile("electa.new", " 1\r\n");
+  folder.WriteFile("electa.dat", " 0\r\n");
   RenameFile(*pc.machine, "ELECTA.NEW", "ELECTA.DAT");
-  EXPECT_FALSE(HostFileExists("electa.new"));
-  EXPECT_EQ(ReadHostFile("electa.dat"), " 1\r\n");
+  EXPECT_FALSE(folder.Exists("electa.new"));
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 1\r\n");
   EXPECT_EQ(ErrorOf([&] { RenameFile(*pc.machine, "electa.new", "x"); }),
             error_number::kFileNotFound);
 }

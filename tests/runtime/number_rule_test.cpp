@@ -6,11 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "harness/run_time_error_of.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_number.h"
 
 namespace electa::runtime {
 namespace {
+
+using testing::ErrorOf;
 
 struct NumberCase {
   std::string text;
@@ -46,14 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValTest, TinyNumbersAreZeroAndHugeOnesOverflow) {
   EXPECT_EQ(Val("1E-400"), 0);
   EXPECT_EQ(Val("0.0000E999"), 0);  // zero stays zero whatever the exponent
-  for (const char* text : {"1E400", "&H100000000", "99999999999999E300"}) {
-    try {
-      Val(text);
-      ADD_FAILURE() << text << " did not overflow";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number(), error_number::kOverflow) << text;
-    }
-  }
+  for (const char* text : {"1E400", "&H100000000", "99999999999999E300"})
+    EXPECT_EQ(ErrorOf([&] { Val(text); }), error_number::kOverflow) << text;
 }
 
 TEST(ValTest, SingleRoundsOnceFromTheDigitsAndOverflowsItsOwnRange) {

@@ -4,22 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
+#include "harness/run_time_error_of.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 
 namespace electa::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 struct RoundCase {
   double value;

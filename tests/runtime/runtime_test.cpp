@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "harness/end_code.h"
 #include "harness/fakes.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
-#include "platform/program_end.h"
 #include "runtime/run_time_error.h"
 
 namespace electa::runtime {
 namespace {
+
+using testing::EndCode;
 
 class RuntimeTest : public ::testing::Test {
  protected:
@@ -29,17 +31,6 @@ class RuntimeTest : public ::testing::Test {
       if (regs.Ah() == 0x4C) events.push_back("DOS 4Ch " + std::to_string(regs.Al()));
       pc.machine->CallRoutine(dos, regs);
     }));
-  }
-
-  // Runs the action, which must end the program; the exit code it ended with.
-  int EndCode(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const platform::ProgramEnd& end) {
-      return end.exit_code;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
   }
 
   testing::TempFolder folder;

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "harness/run_time_error_of.h"
 #include "runtime/run_time_error.h"
 
 namespace electa::runtime {
 namespace {
+
+using testing::ErrorOf;
 
 class StringSource : public ByteSource {
  public:
@@ -33,15 +35,6 @@ std::vector<std::string> AllItems(const std::string& bytes) {
   while (!in.AtEnd())
     items.push_back(ReadItem(in));
   return items;
-}
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 struct ItemsCase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "harness/fakes.h"
+#include "harness/run_time_error_of.h"
 #include "platform/dos.h"
 #include "runtime/run_time_error.h"
 
@@ -48,12 +49,7 @@ TEST(ShellTest, NoCommandProcessorIsFileNotFound) {
   platform::Wiring wiring;
   wiring.clock = &clock;
   platform::Machine machine({}, wiring);
-  try {
-    Shell(machine, "");
-    ADD_FAILURE() << "the shell ran without a command processor";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number(), error_number::kFileNotFound);
-  }
+  EXPECT_EQ(testing::ErrorOf([&] { Shell(machine, ""); }), error_number::kFileNotFound);
 }
 
 }  // namespace
