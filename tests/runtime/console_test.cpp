@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "harness/fakes.h"
 #include "harness/run_time_error_of.h"
@@ -70,9 +71,10 @@ TEST_F(ConsoleTest, ColourNumbersMakeTheAttribute) {
   EXPECT_EQ(console.attribute(), 0x17);
   console.Color(10, 12);  // a bright background is shown as its dark one
   EXPECT_EQ(console.attribute(), 0x4A);
-  for (auto [fg, bg] : {std::pair{32, 0}, {-1, 0}, {7, 16}, {7, -2}}) {
-    EXPECT_EQ(ErrorOf([&] { console.Color(fg, bg); }), error_number::kIllegalFunctionCall)
-        << fg << "," << bg;
+  for (const std::pair<int, int>& colours : {std::pair{32, 0}, {-1, 0}, {7, 16}, {7, -2}}) {
+    EXPECT_EQ(ErrorOf([&] { console.Color(colours.first, colours.second); }),
+              error_number::kIllegalFunctionCall)
+        << colours.first << "," << colours.second;
   }
 }
 
