@@ -1,7 +1,6 @@
 #include "door/door_startup.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "door/bbs_type.h"
@@ -12,7 +11,6 @@
 #include "platform/dos_path.h"
 #include "platform/machine.h"
 #include "runtime/console.h"
-#include "runtime/number_rule.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -162,13 +160,7 @@ bool TakeOption(std::string& tail, string_view keyword, std::string& option) {
 // The locked rate by the number rule, rounded; one too large for 32 bits is held at the
 // limit rather than stopping the door with an overflow.
 int32_t LockedRate(const std::string& number) {
-  try {
-    return ToInt32(runtime::Val(number));
-  } catch (const runtime::RunTimeError& error) {
-    if (error.number() != runtime::error_number::kOverflow) throw;
-    const bool negative = Trim(number).substr(0, 1) == "-";
-    return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-  }
+  return ToInt32(ValHeld(number));
 }
 
 void SetSharing(terminal::Door& door, std::string& tail) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/number_rule.h"
 #include "runtime/rounding.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_number.h"
@@ -39,15 +40,30 @@ float ToReal(double value) {
   return float(value);
 }
 
-double TextNumberHeld(std::string_view text) {
+namespace {
+
+// `read` of `text`, with an overflow held at the largest double of the sign the text starts
+// with after its blanks.
+template <typename Read>
+double Held(std::string_view text, Read read) {
   try {
-    return runtime::TextNumber(text);
+    return read(text);
   } catch (const runtime::RunTimeError& error) {
     if (error.number() != runtime::error_number::kOverflow) throw;
     const size_t first = text.find_first_not_of(' ');
     const bool negative = first != std::string_view::npos && text[first] == '-';
     return negative ? -DBL_MAX : DBL_MAX;
   }
+}
+
+}  // namespace
+
+double TextNumberHeld(std::string_view text) {
+  return Held(text, [](std::string_view t) { return runtime::TextNumber(t); });
+}
+
+double ValHeld(std::string_view text) {
+  return Held(text, [](std::string_view t) { return runtime::Val(t); });
 }
 
 float DigitAt(std::string_view text, size_t position) {

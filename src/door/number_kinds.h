@@ -16,6 +16,9 @@ float ToReal(double value);
 // The numeric-text rule (runtime::TextNumber) with a run of digits beyond a double's range
 // held at the largest double of its sign.
 double TextNumberHeld(std::string_view text);
+// The number rule (runtime::Val) held the same way: a run of digits, or a hexadecimal or
+// octal figure beyond 32 bits, gives the largest double of its sign.
+double ValHeld(std::string_view text);
 
 // The numeric value of the character at `position` (from 1) of a text, as the door reads a
 // port digit: the digit, else 0 (also for a position past the end).

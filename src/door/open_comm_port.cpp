@@ -4,7 +4,6 @@
 
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
-#include "runtime/number_rule.h"
 #include "runtime/rounding.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -24,7 +23,7 @@ constexpr float kBlack = 0;
 int OptionValue(const std::string& option_text, size_t value_start) {
   if (option_text.empty()) return 0;
   const std::string value = option_text.size() > value_start ? option_text.substr(value_start) : "";
-  return ToInt32(runtime::Val(value));
+  return ToInt32(ValHeld(value));
 }
 
 // The driver's BaudCode for a rate in bits per second.

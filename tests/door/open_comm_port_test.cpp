@@ -148,13 +148,22 @@ TEST_F(OpenCommPortTest, ALineAbove15EndsTheDoorBeforeThePortIsTouched) {
 }
 
 TEST_F(OpenCommPortTest, AnOptionFigureTooLargeIsRefusedNotAnOverflow) {
-  for (const char* irq : {"IRQ=99999", "IRQ=-3"}) {
-    SCOPED_TRACE(irq);
+  const struct {
+    std::string irq, addr, refusal;
+  } kCases[] = {
+      {"IRQ=99999", "ADDR=&H2A0", "Not able to set new IRQ and Address\r\n"},
+      {"IRQ=-3", "ADDR=&H2A0", "Not able to set new IRQ and Address\r\n"},
+      // Beyond what the number rule itself can hold: an overflow there, held here.
+      {"IRQ=" + std::string(400, '9'), "ADDR=&H2A0", "Not able to set new IRQ and Address\r\n"},
+      {"IRQ=4", "ADDR=&H123456789", "Error -9 opening comm port\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.irq + " " + c.addr);
     DoorAtOpen t;
     t.pc.Line(kCom1, 4);
     t.Build();
-    EXPECT_TRUE(t.Ends(irq, "ADDR=&H2A0"));
-    EXPECT_EQ(t.pc.console.text, "Not able to set new IRQ and Address\r\n");
+    EXPECT_TRUE(t.Ends(c.irq, c.addr));
+    EXPECT_EQ(t.pc.console.text, c.refusal);
   }
 }
 
