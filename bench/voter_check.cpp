@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   {
     std::ofstream list(folder + "/ELECTA.USR", std::ios::binary);
-    for (int i = 0; i < names; ++i) list << "VOTER NUMBER " << i << "\r\n";
+    for (int i = 0; i < names; ++i)
+      list << "VOTER NUMBER " << i << "\r\n";
   }
   StillClock clock;
   electa::platform::Wiring wiring;

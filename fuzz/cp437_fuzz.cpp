@@ -24,7 +24,8 @@ std::string KeysOf(const std::string& typed) {
   decoder.Timeout();
   std::string keys;
   electa::platform::PcKey key;
-  while (decoder.Take(key)) keys.push_back(char(key.ascii));
+  while (decoder.Take(key))
+    keys.push_back(char(key.ascii));
   return keys;
 }
 

@@ -16,8 +16,7 @@
 using electa::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {"DOOR.SYS", "PCBOARD.SYS", "CALLINFO.BBS",
-                                       "DORINFO1.DEF"};
+  static const char* const kNames[] = {"DOOR.SYS", "PCBOARD.SYS", "CALLINFO.BBS", "DORINFO1.DEF"};
   electa::fuzz::FuzzInput input(data, size);
   const uint8_t kind = input.TakeByte();
   const std::string name = kNames[kind % 4];

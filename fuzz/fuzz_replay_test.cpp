@@ -34,7 +34,9 @@ const FuzzTarget kTargets[] = {
 };
 
 // How the test list names a target.
-void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const FuzzTarget& target, std::ostream* out) {
+  *out << target.name;
+}
 
 std::vector<std::filesystem::path> CorpusOf(const std::string& target) {
   std::vector<std::filesystem::path> files;

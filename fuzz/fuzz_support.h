@@ -22,8 +22,7 @@ inline void Check(bool holds, const char* rule) {
 
 class FuzzInput {
  public:
-  FuzzInput(const uint8_t* data, size_t size)
-      : bytes_(reinterpret_cast<const char*>(data), size) {}
+  FuzzInput(const uint8_t* data, size_t size) : bytes_(reinterpret_cast<const char*>(data), size) {}
 
   // The next byte, or 0 when the input is used up, so every input is a valid one.
   uint8_t TakeByte() {
@@ -44,7 +43,8 @@ class FuzzInput {
 inline std::vector<std::string> CutIntoPieces(FuzzInput& input, const std::string& text) {
   const int cuts = input.TakeByte() % 4;
   std::vector<size_t> at;
-  for (int i = 0; i < cuts; ++i) at.push_back(size_t(input.TakeByte()) * text.size() / 255);
+  for (int i = 0; i < cuts; ++i)
+    at.push_back(size_t(input.TakeByte()) * text.size() / 255);
   std::vector<std::string> pieces;
   size_t from = 0;
   for (size_t cut : at) {

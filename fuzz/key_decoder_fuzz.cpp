@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       decoder.Timeout();
       Check(!decoder.holding(), "nothing is held once the wait ran out");
     }
-    while (decoder.Take(key)) ++keys;
+    while (decoder.Take(key))
+      ++keys;
     Check(!decoder.has_keys(), "every key made can be taken");
   }
   Check(keys <= bytes.size(), "no more keys than bytes");

@@ -59,9 +59,11 @@ size_t WholeDigits(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
   if (text[i] == '+' || text[i] == '-') ++i;
-  while (i < text.size() && text[i] == '0') ++i;
+  while (i < text.size() && text[i] == '0')
+    ++i;
   size_t digits = 0;
-  while (i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '9') ++digits;
+  while (i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '9')
+    ++digits;
   return digits;
 }
 
@@ -91,10 +93,18 @@ void TryTextNumber(std::string_view text, T (*read)(std::string_view), size_t di
   electa::runtime::Str(value);
 }
 
-double Val(std::string_view text) { return electa::runtime::Val(text); }
-float ValSingle(std::string_view text) { return electa::runtime::ValSingle(text); }
-double TextNumber(std::string_view text) { return electa::runtime::TextNumber(text); }
-float TextNumberSingle(std::string_view text) { return electa::runtime::TextNumberSingle(text); }
+double Val(std::string_view text) {
+  return electa::runtime::Val(text);
+}
+float ValSingle(std::string_view text) {
+  return electa::runtime::ValSingle(text);
+}
+double TextNumber(std::string_view text) {
+  return electa::runtime::TextNumber(text);
+}
+float TextNumberSingle(std::string_view text) {
+  return electa::runtime::TextNumberSingle(text);
+}
 
 }  // namespace
 

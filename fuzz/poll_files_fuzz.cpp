@@ -58,15 +58,15 @@ Reading Items(const std::function<bool()>& at_end, const std::function<std::stri
 
 // All items when `count` is negative, as the voter check reads; else that many. Returns
 // what was read.
-Reading CompareWithChannel(FileChannels& files, const std::string& dos_name, const std::string& bytes,
-                        int count) {
+Reading CompareWithChannel(FileChannels& files, const std::string& dos_name,
+                           const std::string& bytes, int count) {
   constexpr int kChannel = 3;
   ByteStringSource direct(bytes);
   const Reading expected = Items([&] { return direct.at_end(); },
                                  [&] { return electa::runtime::ReadItem(direct); }, count);
   files.Open(kChannel, dos_name, FileMode::kInput);
-  const Reading got = Items([&] { return files.Eof(kChannel); },
-                            [&] { return files.InputItem(kChannel); }, count);
+  const Reading got =
+      Items([&] { return files.Eof(kChannel); }, [&] { return files.InputItem(kChannel); }, count);
   files.Close(kChannel);
   Check(got == expected, "a file channel reads the items its bytes hold");
   return got;
@@ -107,7 +107,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 bool OnlyTheDataFiles(const std::string& folder) {
   bool seen_list = false, seen_tally = false;
   for (std::string name : FolderEntries(folder)) {
-    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    for (char& c : name)
+      c = char(std::toupper(uint8_t(c)));
     bool& seen = name == "ELECTA.USR" ? seen_list : seen_tally;
     if (seen || (name != "ELECTA.USR" && name != "ELECTA.DAT")) return false;
     seen = true;
@@ -208,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(false, "a tally just stored loads");
   }
   bool exact = true;
-  for (float count : stored.counts) exact = exact && ExactInText(count);
+  for (float count : stored.counts)
+    exact = exact && ExactInText(count);
   if (exact) Check(loaded.counts == stored.counts, "the tally loads as it was stored");
   return 0;
 }

@@ -32,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   electa::host::TelnetSession session;
   std::string to_door, to_caller;
   session.Start(to_caller);
-  for (const std::string& piece : pieces) session.FromCaller(piece, to_door, to_caller);
+  for (const std::string& piece : pieces)
+    session.FromCaller(piece, to_door, to_caller);
 
   size_t iacs = 0;
-  for (char c : to_door) iacs += c == '\xFF';
+  for (char c : to_door)
+    iacs += c == '\xFF';
   Check(iacs <= DoubledIacs(text), "an FFh byte reaches the door only for a doubled IAC");
 
   if (text.find('\xFF') != std::string::npos) return 0;

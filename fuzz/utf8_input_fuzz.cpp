@@ -22,7 +22,8 @@ using electa::fuzz::DecodeUtf8;
 std::string Typed(const std::vector<std::string>& pieces) {
   electa::host::Utf8Codec codec;
   std::string to_door, to_caller;
-  for (const std::string& piece : pieces) codec.FromCaller(piece, to_door, to_caller);
+  for (const std::string& piece : pieces)
+    codec.FromCaller(piece, to_door, to_caller);
   Check(to_caller.empty(), "typing makes no answer to the caller");
   return to_door;
 }
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : whole) {
     const uint8_t b = uint8_t(c);
     uint8_t back = 0;
-    Check(b < 0x80 || (electa::host::Cp437FromUnicode(electa::host::Cp437Glyph(b), back) &&
-                       back == b),
+    Check(b < 0x80 ||
+              (electa::host::Cp437FromUnicode(electa::host::Cp437Glyph(b), back) && back == b),
           "a byte from 80h up is one the code page shows");
   }
 

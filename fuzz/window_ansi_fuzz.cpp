@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     windows.WindowPrint(window, pieces[i], error);
     Check(error == 0, "a print to a defined window succeeds");
     if (window == 1)
-      Check(StatusRows(machine.memory()) == status_rows, "the caller window keeps off the status rows");
+      Check(StatusRows(machine.memory()) == status_rows,
+            "the caller window keeps off the status rows");
     for (int w : {1, 2}) {
       int row = 0, column = 0;
       windows.GetWindowCursor(w, row, column, error);

@@ -1,3 +1,5 @@
 #include "host/main.h"
 
-int main(int argc, char** argv) { return electa::host::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return electa::host::Main(argc, argv);
+}

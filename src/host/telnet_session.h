@@ -26,12 +26,12 @@ class TelnetSession : public LineCodec {
 
  private:
   enum class State {
-    kData,        // bytes for the door
-    kIac,         // after an IAC
-    kOption,      // after IAC and WILL, WONT, DO or DONT: the option byte comes next
-    kSubOption,   // after IAC SB: the option byte comes next
-    kSub,         // in a subnegotiation's data
-    kSubIac,      // after an IAC in a subnegotiation
+    kData,       // bytes for the door
+    kIac,        // after an IAC
+    kOption,     // after IAC and WILL, WONT, DO or DONT: the option byte comes next
+    kSubOption,  // after IAC SB: the option byte comes next
+    kSub,        // in a subnegotiation's data
+    kSubIac,     // after an IAC in a subnegotiation
   };
   // Where one side of an option stands: on, or asked for by the door and not yet answered.
   struct Side {
@@ -44,8 +44,8 @@ class TelnetSession : public LineCodec {
   void Data(char c, std::string& to_door);
 
   State state_ = State::kData;
-  uint8_t verb_ = 0;            // the negotiation whose option byte is awaited
-  std::array<Side, 256> door_;  // options the door does (WILL/WONT from it, DO/DONT to it)
+  uint8_t verb_ = 0;              // the negotiation whose option byte is awaited
+  std::array<Side, 256> door_;    // options the door does (WILL/WONT from it, DO/DONT to it)
   std::array<Side, 256> client_;  // options the client does
   bool after_cr_ = false;  // the last byte for the door was a CR: a NUL or LF next is its pair
 };

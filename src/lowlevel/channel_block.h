@@ -37,7 +37,7 @@ struct PortRecord {
   uint16_t rx_count = 0, rx_read = 0, rx_write = 0, rx_size = kRingSize;
   uint16_t tx_count = 0, tx_read = 0, tx_write = 0, tx_size = kRingSize;
   uint16_t sent_count = 0;
-  uint16_t tx_retry = 0;             // ticks until the next try after a CTS stop; 0 = none
+  uint16_t tx_retry = 0;  // ticks until the next try after a CTS stop; 0 = none
   uint16_t ticks_since_service = 0;
   uint16_t open_ticks = 0;
 };

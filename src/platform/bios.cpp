@@ -26,7 +26,8 @@ Bios::Bios(Machine& machine)
 
 void Bios::InstallDefaultRoutines() {
   const FarPtr iret = machine_.InstallRoutine([](Registers&) {}, "BIOS IRET");
-  for (int n = 0; n < 256; ++n) machine_.SetVector(uint8_t(n), iret);
+  for (int n = 0; n < 256; ++n)
+    machine_.SetVector(uint8_t(n), iret);
 
   // A device may raise its line before any driver claims it (a UART whose OUT2 a program
   // left set). Ending such an interrupt keeps the controller from blocking every line of

@@ -21,13 +21,15 @@ constexpr uint8_t kFirstEnhancedScan = 0x85;
 // The prefix byte of the enhanced keyboard's grey keys, in place of the character code.
 constexpr uint8_t kGreyKeyPrefix = 0xE0;
 
-uint16_t KeyWord(PcKey key) { return uint16_t((key.scan << 8) | key.ascii); }
+uint16_t KeyWord(PcKey key) {
+  return uint16_t((key.scan << 8) | key.ascii);
+}
 
 }  // namespace
 
 void BiosKeyboard::Install() {
-  machine_.SetVector(0x16, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
-                                                   "BIOS INT 16h"));
+  machine_.SetVector(
+      0x16, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 16h"));
 }
 
 void BiosKeyboard::Service(Registers& regs) {
@@ -36,16 +38,22 @@ void BiosKeyboard::Service(Registers& regs) {
   machine_.Sti();
   Memory& memory = machine_.memory();
   switch (regs.Ah()) {
-    case kWaitForKey: return WaitForKey(regs, KeySet::kOriginal);
-    case kWaitForEnhancedKey: return WaitForKey(regs, KeySet::kEnhanced);
-    case kCheckForKey: return CheckForKey(regs, KeySet::kOriginal);
-    case kCheckForEnhancedKey: return CheckForKey(regs, KeySet::kEnhanced);
-    case kShiftFlags: return regs.SetAl(memory.Read8(bda::kKeyboardFlags));
+    case kWaitForKey:
+      return WaitForKey(regs, KeySet::kOriginal);
+    case kWaitForEnhancedKey:
+      return WaitForKey(regs, KeySet::kEnhanced);
+    case kCheckForKey:
+      return CheckForKey(regs, KeySet::kOriginal);
+    case kCheckForEnhancedKey:
+      return CheckForKey(regs, KeySet::kEnhanced);
+    case kShiftFlags:
+      return regs.SetAl(memory.Read8(bda::kKeyboardFlags));
     case kEnhancedShiftFlags:
       regs.SetAl(memory.Read8(bda::kKeyboardFlags));
       regs.SetAh(memory.Read8(kExtendedShiftFlags));
       return;
-    case kStoreKey: return StoreKey(regs);
+    case kStoreKey:
+      return StoreKey(regs);
   }
 }
 
@@ -67,7 +75,8 @@ bool BiosKeyboard::NextKey(PcKey& key, KeySet keys) {
 
 void BiosKeyboard::WaitForKey(Registers& regs, KeySet keys) {
   PcKey key;
-  while (!NextKey(key, keys)) machine_.IdlePoll();
+  while (!NextKey(key, keys))
+    machine_.IdlePoll();
   PcKey taken;
   machine_.keyboard().Take(taken);
   regs.ax = KeyWord(key);

@@ -32,18 +32,16 @@ void BiosSystem::Install() {
   memory.Write16(kMemorySize, kConventionalKb);
   WriteConfigurationTable();
 
-  machine_.SetVector(0x11, machine_.InstallRoutine(
-                               [this](Registers& regs) {
-                                 regs.ax = machine_.memory().Read16(bda::kEquipment);
-                               },
-                               "BIOS INT 11h"));
-  machine_.SetVector(0x12, machine_.InstallRoutine(
-                               [this](Registers& regs) {
-                                 regs.ax = machine_.memory().Read16(kMemorySize);
-                               },
-                               "BIOS INT 12h"));
-  machine_.SetVector(0x15, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
-                                                   "BIOS INT 15h"));
+  machine_.SetVector(
+      0x11, machine_.InstallRoutine(
+                [this](Registers& regs) { regs.ax = machine_.memory().Read16(bda::kEquipment); },
+                "BIOS INT 11h"));
+  machine_.SetVector(
+      0x12, machine_.InstallRoutine(
+                [this](Registers& regs) { regs.ax = machine_.memory().Read16(kMemorySize); },
+                "BIOS INT 12h"));
+  machine_.SetVector(
+      0x15, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 15h"));
 }
 
 void BiosSystem::WriteConfigurationTable() {
@@ -55,7 +53,8 @@ void BiosSystem::WriteConfigurationTable() {
   memory.Write8(at + 3, config.submodel);
   memory.Write8(at + 4, kBiosRevision);
   memory.Write8(at + 5, kSecondPic);
-  for (uint32_t i = 6; i < 2 + kTableLength; ++i) memory.Write8(at + i, 0);
+  for (uint32_t i = 6; i < 2 + kTableLength; ++i)
+    memory.Write8(at + i, 0);
   // Older programs read the model straight from the ROM instead of asking.
   memory.Write8(kModelByte.Linear(), config.model);
 }

@@ -26,8 +26,8 @@ void BiosTimer::Install() {
   machine_.SetVector(0x08,
                      machine_.InstallRoutine([this](Registers&) { TimerTick(); }, "BIOS INT 08h"));
   machine_.SetVector(0x1C, machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch"));
-  machine_.SetVector(0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
-                                                   "BIOS INT 1Ah"));
+  machine_.SetVector(
+      0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 1Ah"));
 }
 
 void BiosTimer::TimerTick() {

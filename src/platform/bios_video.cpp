@@ -74,26 +74,40 @@ void BiosVideo::Install() {
   Registers regs;
   regs.SetAl(machine_.video().monochrome() ? kMonochromeTextMode : kColourTextMode);
   SetMode(regs);
-  machine_.SetVector(0x10, machine_.InstallRoutine([this](Registers& r) { Service(r); },
-                                                   "BIOS INT 10h"));
+  machine_.SetVector(0x10,
+                     machine_.InstallRoutine([this](Registers& r) { Service(r); }, "BIOS INT 10h"));
 }
 
 void BiosVideo::Service(Registers& regs) {
   switch (regs.Ah()) {
-    case kSetMode: return SetMode(regs);
-    case kSetCursorShape: return SetCursorShape(regs);
-    case kSetCursorPosition: return SetCursorPosition(regs);
-    case kGetCursorPosition: return GetCursorPosition(regs);
-    case kSelectPage: return SelectPage(regs);
-    case kScrollUp: return ScrollWindow(regs, Scroll::kUp);
-    case kScrollDown: return ScrollWindow(regs, Scroll::kDown);
-    case kReadCell: return ReadCell(regs);
-    case kWriteCells: return WriteCells(regs, CellWrite::kCharacterAndAttribute);
-    case kWriteCharacters: return WriteCells(regs, CellWrite::kCharacterOnly);
-    case kTeletype: return Teletype(regs);
-    case kGetMode: return GetMode(regs);
-    case kAlternateSelect: return AlternateSelect(regs);
-    case kDisplayCombination: return DisplayCombination(regs);
+    case kSetMode:
+      return SetMode(regs);
+    case kSetCursorShape:
+      return SetCursorShape(regs);
+    case kSetCursorPosition:
+      return SetCursorPosition(regs);
+    case kGetCursorPosition:
+      return GetCursorPosition(regs);
+    case kSelectPage:
+      return SelectPage(regs);
+    case kScrollUp:
+      return ScrollWindow(regs, Scroll::kUp);
+    case kScrollDown:
+      return ScrollWindow(regs, Scroll::kDown);
+    case kReadCell:
+      return ReadCell(regs);
+    case kWriteCells:
+      return WriteCells(regs, CellWrite::kCharacterAndAttribute);
+    case kWriteCharacters:
+      return WriteCells(regs, CellWrite::kCharacterOnly);
+    case kTeletype:
+      return Teletype(regs);
+    case kGetMode:
+      return GetMode(regs);
+    case kAlternateSelect:
+      return AlternateSelect(regs);
+    case kDisplayCombination:
+      return DisplayCombination(regs);
   }
 }
 
@@ -113,7 +127,8 @@ void BiosVideo::SetMode(Registers& regs) {
   memory.Write16(bda::kColumns, Video::kColumns);
   memory.Write16(bda::kPageSize, kPageBytes);
   memory.Write16(bda::kPageStart, 0);
-  for (int page = 0; page < kPages; ++page) memory.Write16(bda::kCursorPositions + 2 * page, 0);
+  for (int page = 0; page < kPages; ++page)
+    memory.Write16(bda::kCursorPositions + 2 * page, 0);
   memory.Write16(bda::kCursorShape, shape);
   memory.Write8(bda::kActivePage, 0);
   memory.Write16(bda::kCrtcBase, video.crtc_base());

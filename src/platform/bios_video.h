@@ -31,18 +31,18 @@ class BiosVideo {
   };
 
   void Service(Registers& regs);
-  void SetMode(Registers& regs);                          // 00h
-  void SetCursorShape(Registers& regs);                   // 01h
-  void SetCursorPosition(Registers& regs);                // 02h
-  void GetCursorPosition(Registers& regs);                // 03h
-  void SelectPage(Registers& regs);                       // 05h
-  void ScrollWindow(Registers& regs, Scroll direction);   // 06h, 07h
-  void ReadCell(Registers& regs);                         // 08h
-  void WriteCells(Registers& regs, CellWrite what);        // 09h, 0Ah
-  void Teletype(Registers& regs);                         // 0Eh
-  void GetMode(Registers& regs);                          // 0Fh
-  void AlternateSelect(Registers& regs);                  // 12h
-  void DisplayCombination(Registers& regs);               // 1Ah
+  void SetMode(Registers& regs);                         // 00h
+  void SetCursorShape(Registers& regs);                  // 01h
+  void SetCursorPosition(Registers& regs);               // 02h
+  void GetCursorPosition(Registers& regs);               // 03h
+  void SelectPage(Registers& regs);                      // 05h
+  void ScrollWindow(Registers& regs, Scroll direction);  // 06h, 07h
+  void ReadCell(Registers& regs);                        // 08h
+  void WriteCells(Registers& regs, CellWrite what);      // 09h, 0Ah
+  void Teletype(Registers& regs);                        // 0Eh
+  void GetMode(Registers& regs);                         // 0Fh
+  void AlternateSelect(Registers& regs);                 // 12h
+  void DisplayCombination(Registers& regs);              // 1Ah
 
   uint8_t ActivePage() const;
   // Linear address of a cell on a page.

@@ -43,7 +43,8 @@ Machine::Machine(MachineConfig config, Wiring wiring)
     }
   }
   int serial_count = 0;
-  for (int i = 0; i < 4; ++i) serial_count += memory_.Read16(bda::kSerialPorts + 2 * i) != 0;
+  for (int i = 0; i < 4; ++i)
+    serial_count += memory_.Read16(bda::kSerialPorts + 2 * i) != 0;
   const uint16_t equipment = memory_.Read16(bda::kEquipment);
   memory_.Write16(bda::kEquipment, uint16_t((equipment & ~0x0E00) | (serial_count << 9)));
 }
@@ -64,7 +65,8 @@ void Machine::Out(uint16_t port, uint8_t value) {
 }
 
 void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
-  for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p) ports_[p] = device;
+  for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p)
+    ports_[p] = device;
 }
 
 void Machine::Sti() {
@@ -101,7 +103,9 @@ std::string Machine::RoutineName(FarPtr routine) const {
   return it == routines_.end() ? std::string() : it->second.second;
 }
 
-void Machine::CallVector(uint8_t n, Registers& regs) { CallRoutine(GetVector(n), regs); }
+void Machine::CallVector(uint8_t n, Registers& regs) {
+  CallRoutine(GetVector(n), regs);
+}
 
 void Machine::Int(uint8_t n, Registers& regs) {
   Pump();
@@ -112,9 +116,13 @@ void Machine::Int(uint8_t n, Registers& regs) {
 }
 
 // On an AT, a card on bus line 2 reaches the slave controller's line 9.
-void Machine::SetIrqLine(int line, bool level) { pic_.SetLine(line == 2 ? 9 : line, level); }
+void Machine::SetIrqLine(int line, bool level) {
+  pic_.SetLine(line == 2 ? 9 : line, level);
+}
 
-MachineTime Machine::Now() const { return wiring_.clock->Now(); }
+MachineTime Machine::Now() const {
+  return wiring_.clock->Now();
+}
 
 MachineTime Machine::ReadClock() {
   IdlePoll();
@@ -137,7 +145,8 @@ void Machine::SyncDevices() {
   syncing_ = true;
   const MachineTime now = Now();
   RaiseDueTick(now);
-  for (auto& u : uarts_) u->Sync();
+  for (auto& u : uarts_)
+    u->Sync();
   keyboard_->Sync();
   if (memory_.video_writes() != video_writes_presented_ && now - last_present_ >= kPresentInterval)
     PresentScreen();
@@ -149,7 +158,8 @@ void Machine::Pump() {
   int line = 0;
   uint8_t vector = 0;
   while (interrupts_enabled_ && pic_.HasPending()) {
-    if (interrupt_depth_ >= kMaxInterruptDepth) throw std::runtime_error("interrupts nest too deep");
+    if (interrupt_depth_ >= kMaxInterruptDepth)
+      throw std::runtime_error("interrupts nest too deep");
     pic_.Acknowledge(line, vector);
     const bool is_tick = line == 0;
     if (is_tick) tick_running_ = true;

@@ -3,13 +3,15 @@
 namespace electa::platform {
 
 void Memory::WriteBytes(uint32_t linear, const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) Write8(uint32_t(linear + i), uint8_t(bytes[i]));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    Write8(uint32_t(linear + i), uint8_t(bytes[i]));
 }
 
 std::string Memory::ReadBytes(uint32_t linear, uint32_t count) const {
   std::string out;
   out.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) out.push_back(char(Read8(linear + i)));
+  for (uint32_t i = 0; i < count; ++i)
+    out.push_back(char(Read8(linear + i)));
   return out;
 }
 

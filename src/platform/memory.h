@@ -61,20 +61,20 @@ class Memory {
 
 // Fixed places in the BIOS data area (segment 0040h) that the door and its library read.
 namespace bda {
-constexpr uint32_t kSerialPorts = 0x400;     // 4 words: COM1..COM4 base addresses
-constexpr uint32_t kEquipment = 0x410;       // equipment word; bits 4-5 = 11b: monochrome
-constexpr uint32_t kKeyboardFlags = 0x417;   // shift state
-constexpr uint32_t kVideoMode = 0x449;       // byte
-constexpr uint32_t kColumns = 0x44A;         // word: 80
-constexpr uint32_t kPageSize = 0x44C;        // word: 4096
-constexpr uint32_t kPageStart = 0x44E;       // word
-constexpr uint32_t kCursorPositions = 0x450; // 8 words: column (low), row (high) per page
-constexpr uint32_t kCursorShape = 0x460;     // word: end line (low), start line (high)
-constexpr uint32_t kActivePage = 0x462;      // byte
-constexpr uint32_t kCrtcBase = 0x463;        // word: 3D4h colour, 3B4h monochrome
-constexpr uint32_t kTickCount = 0x46C;       // dword: ticks since midnight
-constexpr uint32_t kMidnightFlag = 0x470;    // byte: set when the tick count rolled over
-constexpr uint32_t kRows = 0x484;            // byte: rows - 1
+constexpr uint32_t kSerialPorts = 0x400;      // 4 words: COM1..COM4 base addresses
+constexpr uint32_t kEquipment = 0x410;        // equipment word; bits 4-5 = 11b: monochrome
+constexpr uint32_t kKeyboardFlags = 0x417;    // shift state
+constexpr uint32_t kVideoMode = 0x449;        // byte
+constexpr uint32_t kColumns = 0x44A;          // word: 80
+constexpr uint32_t kPageSize = 0x44C;         // word: 4096
+constexpr uint32_t kPageStart = 0x44E;        // word
+constexpr uint32_t kCursorPositions = 0x450;  // 8 words: column (low), row (high) per page
+constexpr uint32_t kCursorShape = 0x460;      // word: end line (low), start line (high)
+constexpr uint32_t kActivePage = 0x462;       // byte
+constexpr uint32_t kCrtcBase = 0x463;         // word: 3D4h colour, 3B4h monochrome
+constexpr uint32_t kTickCount = 0x46C;        // dword: ticks since midnight
+constexpr uint32_t kMidnightFlag = 0x470;     // byte: set when the tick count rolled over
+constexpr uint32_t kRows = 0x484;             // byte: rows - 1
 }  // namespace bda
 
 }  // namespace electa::platform

@@ -91,20 +91,32 @@ InterruptControllers::InterruptControllers() {
 
 uint8_t InterruptControllers::In(uint16_t port) {
   switch (port) {
-    case 0x20: return master_.Read(0);
-    case 0x21: return master_.Read(1);
-    case 0xA0: return slave_.Read(0);
-    case 0xA1: return slave_.Read(1);
+    case 0x20:
+      return master_.Read(0);
+    case 0x21:
+      return master_.Read(1);
+    case 0xA0:
+      return slave_.Read(0);
+    case 0xA1:
+      return slave_.Read(1);
   }
   return 0xFF;
 }
 
 void InterruptControllers::Out(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x20: master_.Write(0, value); break;
-    case 0x21: master_.Write(1, value); break;
-    case 0xA0: slave_.Write(0, value); break;
-    case 0xA1: slave_.Write(1, value); break;
+    case 0x20:
+      master_.Write(0, value);
+      break;
+    case 0x21:
+      master_.Write(1, value);
+      break;
+    case 0xA0:
+      slave_.Write(0, value);
+      break;
+    case 0xA1:
+      slave_.Write(1, value);
+      break;
   }
 }
 
@@ -121,7 +133,9 @@ uint8_t InterruptControllers::SlaveRequest() const {
   return slave_.PendingLine() >= 0 ? 0x04 : 0x00;
 }
 
-bool InterruptControllers::HasPending() const { return master_.PendingLine(SlaveRequest()) >= 0; }
+bool InterruptControllers::HasPending() const {
+  return master_.PendingLine(SlaveRequest()) >= 0;
+}
 
 bool InterruptControllers::Acknowledge(int& line, uint8_t& vector) {
   const int m = master_.PendingLine(SlaveRequest());

@@ -23,13 +23,13 @@ constexpr uint16_t kSlaveCommand = 0xA0;
 
 // Command words written to the even port (A0 = 0).
 namespace pic_command {
-constexpr uint8_t kInitialise = 0x10;         // ICW1 when bit 4 is set
+constexpr uint8_t kInitialise = 0x10;  // ICW1 when bit 4 is set
 constexpr uint8_t kIcw1NeedIcw4 = 0x01;
 constexpr uint8_t kIcw1Single = 0x02;
-constexpr uint8_t kIsOcw3 = 0x08;             // bit 3 set, bit 4 clear: OCW3
-constexpr uint8_t kOcw3ReadRegister = 0x02;   // with bit 0: 0 = request, 1 = in-service
-constexpr uint8_t kNonSpecificEoi = 0x20;     // OCW2
-constexpr uint8_t kSpecificEoi = 0x60;        // OCW2, line in bits 0-2
+constexpr uint8_t kIsOcw3 = 0x08;            // bit 3 set, bit 4 clear: OCW3
+constexpr uint8_t kOcw3ReadRegister = 0x02;  // with bit 0: 0 = request, 1 = in-service
+constexpr uint8_t kNonSpecificEoi = 0x20;    // OCW2
+constexpr uint8_t kSpecificEoi = 0x60;       // OCW2, line in bits 0-2
 }  // namespace pic_command
 
 class Pic8259 {

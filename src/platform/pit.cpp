@@ -29,7 +29,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
     const int channel = value >> 6;
     if (channel == 3) return;  // read-back command
     const uint8_t access = (value >> 4) & 3;
-    if (access == 0) return;   // counter latch
+    if (access == 0) return;  // counter latch
     access_[channel] = access;
     high_next_[channel] = access == 2;
     return;

@@ -39,7 +39,7 @@ class Pit : public PortDevice {
 
   Speaker* speaker_;
   uint16_t divisor_[3] = {0, 0, 0};
-  uint8_t access_[3] = {3, 3, 3};     // 1 low byte, 2 high byte, 3 low then high
+  uint8_t access_[3] = {3, 3, 3};  // 1 low byte, 2 high byte, 3 low then high
   bool high_next_[3] = {false, false, false};
   uint8_t port61_ = 0;
   bool toggle_ = false;

@@ -58,8 +58,12 @@ uint16_t Video::CursorCell() const {
   return uint16_t((location - start_address()) & kAddressMask);
 }
 
-int Video::cursor_row() const { return CursorCell() / kColumns; }
-int Video::cursor_col() const { return CursorCell() % kColumns; }
+int Video::cursor_row() const {
+  return CursorCell() / kColumns;
+}
+int Video::cursor_col() const {
+  return CursorCell() % kColumns;
+}
 
 bool Video::cursor_visible() const {
   // Programs hide the cursor either with the cursor-off bit or by parking it below the last

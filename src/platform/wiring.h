@@ -40,7 +40,7 @@ struct ModemInputs {
 struct LineSettings {
   uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 reads as 65536
   int data_bits = 8;
-  char parity = 'N';      // N, O, E, M (mark) or S (space)
+  char parity = 'N';  // N, O, E, M (mark) or S (space)
   int stop_bits = 1;
   bool break_on = false;
   bool operator==(const LineSettings&) const = default;

@@ -57,7 +57,8 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
 Tally ReadTally(runtime::FileChannels& files, int channel) {
   Tally tally;
   files.Open(channel, kTallyFile, FileMode::kInput);
-  for (int i = 0; i < kChoices; ++i) tally.texts[size_t(i)] = files.InputItem(channel);
+  for (int i = 0; i < kChoices; ++i)
+    tally.texts[size_t(i)] = files.InputItem(channel);
   files.Close(channel);
   for (int i = 0; i < kChoices; ++i)
     tally.counts[size_t(i)] = runtime::ValSingle(tally.texts[size_t(i)]);
@@ -71,7 +72,9 @@ std::string VoterListLine(const std::string& user_name) {
   return name.find(',') == std::string::npos ? name : '"' + name + '"';
 }
 
-std::string CountText(float count) { return runtime::Str(count); }
+std::string CountText(float count) {
+  return runtime::Str(count);
+}
 
 bool HasVoted(terminal::Door& door, const std::string& user_name) {
   if (!Exists(door, kVoterListName)) return false;

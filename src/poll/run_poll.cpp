@@ -29,7 +29,8 @@ void Print(terminal::Door& door, const char* literal, float colour) {
 
 void ShowArt(terminal::Door& door) {
   const auto& art = door.caller.AnsiMode == 1 ? ColourArt() : PlainArt();
-  for (std::string line : art) terminal::PrintArtLine(door, line, 1);
+  for (std::string line : art)
+    terminal::PrintArtLine(door, line, 1);
 }
 
 // Steps up to the ballot's end; a run-time failure anywhere here abandons them silently.
@@ -42,7 +43,8 @@ void PollSequence(terminal::Door& door) {
   const bool already_voted = HasVoted(door, door.caller.UserName);
   Tally tally = LoadTally(door);
   float total = tally.counts[0];
-  for (int i = 1; i < kChoices; ++i) total += tally.counts[size_t(i)];
+  for (int i = 1; i < kChoices; ++i)
+    total += tally.counts[size_t(i)];
   std::string results_line = BuildResultsLine(PercentsShown(tally.counts, total), total);
   std::string title_line = door.startup.BoardName + " President Election Poll";
 
@@ -104,9 +106,8 @@ std::array<float, 4> PercentsShown(const std::array<float, 4>& counts, float tot
 
 std::string BuildResultsLine(const std::array<float, 4>& p, float total) {
   using runtime::Str;
-  return "VOSK:@X0B" + Str(p[0]) + "%@X0F  Marrick:@X0B" + Str(p[1]) +
-         "%@X0F  Delma:@X0B" + Str(p[2]) + "%@X0F  Undecided:@X0B" + Str(p[3]) +
-         "%@X0F  Total Votes:@X0B" + Str(total);
+  return "VOSK:@X0B" + Str(p[0]) + "%@X0F  Marrick:@X0B" + Str(p[1]) + "%@X0F  Delma:@X0B" +
+         Str(p[2]) + "%@X0F  Undecided:@X0B" + Str(p[3]) + "%@X0F  Total Votes:@X0B" + Str(total);
 }
 
 void RunPoll(terminal::Door& door) {

@@ -141,7 +141,9 @@ std::string FileChannels::InputItem(int channel) {
   return ReadItem(Reading(channel));
 }
 
-void FileChannels::InputItem(int channel, std::string& item) { ReadItem(Reading(channel), item); }
+void FileChannels::InputItem(int channel, std::string& item) {
+  ReadItem(Reading(channel), item);
+}
 
 std::string FileChannels::InputTextValue(int channel) {
   return ReadTextValue(Reading(channel));

@@ -59,7 +59,9 @@ void ReadQuoted(ByteSource& in, ItemEnd& how, std::string& item) {
 }
 
 // The bytes an unquoted item acts on rather than keeps.
-bool IsItemControl(char c) { return c == kComma || c == kCr || c == kLf || c == 0; }
+bool IsItemControl(char c) {
+  return c == kComma || c == kCr || c == kLf || c == 0;
+}
 
 void ReadUnquoted(ByteSource& in, ItemEnd& how, std::string& item) {
   bool after_dropped_lf = false;

@@ -24,7 +24,8 @@ class ByteSource {
   virtual std::string_view Buffered() { return {}; }
   // Steps over the first `count` bytes Buffered() returned.
   virtual void SkipBuffered(size_t count) {
-    while (count-- > 0) Skip();
+    while (count-- > 0)
+      Skip();
   }
 };
 

@@ -8,7 +8,9 @@ namespace electa::terminal {
 Door::Door(platform::Machine& m, runtime::Runtime& runtime)
     : machine(m), rt(runtime), lib(m, runtime) {}
 
-int Door::port() const { return int(runtime::RoundHalfEven(caller.CommPort)); }
+int Door::port() const {
+  return int(runtime::RoundHalfEven(caller.CommPort));
+}
 
 void CloseDoor(Door& door) {
   if (door.close_door) door.close_door(door);

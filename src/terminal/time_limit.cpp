@@ -13,8 +13,8 @@ namespace {
 
 constexpr float kMinutesPerDay = 1440;
 constexpr platform::MachineTime kMicrosPerMinute = 60 * platform::kMicrosPerSecond;
-constexpr float kWarningColour = 12;  // light red
-constexpr float kTimeUp = 99;         // LastTimeWarning once the time-up was announced
+constexpr float kWarningColour = 12;       // light red
+constexpr float kTimeUp = 99;              // LastTimeWarning once the time-up was announced
 constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
 
 // One warning; the guard keeps the message's own print from checking the time again.

@@ -95,9 +95,12 @@ TEST(CrashVotes, AKillWhileStoringAVoteLeavesAWholeTallyAtMostOneVoteBehind) {
     }
     before = after;
   }
-  std::printf("crash votes: kills within %ld us of the vote; %d runs, %d stored, %d not stored, %d between the two writes, "
-              "%d ended before the kill; tally %ld votes, voter list %ld names\n",
-              store_us + store_us / 4, runs, stored, not_stored, between, ended_first, before.total, before.voters);
+  std::printf(
+      "crash votes: kills within %ld us of the vote; %d runs, %d stored, %d not stored, %d between "
+      "the two writes, "
+      "%d ended before the kill; tally %ld votes, voter list %ld names\n",
+      store_us + store_us / 4, runs, stored, not_stored, between, ended_first, before.total,
+      before.voters);
 }
 
 }  // namespace

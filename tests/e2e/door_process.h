@@ -41,7 +41,7 @@ class DoorProcess {
               const std::string& choice)
       : choice_(choice) {
     const std::string config = node + ".CFG";
-    WriteFileAt(folder + "/" + node + ".SYS",  DoorSysFor(name));
+    WriteFileAt(folder + "/" + node + ".SYS", DoorSysFor(name));
     WriteFileAt(folder + "/" + config, node + ".SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -51,7 +51,8 @@ class DoorProcess {
       dup2(out[1], 1);
       const int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], null_fd}) close(fd);
+      for (int fd : {in[0], in[1], out[0], out[1], null_fd})
+        close(fd);
       if (chdir(folder.c_str()) != 0) _exit(126);
       // A DOOR.SYS named by the node, as each node of a board has its own.
       const std::string drop = "DOORSYS";
@@ -165,7 +166,8 @@ inline bool ReadCounts(const std::string& tally, long counts[4]) {
 
 inline long CountLines(const std::string& text) {
   long lines = 0;
-  for (char c : text) lines += c == '\n';
+  for (char c : text)
+    lines += c == '\n';
   return lines;
 }
 

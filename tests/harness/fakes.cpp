@@ -35,7 +35,8 @@ bool FakeKeys::TakeKey(platform::PcKey& key) {
 }
 
 void FakeKeys::Type(const std::string& text) {
-  for (char c : text) keys.push_back({uint8_t(c), 0});
+  for (char c : text)
+    keys.push_back({uint8_t(c), 0});
 }
 
 void RecordingDisplay::Present(const platform::ScreenImage& image) {

@@ -66,7 +66,9 @@ class FakeLine : public platform::LineSide {
   void SetLineSettings(const platform::LineSettings& s) override { settings = s; }
   void Flush() override { ++flushes; }
 
-  void Send(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  void Send(const std::string& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+  }
 
   std::deque<uint8_t> incoming;  // what the caller sends, not yet taken by the UART
   std::string received;          // every byte the caller received

@@ -170,7 +170,8 @@ ScenarioResult Scenario::Run(const std::function<void(platform::Machine&)>& prog
 
 std::string ScreenRow(const std::string& cells, int row) {
   std::string out;
-  for (int col = 0; col < 80; ++col) out.push_back(cells[size_t((row - 1) * 160 + col * 2)]);
+  for (int col = 0; col < 80; ++col)
+    out.push_back(cells[size_t((row - 1) * 160 + col * 2)]);
   return out;
 }
 

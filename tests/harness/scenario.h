@@ -21,10 +21,10 @@ namespace electa::testing {
 
 struct ScenarioResult {
   int exit_code = -1;
-  bool ended = false;          // the program ended through DOS's terminate service
-  std::string caller_received; // every byte COM1's caller received
-  std::string screen_cells;    // the 4000 bytes of the text screen at the end
-  int steps_done = 0;          // how many script steps ran
+  bool ended = false;           // the program ended through DOS's terminate service
+  std::string caller_received;  // every byte COM1's caller received
+  std::string screen_cells;     // the 4000 bytes of the text screen at the end
+  int steps_done = 0;           // how many script steps ran
 };
 
 // A fresh temporary folder, removed with everything in it by the destructor.
@@ -99,7 +99,7 @@ class Scenario {
 };
 
 // The text screen as 25 lines of 80 characters (code page 437 bytes, trailing blanks kept).
-std::string ScreenRow(const std::string& cells, int row);  // row 1-25
+std::string ScreenRow(const std::string& cells, int row);                // row 1-25
 uint8_t ScreenAttribute(const std::string& cells, int row, int column);  // 1-based
 std::string ScreenRow(platform::Machine& machine, int row);
 std::string ScreenCells(platform::Machine& machine);

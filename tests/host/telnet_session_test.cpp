@@ -124,7 +124,8 @@ TEST(TelnetSession, AnswersOnlyWhatChangesAnOption) {
                 kIac + kWill + kBinary + kIac + kWont + kBinary + kIac + kWont + kBinary,
                 kIac + kDont + kBinary},
            Case{"a refused option is refused again each time it is asked",
-                kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWont + kNaws + kIac + kWont + kNaws},
+                kIac + kDo + kNaws + kIac + kDo + kNaws,
+                kIac + kWont + kNaws + kIac + kWont + kNaws},
        }) {
     Started s;
     s.Feed({c.from_caller});

@@ -191,7 +191,7 @@ TEST_F(SerialTest, AnAddressWithNoUartBehindItHangsNothing) {
   ASSERT_EQ(error, 0);
   ASSERT_EQ(Open(2), 0);  // after the drain's second
   EXPECT_EQ(Send("hello", 2), 0);
-  PassTicks(4);  // the tick's poll serves the port, and comes back
+  PassTicks(4);                      // the tick's poll serves the port, and comes back
   EXPECT_EQ(RxCount(2), kRingSize);  // the FFh the empty bus reads where the data should be
   driver().CommClose(2, error);
   EXPECT_EQ(error, 0);

@@ -46,7 +46,8 @@ class BiosTest : public ::testing::Test {
   static uint16_t Pattern(int row, int col) { return uint16_t(((row + 1) << 8) | (0x30 + col)); }
   void FillPattern(int page = 0) {
     for (int row = 0; row < 25; ++row) {
-      for (int col = 0; col < 80; ++col) SetCell(row, col, Pattern(row, col), page);
+      for (int col = 0; col < 80; ++col)
+        SetCell(row, col, Pattern(row, col), page);
     }
   }
   uint16_t CrtcWord(uint8_t high_index) {
@@ -76,8 +77,8 @@ TEST_F(BiosTest, DataAreaDescribesTheAdapter) {
     uint16_t equipment_video, segment, crtc_base, cursor_shape;
     uint8_t mode;
   };
-  for (const Case& c : {Case{false, 0x20, 0xB800, 0x3D4, 0x0607, 3},
-                        Case{true, 0x30, 0xB000, 0x3B4, 0x0B0C, 7}}) {
+  for (const Case& c :
+       {Case{false, 0x20, 0xB800, 0x3D4, 0x0607, 3}, Case{true, 0x30, 0xB000, 0x3B4, 0x0B0C, 7}}) {
     SCOPED_TRACE(c.monochrome ? "monochrome" : "colour");
     TestPc pc;
     pc.Line(0x3F8, 4);
@@ -154,9 +155,8 @@ TEST_F(BiosTest, TickCountStartsFromTheTimeOfDayAndCountsEachTick) {
   EXPECT_EQ(m.memory().Read32(bda::kTickCount), 786521u);
 
   bool timer_in_service_during_1ch = true;
-  int& calls = CountCalls(0x1C, [&] {
-    timer_in_service_during_1ch &= (m.pic().master().isr() & 0x01) != 0;
-  });
+  int& calls = CountCalls(
+      0x1C, [&] { timer_in_service_during_1ch &= (m.pic().master().isr() & 0x01) != 0; });
   pc_.clock.AdvanceSeconds(1.0);
   m.Pump();
   EXPECT_EQ(m.ticks_delivered(), 18u);
@@ -215,8 +215,8 @@ TEST_F(BiosTest, ScrollMovesOnlyTheRectangleAndFillsWithTheAttribute) {
     SCOPED_TRACE(c.name);
     FillPattern();
     VideoCall(Registers::Word(c.function, c.lines), kFill << 8,
-          Registers::Word(uint8_t(c.top), uint8_t(c.left)),
-          Registers::Word(uint8_t(c.bottom), uint8_t(c.right)));
+              Registers::Word(uint8_t(c.top), uint8_t(c.left)),
+              Registers::Word(uint8_t(c.bottom), uint8_t(c.right)));
     const int height = c.bottom - c.top + 1;
     const int n = c.lines == 0 || c.lines > height ? height : c.lines;
     int wrong = 0;
@@ -318,7 +318,8 @@ TEST_F(BiosTest, CharacterWritesRunOnFromTheCursorWhichStays) {
 TEST_F(BiosTest, TeletypeHandlesControlsWrapsAndScrollsTheWholeScreen) {
   Machine& m = Build();
   auto type = [&](const std::string& text) {
-    for (char ch : text) VideoCall(uint16_t(0x0E00 | uint8_t(ch)));
+    for (char ch : text)
+      VideoCall(uint16_t(0x0E00 | uint8_t(ch)));
   };
   type("AB\r\nC\b\b");
   EXPECT_EQ(Cell(0, 0) & 0xFF, 'A');
@@ -440,7 +441,8 @@ TEST_F(BiosTest, CheckReportsAKeyWithoutTakingItAndReadTakesIt) {
 
 TEST_F(BiosTest, PollingAnEmptyKeyboardIdlesTheMachine) {
   Machine& m = Build();
-  for (int i = 0; i < 4 * Machine::kIdlePollsBeforeWait; ++i) Call(m, 0x16, 0x0100);
+  for (int i = 0; i < 4 * Machine::kIdlePollsBeforeWait; ++i)
+    Call(m, 0x16, 0x0100);
   EXPECT_GE(pc_.waiter.waits, 3) << "the machine waited for the host instead of spinning";
 }
 
@@ -482,7 +484,8 @@ TEST_F(BiosTest, BufferHoldsFifteenKeysInTheDataArea) {
   EXPECT_EQ(m.keyboard().pending(), Keyboard::kBufferKeys);
   EXPECT_EQ(pc_.keys.keys.size(), 5u) << "the rest wait at the host";
   std::string read;
-  for (int i = 0; i < 20; ++i) read.push_back(char(Call(m, 0x16, 0x0000).Al()));
+  for (int i = 0; i < 20; ++i)
+    read.push_back(char(Call(m, 0x16, 0x0000).Al()));
   EXPECT_EQ(read, "abcdefghijklmnopqrst");
 
   // A program that empties the buffer by setting the head to the tail.
@@ -493,7 +496,8 @@ TEST_F(BiosTest, BufferHoldsFifteenKeysInTheDataArea) {
   EXPECT_TRUE(Call(m, 0x16, 0x0100).zero);
 
   // Storing a keystroke: the fifteenth fits, the sixteenth does not.
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(Call(m, 0x16, 0x0500, 0, 0x1E61).Al(), 0);
+  for (int i = 0; i < 15; ++i)
+    EXPECT_EQ(Call(m, 0x16, 0x0500, 0, 0x1E61).Al(), 0);
   EXPECT_EQ(Call(m, 0x16, 0x0500, 0, 0x1E61).Al(), 1);
 }
 

@@ -26,8 +26,7 @@ void SetRoutine(Machine& machine, uint8_t vector, std::function<void()> body) {
 
 // As a DOS program sets a vector: INT 21h function 25h with the routine in DS:DX.
 void SetRoutineThroughDos(Machine& machine, uint8_t vector, std::function<void()> body) {
-  const electa::platform::FarPtr routine =
-      machine.InstallRoutine([body](Registers&) { body(); });
+  const electa::platform::FarPtr routine = machine.InstallRoutine([body](Registers&) { body(); });
   Registers regs;
   regs.ax = uint16_t(0x2500 | vector);
   regs.ds = routine.segment;

@@ -75,11 +75,11 @@ struct VoterCase {
 
 TEST_F(PollFilesTest, VoterCheckReadsItemsAsTheDoorAlwaysDid) {
   const VoterCase cases[] = {
-      {"", "JOHN DOE", false},                                  // an empty list
-      {"john doe\r\n", "JOHN DOE", true},                       // another letter case
-      {"   JOHN DOE\r\n", "John Doe", true},                    // leading blanks skipped
+      {"", "JOHN DOE", false},                                     // an empty list
+      {"john doe\r\n", "JOHN DOE", true},                          // another letter case
+      {"   JOHN DOE\r\n", "John Doe", true},                       // leading blanks skipped
       {"JANE ROE\r\nJOHN DOE\r\nJOHN DOE\r\n", "JOHN DOE", true},  // listed twice
-      {"DOE, JOHN\r\n", "DOE, JOHN", false},  // an old unquoted line reads as two items
+      {"DOE, JOHN\r\n", "DOE, JOHN", false},        // an old unquoted line reads as two items
       {"JOHN DOE\nJANE ROE\n", "JANE ROE", false},  // LF alone: the whole file is one item
   };
   for (const VoterCase& c : cases) {
@@ -106,7 +106,7 @@ struct TallyCase {
 TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
   const TallyCase cases[] = {
       {" 3\r\n 1\r\n 0\r\n 0\r\n", {3, 1, 0, 0}},
-      {"1,2,3,4\r\n", {1, 2, 3, 4}},                 // four items on one line
+      {"1,2,3,4\r\n", {1, 2, 3, 4}},  // four items on one line
       {"7 votes\r\n2.5\r\nabc\r\n1 2\r\n", {7, 2.5f, 0, 12}},
       {" 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n", {1, 2, 3, 4}},  // a fifth line is ignored
   };
@@ -194,7 +194,8 @@ TEST(PollFilesConcurrency, TwentyNodesVotingAtOnceAreAllCounted) {
   EXPECT_EQ(Slurp(folder.File("electa.dat")), " 5\r\n 5\r\n 5\r\n 5\r\n");
   std::istringstream voters(Slurp(folder.File("electa.usr")));
   int lines = 0;
-  for (std::string line; std::getline(voters, line);) ++lines;
+  for (std::string line; std::getline(voters, line);)
+    ++lines;
   EXPECT_EQ(lines, kNodes);
 }
 

@@ -24,7 +24,8 @@ std::string ArtAsReceived(bool ansi) {
 TEST(TitleScreenTest, TheColourArtThroughTheEngineDrawsSeventeenRowsWithItsCaption) {
   CallerTerminal screen;
   screen.Feed(ArtAsReceived(true));
-  for (int row = 1; row <= 17; ++row) EXPECT_FALSE(screen.Row(row).empty()) << row;
+  for (int row = 1; row <= 17; ++row)
+    EXPECT_FALSE(screen.Row(row).empty()) << row;
   EXPECT_EQ(screen.Row(18), "");
   const struct {
     int row, column;

@@ -91,10 +91,14 @@ TEST(CarrierLoss, AtEveryPointOfTheCallTheDoorClosesInOrder) {
   const bool every_byte = std::getenv("ELECTA_CARRIER_EVERY_BYTE") != nullptr;
   const size_t prompt = all.rfind("\x1b", all.find("Enter candidates number: "));
   std::set<size_t> points;
-  for (size_t k = 1; k <= all.size(); k += every_byte ? 1 : 41) points.insert(k);
-  for (size_t k = wait_prompt; k < all.find("ANY KEY") + 64; ++k) points.insert(k);
-  for (size_t k = prompt; k < all.find("Enter candidates number: ") + 25; ++k) points.insert(k);
-  for (size_t k = after_vote; k <= all.size(); ++k) points.insert(k);
+  for (size_t k = 1; k <= all.size(); k += every_byte ? 1 : 41)
+    points.insert(k);
+  for (size_t k = wait_prompt; k < all.find("ANY KEY") + 64; ++k)
+    points.insert(k);
+  for (size_t k = prompt; k < all.find("Enter candidates number: ") + 25; ++k)
+    points.insert(k);
+  for (size_t k = after_vote; k <= all.size(); ++k)
+    points.insert(k);
   std::printf("carrier loss: %zu points over a call of %zu bytes\n", points.size(), all.size());
   for (size_t k : points) {
     SCOPED_TRACE("carrier lost after byte " + std::to_string(k));

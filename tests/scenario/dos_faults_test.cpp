@@ -30,7 +30,8 @@ const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kNewTally[] = " 3\r\n 2\r\n 0\r\n 0\r\n";
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = char(toupper(uint8_t(c)));
+  for (char& c : text)
+    c = char(toupper(uint8_t(c)));
   return text;
 }
 
@@ -38,12 +39,18 @@ enum class Fault { kNone, kDiskFull, kAccessDenied, kSharingViolation, kVanishes
 
 const char* FaultName(Fault f) {
   switch (f) {
-    case Fault::kNone: return "none";
-    case Fault::kDiskFull: return "disk full";
-    case Fault::kAccessDenied: return "access denied";
-    case Fault::kSharingViolation: return "sharing violation";
-    case Fault::kVanishes: return "file vanishes";
-    case Fault::kFolderInPlace: return "folder in the file's place";
+    case Fault::kNone:
+      return "none";
+    case Fault::kDiskFull:
+      return "disk full";
+    case Fault::kAccessDenied:
+      return "access denied";
+    case Fault::kSharingViolation:
+      return "sharing violation";
+    case Fault::kVanishes:
+      return "file vanishes";
+    case Fault::kFolderInPlace:
+      return "folder in the file's place";
   }
   return "?";
 }
@@ -64,10 +71,14 @@ class OneFault : public platform::DosFaults {
     if (index != at_) return dos_error::kNone;
     struct stat st;
     switch (fault_) {
-      case Fault::kNone: return dos_error::kNone;
-      case Fault::kDiskFull: return dos_error::kDiskFull;
-      case Fault::kAccessDenied: return dos_error::kAccessDenied;
-      case Fault::kSharingViolation: return dos_error::kSharingViolation;
+      case Fault::kNone:
+        return dos_error::kNone;
+      case Fault::kDiskFull:
+        return dos_error::kDiskFull;
+      case Fault::kAccessDenied:
+        return dos_error::kAccessDenied;
+      case Fault::kSharingViolation:
+        return dos_error::kSharingViolation;
       case Fault::kVanishes:
         unlink(host_path.c_str());
         return dos_error::kNone;
@@ -139,11 +150,15 @@ bool WholeTally(const std::string& text) {
 
 bool Applies(Fault fault, const Operation& op) {
   switch (fault) {
-    case Fault::kNone: return false;
-    case Fault::kDiskFull: return op.op == DosOp::kWrite;
-    case Fault::kAccessDenied: return op.op != DosOp::kRead && op.op != DosOp::kWrite;
+    case Fault::kNone:
+      return false;
+    case Fault::kDiskFull:
+      return op.op == DosOp::kWrite;
+    case Fault::kAccessDenied:
+      return op.op != DosOp::kRead && op.op != DosOp::kWrite;
     case Fault::kSharingViolation:
-    case Fault::kFolderInPlace: return op.op == DosOp::kOpen;
+    case Fault::kFolderInPlace:
+      return op.op == DosOp::kOpen;
     case Fault::kVanishes:
       return op.op == DosOp::kOpen || op.op == DosOp::kRename || op.op == DosOp::kDelete;
   }
@@ -157,11 +172,11 @@ TEST(DosFaults, ACleanCallTouchesEveryFileOfTheDoor) {
   EXPECT_EQ(s.ReadFile("ELECTA.DAT"), kNewTally);
   EXPECT_EQ(s.ReadFile("ELECTA.USR"), "ANN\r\nJOHN DOE\r\n");
   EXPECT_EQ(s.pc.shell.commands.size(), 1u);
-  for (const char* name : {"ELECTA.CFG", "DOOR.SYS", "ELECTA.USR", "ELECTA.DAT", "ELECTA.$$$",
-                           "QW40.BSV"}) {
-    EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(),
-                            [&](const Operation& op) { return op.file == name; }))
-        << name;
+  for (const char* name :
+       {"ELECTA.CFG", "DOOR.SYS", "ELECTA.USR", "ELECTA.DAT", "ELECTA.$$$", "QW40.BSV"}) {
+    EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(), [&](const Operation& op) {
+      return op.file == name;
+    })) << name;
   }
 }
 
@@ -172,10 +187,10 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
     clean_ops = RunCall(Fault::kNone, -1, s).ops;
   }
   ASSERT_FALSE(clean_ops.empty());
-  const int first_drop_file_op = int(
-      std::find_if(clean_ops.begin(), clean_ops.end(),
-                   [](const Operation& op) { return op.file == "DOOR.SYS"; }) -
-      clean_ops.begin());
+  const int first_drop_file_op =
+      int(std::find_if(clean_ops.begin(), clean_ops.end(),
+                       [](const Operation& op) { return op.file == "DOOR.SYS"; }) -
+          clean_ops.begin());
   int runs = 0;
   for (Fault fault : {Fault::kDiskFull, Fault::kAccessDenied, Fault::kSharingViolation,
                       Fault::kVanishes, Fault::kFolderInPlace}) {

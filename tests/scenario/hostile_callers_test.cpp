@@ -38,7 +38,8 @@ class HostileCaller : public ::testing::Test {
 
 TEST_F(HostileCaller, ANameOfTenThousandCharactersVotesAndKeepsTheStatusLineWhole) {
   std::string name;
-  for (int i = 0; i < 10'000; ++i) name.push_back(char('a' + i % 26));
+  for (int i = 0; i < 10'000; ++i)
+    name.push_back(char('a' + i % 26));
   Prepare(name);
   s.WhenCallerSees("ANY KEY").CallerSends(" ");
   s.WhenCallerSees("Enter candidates number: ").CallerSends("2\r");
@@ -116,7 +117,8 @@ TEST(ChatFlood, AMinuteAtTenKilobytesASecondLeavesMemoryFlat) {
   DoorSession* session = nullptr;
   const std::string burst = [] {
     std::string text;
-    while (text.size() < 1000) text += "flooding the sysop ";
+    while (text.size() < 1000)
+      text += "flooding the sysop ";
     return text.substr(0, 1000);
   }();
   auto ring = [&] {

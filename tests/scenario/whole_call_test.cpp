@@ -15,7 +15,9 @@ namespace {
 
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 
-void RunTheDoor(platform::Machine& machine) { poll::RunDoorProgram(machine, "ELECTA.CFG"); }
+void RunTheDoor(platform::Machine& machine) {
+  poll::RunDoorProgram(machine, "ELECTA.CFG");
+}
 
 class WholeCallTest : public ::testing::Test {
  protected:
@@ -69,7 +71,8 @@ TEST_F(WholeCallTest, AFirstTimeVoterCastsOneVoteAndReturnsToTheBoard) {
 
   // The drop file comes back with the caller's time and flags.
   const std::string drop = s_.ReadFile("DOOR.SYS");
-  EXPECT_EQ(drop.substr(0, drop.find("JOHN DOE")), "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\nN\r\nY\r\nN\r\nY\r\nN\r\n");
+  EXPECT_EQ(drop.substr(0, drop.find("JOHN DOE")),
+            "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\nN\r\nY\r\nN\r\nY\r\nN\r\n");
 }
 
 TEST_F(WholeCallTest, ASecondCallOfTheSameCallerShowsTheStandingAndNoBallot) {

@@ -38,12 +38,12 @@ constexpr int kNoBlock = -26;
 
 // The eight modem status bits, most significant first.
 struct ModemBits {
-  int carrier_detect = 0;       // b7
-  int ring_indicator = 0;       // b6
-  int data_set_ready = 0;       // b5
-  int clear_to_send = 0;        // b4
-  int carrier_changed = 0;      // b3
-  int ring_ended = 0;           // b2
+  int carrier_detect = 0;          // b7
+  int ring_indicator = 0;          // b6
+  int data_set_ready = 0;          // b5
+  int clear_to_send = 0;           // b4
+  int carrier_changed = 0;         // b3
+  int ring_ended = 0;              // b2
   int data_set_ready_changed = 0;  // b1
   int clear_to_send_changed = 0;   // b0
 };
