@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and its tests twice, as a release build (build/) and with address and
-# undefined-behaviour sanitizers (build-asan/), and runs every test in both.
+# Checks the sources' format and layering, then builds the program and its tests twice, as a
+# release build (build/) and with address and undefined-behaviour sanitizers (build-asan/), and
+# runs every test in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+echo "== source checks"
+bash tools/check_format.sh
+bash tools/check_layers.sh
 
 for preset in release asan; do
   echo "== $preset build"
