@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/fd_line.h"
 #include "host/host_clock.h"
 #include "host/host_waiter.h"
+#include "host/line/fd_line.h"
 #include "host/signals.h"
 #include "platform/machine.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "host/console/key_decoder.h"
 #include "host/cp437.h"
-#include "host/key_decoder.h"
 #include "utf8_reference.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 using electa::fuzz::Check;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/telnet_session.h"
+#include "host/line/telnet_session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "host/cp437.h"
-#include "host/utf8_codec.h"
+#include "host/line/utf8_codec.h"
 #include "utf8_reference.h"
 
 namespace {

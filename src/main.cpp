@@ -1,4 +1,4 @@
-#include "host/main.h"
+#include "host/command_line/main.h"
 
 int main(int argc, char** argv) {
   return electa::host::Main(argc, argv);

@@ -8,20 +8,20 @@
 #include <cstring>
 #include <map>
 
-#include "host/console_server.h"
+#include "host/console/stderr_console.h"
+#include "host/console/stdin_keys.h"
+#include "host/console/terminal_bell.h"
+#include "host/console/tty_console.h"
+#include "host/console/tty_keys.h"
+#include "host/console_socket/console_server.h"
 #include "host/host_clock.h"
 #include "host/host_shell.h"
 #include "host/host_waiter.h"
-#include "host/line_opener.h"
-#include "host/listen_link.h"
-#include "host/shared_line.h"
+#include "host/line/line_opener.h"
+#include "host/line/listen_link.h"
+#include "host/line/shared_line.h"
+#include "host/line/stream_line.h"
 #include "host/signals.h"
-#include "host/stderr_console.h"
-#include "host/stdin_keys.h"
-#include "host/stream_line.h"
-#include "host/terminal_bell.h"
-#include "host/tty_console.h"
-#include "host/tty_keys.h"
 #include "platform/video.h"
 
 namespace electa::host {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/command_line/options.h"
 #include "platform/machine.h"
 #include "platform/wiring.h"
 

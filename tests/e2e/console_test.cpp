@@ -21,7 +21,7 @@
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
-#include "host/console_server.h"
+#include "host/console_socket/console_server.h"
 
 namespace electa::host {
 namespace {

@@ -1,6 +1,6 @@
 // Telnet and UTF-8 layers over a real socket: what leaves and when, what the door reads,
 // carrier and backpressure through the layers.
-#include "host/codec_line.h"
+#include "host/line/codec_line.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,12 +10,12 @@
 #include <csignal>
 #include <string>
 
-#include "host/descriptor_line.h"
 #include "host/host_clock.h"
 #include "host/host_waiter.h"
+#include "host/line/descriptor_line.h"
+#include "host/line/telnet_session.h"
+#include "host/line/utf8_codec.h"
 #include "host/socket_line_fixture.h"
-#include "host/telnet_session.h"
-#include "host/utf8_codec.h"
 
 namespace electa::host {
 namespace {

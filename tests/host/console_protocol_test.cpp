@@ -1,4 +1,4 @@
-#include "host/console_protocol.h"
+#include "host/console_socket/console_protocol.h"
 
 #include <gtest/gtest.h>
 

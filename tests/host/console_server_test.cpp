@@ -1,4 +1,4 @@
-#include "host/console_server.h"
+#include "host/console_socket/console_server.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 
 #include "harness/fakes.h"
 #include "harness/scenario.h"
-#include "host/console_protocol.h"
+#include "host/console_socket/console_protocol.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 

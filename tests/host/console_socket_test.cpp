@@ -1,4 +1,4 @@
-#include "host/console_socket.h"
+#include "host/console_socket/console_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

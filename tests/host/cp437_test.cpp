@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "host/screen_text.h"
+#include "host/console/screen_text.h"
 
 namespace electa::host {
 namespace {

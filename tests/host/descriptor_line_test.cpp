@@ -1,6 +1,6 @@
 // A socket the host owns, closed at the end of a call while the caller still sends: the
 // caller must get all the door sent, then an orderly end, not a reset.
-#include "host/descriptor_line.h"
+#include "host/line/descriptor_line.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/fd_line.h"
+#include "host/line/fd_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "host/fd_line.h"
+#include "host/line/fd_line.h"
 #include "host/signals.h"
 #include "host/socket_line_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/stdin_keys.h"
-#include "host/tty_keys.h"
+#include "host/console/stdin_keys.h"
+#include "host/console/tty_keys.h"
 
 namespace electa::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/results_report.h"
+#include "host/command_line/results_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // A serial device as the line side: the rate and frame mapping, and the device itself on a
 // real pseudo-terminal (its slave is the device, its master the modem).
-#include "host/serial_device_line.h"
+#include "host/line/serial_device_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

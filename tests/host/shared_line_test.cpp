@@ -1,4 +1,4 @@
-#include "host/shared_line.h"
+#include "host/line/shared_line.h"
 
 #include <gtest/gtest.h>
 

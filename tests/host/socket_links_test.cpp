@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/listen_link.h"
-#include "host/tcp_link.h"
+#include "host/line/listen_link.h"
+#include "host/line/tcp_link.h"
 
 namespace electa::host {
 namespace {

@@ -1,6 +1,6 @@
 // The telnet layer against what clients send: IAC sequences of every kind, the two forms of
 // Enter, and all of them split across reads at every point.
-#include "host/telnet_session.h"
+#include "host/line/telnet_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/terminal_bell.h"
+#include "host/console/terminal_bell.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "harness/fakes.h"
-#include "host/codec_line.h"
-#include "host/descriptor_line.h"
-#include "host/serial_device_line.h"
-#include "host/telnet_session.h"
-#include "host/utf8_codec.h"
+#include "host/line/codec_line.h"
+#include "host/line/descriptor_line.h"
+#include "host/line/serial_device_line.h"
+#include "host/line/telnet_session.h"
+#include "host/line/utf8_codec.h"
 #include "platform/machine.h"
 #include "platform/uart.h"
 

@@ -1,6 +1,6 @@
 // Code page 437 against UTF-8 both ways: the glyphs a caller on a UTF-8 terminal must see,
 // what that caller's keys become, and what is made of bytes that are no UTF-8.
-#include "host/utf8_codec.h"
+#include "host/line/utf8_codec.h"
 
 #include <gtest/gtest.h>
 

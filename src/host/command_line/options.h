@@ -1,0 +1,62 @@
+// The program's command line:
+//
+//   electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
+//   electa --attach PATH
+//   electa --results [FOLDER] [--json]
+//
+// Machine options come first and start with "--"; the first other argument, or everything
+// after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/line/link.h"
+#include "platform/machine.h"
+#include "platform/machine_time.h"
+
+namespace electa::host {
+
+struct PortOption {
+  uint16_t base = 0;
+  int irq = 0;
+  Link link;
+  std::string option;  // as written, for messages
+};
+
+enum class ScreenChoice { kAuto, kTty, kNone };
+
+struct Options {
+  enum class Mode { kRun, kHelp, kVersion, kAttach, kResults };
+  Mode mode = Mode::kRun;
+  // COM1 to COM4 first, in that order, then the other UARTs as given; `none` is left out.
+  std::vector<PortOption> ports;
+  ScreenChoice screen = ScreenChoice::kAuto;
+  std::string screen_dump;
+  std::vector<platform::DriveMapping> drives;
+  bool monochrome = false;
+  bool no_share = false;
+  platform::MachineTime clock_start = -1;  // -1: the host's local time
+  double clock_rate = 1.0;
+  std::string console_path;
+  std::string attach_path;
+  std::string results_folder;
+  bool results_json = false;
+  std::string command_tail;
+};
+
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // "OPTION: what is wrong", empty when the line is good
+};
+
+// `args` excludes the program's name. `today` gives the date when --clock gives only a time.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                                   platform::MachineTime today);
+
+std::string HelpText();
+constexpr std::string_view kVersionText = "electa 1.0\n";
+
+}  // namespace electa::host

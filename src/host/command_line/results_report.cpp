@@ -1,0 +1,188 @@
+#include "host/command_line/results_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "host/console/stderr_console.h"
+#include "host/cp437.h"
+#include "platform/dos_path.h"
+#include "poll/run_poll.h"
+#include "runtime/number_rule.h"
+#include "runtime/run_time_error.h"
+#include "runtime/sequential_reader.h"
+
+namespace electa::host {
+namespace {
+
+// The names the door opens its files by.
+constexpr char kTallyFile[] = "electa.dat";
+constexpr char kVoterListFile[] = "electa.usr";
+
+// A bar of this many blocks is 100 per cent.
+constexpr int kBarWidth = 40;
+constexpr char32_t kFullBlock = U'\u2588';
+
+class TextSource : public runtime::ByteSource {
+ public:
+  explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
+  int Peek() override { return at_ < bytes_.size() ? uint8_t(bytes_[at_]) : -1; }
+  void Skip() override { ++at_; }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+// The file's whole content. A missing file is not there (false, no error); one that is
+// there but cannot be read is an error.
+bool ReadFile(const std::string& folder, const char* name, std::string& path, std::string& content,
+              std::string& error) {
+  std::string host_name;
+  if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return false;
+  path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      content.append(buffer, size_t(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0) error = path + ": " + std::strerror(errno);
+      break;
+    }
+  }
+  close(fd);
+  return error.empty();
+}
+
+std::string Number(float value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : "0";
+}
+
+std::string Padded(const std::string& text, size_t width, bool right) {
+  if (text.size() >= width) return text;
+  const std::string pad(width - text.size(), ' ');
+  return right ? pad + text : text + pad;
+}
+
+std::string Bar(float percent) {
+  const long blocks =
+      std::clamp(std::lround(double(percent) * kBarWidth / 100), 0L, long(kBarWidth));
+  std::string bar;
+  for (long i = 0; i < blocks; ++i)
+    AppendUtf8(bar, kFullBlock);
+  return bar;
+}
+
+}  // namespace
+
+bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string& error) {
+  const std::string folder = folder_arg.empty() ? "." : folder_arg;
+  standing = Standing{};
+  // A folder that is not there is a mistake, not an empty poll.
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = folder + ": no such folder";
+    return false;
+  }
+  std::string path, content;
+  try {
+    if (ReadFile(folder, kTallyFile, path, content, error)) {
+      TextSource source(content);
+      for (float& count : standing.counts)
+        count = runtime::ValSingle(runtime::ReadItem(source));
+    }
+    if (!error.empty()) return false;
+    for (float count : standing.counts)
+      standing.total += count;
+    if (!std::isfinite(standing.total))
+      throw runtime::RunTimeError(runtime::error_number::kOverflow);
+    standing.percents = poll::PercentsShown(standing.counts, standing.total);
+  } catch (const runtime::RunTimeError& e) {
+    if (e.number() == runtime::error_number::kInputPastEnd) {
+      error = path + ": the tally holds fewer than four counts";
+    } else {
+      error = path + ": the door cannot show this tally (" + e.message() + ")";
+    }
+    return false;
+  }
+  path.clear();
+  content.clear();
+  try {
+    if (ReadFile(folder, kVoterListFile, path, content, error)) {
+      TextSource source(content);
+      while (source.Peek() >= 0) {
+        runtime::ReadItem(source);
+        ++standing.voters;
+      }
+    }
+  } catch (const runtime::RunTimeError& e) {
+    error = path + ": the door cannot read this voter list (" + e.message() + ")";
+  }
+  return error.empty();
+}
+
+std::string StandingText(const Standing& standing) {
+  std::array<std::string, 4> counts, percents;
+  size_t count_width = 0, percent_width = 0, name_width = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    counts[i] = Number(standing.counts[i]);
+    percents[i] = Number(standing.percents[i]) + "%";
+    count_width = std::max(count_width, counts[i].size());
+    percent_width = std::max(percent_width, percents[i].size());
+    name_width = std::max(name_width, std::strlen(Standing::kChoiceNames[i]));
+  }
+  std::string text;
+  for (size_t i = 0; i < 4; ++i) {
+    std::string line = Padded(Standing::kChoiceNames[i], name_width, false) + "  " +
+                       Padded(counts[i], count_width, true) + "  " +
+                       Padded(percents[i], percent_width, true) + "  " + Bar(standing.percents[i]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  text += "Total votes: " + Number(standing.total) + "\n";
+  text += "Voters: " + std::to_string(standing.voters) + "\n";
+  return text;
+}
+
+std::string StandingJson(const Standing& standing) {
+  std::string json = "{\"choices\": [";
+  for (size_t i = 0; i < 4; ++i) {
+    if (i > 0) json += ", ";
+    json += "{\"name\": \"" + std::string(Standing::kChoiceNames[i]) +
+            "\", \"count\": " + Number(standing.counts[i]) +
+            ", \"percent\": " + Number(standing.percents[i]) + "}";
+  }
+  json += "], \"total\": " + Number(standing.total) +
+          ", \"voters\": " + std::to_string(standing.voters) + "}\n";
+  return json;
+}
+
+int RunResults(const std::string& folder, bool json) {
+  Standing standing;
+  std::string error;
+  if (!ReadStanding(folder, standing, error)) {
+    Complain("--results: " + error);
+    return 1;
+  }
+  WriteAll(STDOUT_FILENO, json ? StandingJson(standing) : StandingText(standing));
+  return 0;
+}
+
+}  // namespace electa::host

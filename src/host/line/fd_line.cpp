@@ -1,0 +1,172 @@
+#include "host/line/fd_line.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/host_clock.h"
+
+namespace electa::host {
+
+FdLine::FdLine(int read_fd, int write_fd, const volatile sig_atomic_t* hangup)
+    : read_fd_(read_fd), write_fd_(write_fd), hangup_(hangup) {
+  // Both states are saved before either changes: the two may share one open file, whose
+  // flags then look changed through the other.
+  saved_.push_back(std::make_unique<SavedFdState>(read_fd));
+  if (write_fd != read_fd) saved_.push_back(std::make_unique<SavedFdState>(write_fd));
+  for (auto& s : saved_)
+    s->SetNonBlocking();
+  // A terminal as the caller's line passes every byte untouched, both ways.
+  if (saved_[0]->is_terminal()) {
+    saved_[0]->SetRaw();
+  } else if (saved_.size() > 1 && saved_[1]->is_terminal()) {
+    saved_[1]->SetRaw();
+  }
+  struct stat st {};
+  is_socket_ = fstat(write_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  out_.reserve(kOutputCapacity);
+}
+
+FdLine::~FdLine() {
+  // Restored in reverse order of saving, so a shared open file ends as it was found.
+  while (!saved_.empty())
+    saved_.pop_back();
+}
+
+bool FdLine::carrier() const {
+  if (broken_ || (hangup_ && *hangup_)) return false;
+  return !(end_of_input_ && in_.empty());
+}
+
+bool FdLine::TakeByte(uint8_t& byte) {
+  if (in_.empty()) return false;
+  byte = in_.front();
+  in_.pop_front();
+  taken_since_wait_ = true;
+  return true;
+}
+
+bool FdLine::PutByte(uint8_t byte) {
+  // With nobody there the bytes go nowhere, as into a modem without carrier.
+  if (!carrier()) return true;
+  if (pending_output() >= kOutputCapacity) {
+    if (may_write_) WriteSome();
+    if (pending_output() >= kOutputCapacity) return false;
+  }
+  out_.push_back(byte);
+  return true;
+}
+
+platform::ModemInputs FdLine::Inputs() {
+  const bool on = carrier();
+  return {on, on, on, false};
+}
+
+void FdLine::Flush() {
+  may_write_ = true;
+  if (pending_output() > 0) WriteSome();
+  ReadSome();
+}
+
+void FdLine::ReadSome() {
+  if (end_of_input_ || broken_) return;
+  uint8_t chunk[kInputCapacity];
+  while (in_.size() < kInputCapacity) {
+    const ssize_t n = read(read_fd_, chunk, kInputCapacity - in_.size());
+    if (n > 0) {
+      in_.insert(in_.end(), chunk, chunk + n);
+      continue;
+    }
+    if (n == 0) {
+      end_of_input_ = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      // EIO from a pty whose other side closed, ECONNRESET from a socket.
+      broken_ = true;
+    }
+    return;
+  }
+}
+
+void FdLine::WriteSome() {
+  while (pending_output() > 0 && !broken_) {
+    const uint8_t* data = out_.data() + out_sent_;
+    const size_t count = pending_output();
+    // On a socket a broken connection is reported as EPIPE without a signal.
+    const ssize_t n =
+        is_socket_ ? send(write_fd_, data, count, MSG_NOSIGNAL) : write(write_fd_, data, count);
+    if (n > 0) {
+      out_sent_ += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) broken_ = true;
+    may_write_ = false;
+    break;
+  }
+  if (out_sent_ == out_.size() || broken_) {
+    out_.clear();
+    out_sent_ = 0;
+  } else if (out_sent_ > 0) {
+    out_.erase(out_.begin(), out_.begin() + ptrdiff_t(out_sent_));
+    out_sent_ = 0;
+  }
+}
+
+bool FdLine::ReadyForPc() {
+  const bool ready = !in_.empty() && taken_since_wait_;
+  taken_since_wait_ = false;
+  return ready;
+}
+
+void FdLine::AddPollFds(std::vector<pollfd>& fds) {
+  if (broken_) return;
+  // Input is watched only while there is room for it: a hang-up that cannot be read up to
+  // its end of file yet would otherwise wake the waiter again and again.
+  const short in_events = !end_of_input_ && in_.size() < kInputCapacity ? POLLIN : 0;
+  const short out_events = pending_output() > 0 ? POLLOUT : 0;
+  if (read_fd_ == write_fd_) {
+    if (in_events | out_events) fds.push_back({read_fd_, short(in_events | out_events), 0});
+    return;
+  }
+  if (in_events) fds.push_back({read_fd_, in_events, 0});
+  // Watched even with nothing to send: a pipe whose reader left reports an error.
+  fds.push_back({write_fd_, out_events, 0});
+}
+
+void FdLine::PollResult(std::span<const pollfd> fds) {
+  for (const pollfd& p : fds) {
+    if (p.revents == 0) continue;
+    if (p.fd == read_fd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      // A hang-up may come with data still to read; the end of file shows when it is read.
+      ReadSome();
+      if ((p.revents & (POLLHUP | POLLERR)) && in_.size() < kInputCapacity) end_of_input_ = true;
+    }
+    if (p.fd == write_fd_) {
+      if (p.revents & POLLOUT) {
+        may_write_ = true;
+        WriteSome();
+      }
+      if (p.revents & (POLLERR | (p.fd != read_fd_ ? POLLHUP : 0))) broken_ = true;
+      if (p.revents & POLLNVAL) broken_ = true;
+    }
+  }
+}
+
+void FdLine::Drain(int timeout_ms) {
+  const int64_t give_up = HostClock::MonotonicMicros() + int64_t(timeout_ms) * 1000;
+  while (pending_output() > 0 && !broken_) {
+    WriteSome();
+    if (pending_output() == 0 || broken_) break;
+    const int64_t left = give_up - HostClock::MonotonicMicros();
+    if (left <= 0) break;
+    pollfd p{write_fd_, POLLOUT, 0};
+    poll(&p, 1, int(left / 1000) + 1);
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) broken_ = true;
+  }
+}
+
+}  // namespace electa::host

@@ -1,0 +1,60 @@
+#include "host/line/line_opener.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "host/line/codec_line.h"
+#include "host/line/descriptor_line.h"
+#include "host/line/serial_device_line.h"
+#include "host/line/tcp_link.h"
+#include "host/line/telnet_session.h"
+#include "host/line/utf8_codec.h"
+
+namespace electa::host {
+namespace {
+
+std::unique_ptr<StreamLine> OpenConnection(const Link& link, int caller_fd,
+                                           const volatile sig_atomic_t* hangup, int wake_fd,
+                                           std::string& error) {
+  using Ownership = DescriptorLine::Ownership;
+  switch (link.kind) {
+    case Link::Kind::kStdio:
+      return std::make_unique<DescriptorLine>(STDIN_FILENO, STDOUT_FILENO, Ownership::kBorrowed,
+                                              hangup);
+    case Link::Kind::kFd:
+      return std::make_unique<DescriptorLine>(link.fd, link.fd, Ownership::kBorrowed, hangup);
+    case Link::Kind::kTcp: {
+      const int fd = ConnectTcp(link.host, link.port, wake_fd, hangup, error);
+      if (fd < 0) return nullptr;
+      return std::make_unique<DescriptorLine>(fd, fd, Ownership::kOwned, hangup);
+    }
+    case Link::Kind::kListen:
+      if (caller_fd < 0) {
+        error = "no caller came";
+        return nullptr;
+      }
+      return std::make_unique<DescriptorLine>(caller_fd, caller_fd, Ownership::kOwned, hangup);
+    case Link::Kind::kDevice:
+      return SerialDeviceLine::Open(link.path, hangup, error);
+    case Link::Kind::kNone:
+      break;
+  }
+  error = "no line side";
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
+                                           const volatile sig_atomic_t* hangup, int wake_fd,
+                                           std::string& error) {
+  std::unique_ptr<StreamLine> connection = OpenConnection(link, caller_fd, hangup, wake_fd, error);
+  if (!connection || !(link.telnet || link.utf8)) return connection;
+  std::vector<std::unique_ptr<LineCodec>> codecs;
+  if (link.telnet) codecs.push_back(std::make_unique<TelnetSession>());
+  if (link.utf8) codecs.push_back(std::make_unique<Utf8Codec>());
+  return std::make_unique<CodecLine>(std::move(connection), std::move(codecs), hangup);
+}
+
+}  // namespace electa::host

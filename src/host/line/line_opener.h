@@ -1,0 +1,21 @@
+// Opens the stream a LINK names, with the layers its suffixes ask for: telnet nearest the
+// connection, then UTF-8 nearest the door, so the telnet protocol carries UTF-8 text.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "host/line/link.h"
+#include "host/line/stream_line.h"
+
+namespace electa::host {
+
+// `caller_fd` is the connection a listen: link's listener took, owned from here on (-1 for
+// the other kinds). `hangup` is the process's hang-up flag and `wake_fd` its signal wake-up
+// (both may be absent). Null with the reason in `error` when the stream cannot be opened.
+std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
+                                           const volatile sig_atomic_t* hangup, int wake_fd,
+                                           std::string& error);
+
+}  // namespace electa::host

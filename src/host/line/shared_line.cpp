@@ -1,0 +1,46 @@
+#include "host/line/shared_line.h"
+
+namespace electa::host {
+
+class SharedLine::Port : public platform::LineSide {
+ public:
+  explicit Port(SharedLine& shared) : shared_(shared) {}
+
+  bool TakeByte(uint8_t& byte) override {
+    return shared_.owner_ == this && shared_.stream_.TakeByte(byte);
+  }
+  bool PutByte(uint8_t byte) override {
+    Claim();
+    return shared_.stream_.PutByte(byte);
+  }
+  platform::ModemInputs Inputs() override { return shared_.stream_.Inputs(); }
+  void SetOutputs(bool dtr, bool rts) override {
+    if (!shared_.owner_ || shared_.owner_ == this) shared_.stream_.SetOutputs(dtr, rts);
+  }
+  void SetLineSettings(const platform::LineSettings& settings) override {
+    Claim();
+    if (shared_.owner_ == this) shared_.stream_.SetLineSettings(settings);
+  }
+  void Flush() override {
+    // Once per tick is enough, not once per port.
+    const Port* flusher = shared_.owner_ ? shared_.owner_ : shared_.ports_.front().get();
+    if (flusher == this) shared_.stream_.Flush();
+  }
+
+ private:
+  void Claim() {
+    if (!shared_.owner_) shared_.owner_ = this;
+  }
+
+  SharedLine& shared_;
+};
+
+SharedLine::SharedLine(platform::LineSide& stream) : stream_(stream) {}
+SharedLine::~SharedLine() = default;
+
+platform::LineSide* SharedLine::AddPort() {
+  ports_.push_back(std::make_unique<Port>(*this));
+  return ports_.back().get();
+}
+
+}  // namespace electa::host
