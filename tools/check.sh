@@ -4,7 +4,7 @@
 # runs every test in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=N bash tools/check.sh builds and tests N at a time
 
 echo "== source checks"
 bash tools/check_format.sh
