@@ -74,7 +74,7 @@ void WaitWithCarrierCheck(terminal::Door& door, float seconds) {
 }
 
 void InstallCloseDoor(terminal::Door& door, ClosingSteps steps) {
-  door.close_door = [steps = std::move(steps)](terminal::Door& d) { CloseDoor(d, steps); };
+  door.closing = [steps = std::move(steps)](terminal::Door& d) { CloseDoor(d, steps); };
 }
 
 void InstallCloseDoor(terminal::Door& door) {

@@ -11,7 +11,7 @@ namespace electa::door {
 [[noreturn]] void CloseDoor(terminal::Door& door);
 // Waits until `seconds` whole seconds of the clock have passed, watching the carrier.
 void WaitWithCarrierCheck(terminal::Door& door, float seconds);
-// Makes CloseDoor the door's closing sequence (terminal::CloseDoor reaches it).
+// Makes CloseDoor the door's closing sequence (terminal::EndDoor reaches it).
 void InstallCloseDoor(terminal::Door& door);
 
 }  // namespace electa::door

@@ -121,7 +121,7 @@ void RunPoll(terminal::Door& door) {
   } catch (const runtime::RunTimeError&) {
     // Any failure after start-up abandons the poll without a word; the door still closes.
   }
-  terminal::CloseDoor(door);
+  terminal::EndDoor(door);
 }
 
 }  // namespace electa::poll

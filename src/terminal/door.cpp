@@ -12,8 +12,8 @@ int Door::port() const {
   return int(runtime::RoundHalfEven(caller.CommPort));
 }
 
-void CloseDoor(Door& door) {
-  if (door.close_door) door.close_door(door);
+void EndDoor(Door& door) {
+  if (door.closing) door.closing(door);
   // Without a closing sequence (tests of the terminal alone) the program just ends.
   door.rt.End(0);
   __builtin_unreachable();

@@ -86,16 +86,16 @@ struct Door {
   std::string ProgramName;
   std::string ProgramVersion;
 
-  // The door layer's CloseDoor; the terminal's lost-carrier, time-up and sysop paths end
-  // the door through it.
-  std::function<void(Door&)> close_door;
+  // The door layer's CloseDoor, installed at start; EndDoor runs it.
+  std::function<void(Door&)> closing;
 
   bool local() const { return caller.PortSpeed == kLocalPortSpeed; }
   // CommPort rounded as the driver calls want it.
   int port() const;
 };
 
-// Ends the door through the door layer's closing sequence; never returns.
-[[noreturn]] void CloseDoor(Door& door);
+// How the terminal's lost-carrier, time-up, inactivity and sysop paths end the door: through
+// the door layer's CloseDoor (installed in `closing`); never returns.
+[[noreturn]] void EndDoor(Door& door);
 
 }  // namespace electa::terminal

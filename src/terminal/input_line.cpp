@@ -158,7 +158,7 @@ class LineInput {
   [[noreturn]] void KeyboardTimeExpired() {
     std::string text = "Sorry, but your keyboard time has expired!";
     PrintText(door_, text, 1, 1, kWarningColour);
-    CloseDoor(door_);
+    EndDoor(door_);
   }
 
   // The status line shows the clock's hours and minutes and the minutes left: it is drawn

@@ -211,7 +211,7 @@ void CarrierLostSequence(Door& door) {
   LocalPrint(door, "Carrier Dropped...", 1);
   // From here on the call is local: nothing more is sent or read on the port.
   door.caller.PortSpeed = kLocalPortSpeed;
-  CloseDoor(door);
+  EndDoor(door);
 }
 
 void NewLines(Door& door, float count) {

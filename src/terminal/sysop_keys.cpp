@@ -44,7 +44,7 @@ void TogglePaired(Door& door, float& flag, float& other) {
   NewLines(door, 3);
   std::string text = "Sysop requested you return to " + door.startup.BoardName + "...";
   PrintText(door, text, 1, 1, 12);
-  CloseDoor(door);
+  EndDoor(door);
 }
 
 }  // namespace

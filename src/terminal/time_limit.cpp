@@ -84,7 +84,7 @@ void CheckTimeLimit(Door& door, float minutes_left) {
     input.LastTimeWarning = kTimeUp;
     std::string text = "Sorry, but your time is up!";
     PrintText(door, text, 1, 1, kWarningColour);
-    CloseDoor(door);
+    EndDoor(door);
   }
 }
 

@@ -29,7 +29,7 @@ class CloseDoorTest : public ::testing::Test {
   // Ends the door the way every part of it does; the exit code, or -1 if it returned.
   int Close() {
     try {
-      terminal::CloseDoor(f.door);
+      terminal::EndDoor(f.door);
     } catch (const platform::ProgramEnd& end) {
       return end.exit_code;
     }

@@ -299,7 +299,7 @@ TEST(CarrierTest, ALostCarrierClosesTheDoorAfterTheText) {
   DoorFixture f;
   f.OpenRemote();
   bool closed_as_local = false;
-  f.door.close_door = [&closed_as_local](Door& door) { closed_as_local = door.local(); };
+  f.door.closing = [&closed_as_local](Door& door) { closed_as_local = door.local(); };
   f.caller.inputs.dcd = false;
   f.machine.Pump();
   EXPECT_THROW(EmitCodedText(f.door, "Hi"), platform::ProgramEnd);
