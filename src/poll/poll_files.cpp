@@ -15,10 +15,6 @@ namespace {
 
 using runtime::FileMode;
 
-constexpr const char* kVoterListName = "ELECTA.USR";  // for the existence test
-constexpr const char* kVoterListFile = "electa.usr";  // to open it
-constexpr const char* kTallyName = "ELECTA.dat";
-constexpr const char* kTallyFile = "electa.dat";
 constexpr const char* kTallyScratch = "electa.$$$";  // the new tally before it replaces the old
 
 constexpr int kChannel = 1;
@@ -54,18 +50,23 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   return found;
 }
 
-Tally ReadTally(runtime::FileChannels& files, int channel) {
-  Tally tally;
+Tally ReadTallyFile(runtime::FileChannels& files, int channel) {
   files.Open(channel, kTallyFile, FileMode::kInput);
-  for (int i = 0; i < kChoices; ++i)
-    tally.texts[size_t(i)] = files.InputItem(channel);
+  Tally tally = ReadTally([&] { return files.InputItem(channel); });
   files.Close(channel);
-  for (int i = 0; i < kChoices; ++i)
-    tally.counts[size_t(i)] = runtime::ValSingle(tally.texts[size_t(i)]);
   return tally;
 }
 
 }  // namespace
+
+Tally ReadTally(const std::function<std::string()>& next_item) {
+  Tally tally;
+  for (int i = 0; i < kChoices; ++i)
+    tally.texts[size_t(i)] = next_item();
+  for (int i = 0; i < kChoices; ++i)
+    tally.counts[size_t(i)] = runtime::ValSingle(tally.texts[size_t(i)]);
+  return tally;
+}
 
 std::string VoterListLine(const std::string& user_name) {
   const std::string name = ListedForm(user_name);
@@ -87,7 +88,7 @@ bool HasVoted(terminal::Door& door, const std::string& user_name) {
 
 Tally LoadTally(terminal::Door& door) {
   if (!Exists(door, kTallyName)) return Tally{};
-  return ReadTally(door.rt.files(), kChannel);
+  return ReadTallyFile(door.rt.files(), kChannel);
 }
 
 Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) {
@@ -100,7 +101,7 @@ Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) 
     files.Open(kChannel, kVoterListFile, FileMode::kInput);
     const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
     files.Close(kChannel);
-    Tally tally = Exists(door, kTallyName) ? ReadTally(files, kChannel) : Tally{};
+    Tally tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel) : Tally{};
     if (!listed_meanwhile) {
       // The new tally is made and on the disk before the name is listed, and the rename that
       // puts it in place follows the listing at once: a door killed in between leaves a

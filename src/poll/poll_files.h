@@ -1,10 +1,12 @@
-// The poll's two data files in the door's working folder: the voter list "ELECTA.USR" (one
-// caller's full name in capitals per line, in order of voting) and the tally "ELECTA.dat"
-// (four lines: the counts for VOSK, MARRICK, DELMA and Undecided).
+// The poll's two data files in the door's working folder (named in poll_definition.h): the
+// voter list and the tally.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+
+#include "poll/poll_definition.h"
 
 namespace electa::terminal {
 struct Door;
@@ -12,12 +14,15 @@ struct Door;
 
 namespace electa::poll {
 
-constexpr int kChoices = 4;
-
 struct Tally {
   std::array<std::string, kChoices> texts{"0", "0", "0", "0"};  // the lines as read
-  std::array<float, kChoices> counts{0, 0, 0, 0};
+  Counts counts{0, 0, 0, 0};
 };
+
+// The tally from the file's items as `next_item` reads them one after another: the door
+// reads through its file channel, `--results` from the file's bytes, both by this rule.
+// Fewer than kChoices items is the reader's error 62.
+Tally ReadTally(const std::function<std::string()>& next_item);
 
 // Whether `user_name` is listed; the whole file is always read.
 bool HasVoted(terminal::Door& door, const std::string& user_name);

@@ -1,11 +1,10 @@
 #include "poll/run_poll.h"
 
 #include "door/door_startup.h"
+#include "poll/poll_definition.h"
 #include "poll/poll_files.h"
 #include "poll/title_art.h"
-#include "runtime/arithmetic.h"
 #include "runtime/number_text.h"
-#include "runtime/rounding.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -42,11 +41,9 @@ void PollSequence(terminal::Door& door) {
 
   const bool already_voted = HasVoted(door, door.caller.UserName);
   Tally tally = LoadTally(door);
-  float total = tally.counts[0];
-  for (int i = 1; i < kChoices; ++i)
-    total += tally.counts[size_t(i)];
+  const float total = TotalVotes(tally.counts);
   std::string results_line = BuildResultsLine(PercentsShown(tally.counts, total), total);
-  std::string title_line = door.startup.BoardName + " President Election Poll";
+  std::string title_line = door.startup.BoardName + kTitleAfterBoardName;
 
   terminal::CenterNextLine(door, title_line);
   Print(door, title_line, kBright);
@@ -66,48 +63,38 @@ void PollSequence(terminal::Door& door) {
     Print(door, title_line, kBright);  // keeps the indentation it was given above
     Print(door, upper_rule, kLightBlue);
     terminal::NewLines(door, 2);
-    Print(door, "Cast your vote for one of the following candidates:", kYellow);
+    Print(door, kQuestion, kYellow);
     terminal::NewLines(door, 1);
-    for (const char* choice : {"1> VOSK", "2> MARRICK", "3> DELMA", "4> UNDECIDED"})
-      Print(door, choice, kLightGreen);
+    for (const Choice& c : kChoiceList) {
+      std::string line = std::string(1, c.key) + "> " + c.ballot_name;
+      Print(door, line, kLightGreen);
+    }
     terminal::NewLines(door, 1);
     int choice = 0;
     while (choice == 0) {
-      door.startup.AllowedKeys = "1234";
-      terminal::InputLine(door, "Enter candidates number: ", 0, 1, kYellow);
-      const std::string& answer = door.input.InputText;
-      for (int i = 1; i <= kChoices && choice == 0; ++i) {
-        if (answer == std::to_string(i)) choice = i;
-      }
+      door.startup.AllowedKeys = BallotKeys();
+      terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow);
+      choice = ChoiceForAnswer(door.input.InputText);
     }
     terminal::NewLines(door, 1);
     Print(door, title_line, kLightBlue);
     terminal::NewLines(door, 1);
-    Print(door, "                          Thanks you for your vote!", kYellow);
+    Print(door, kThanks, kYellow);
     terminal::NewLines(door, 1);
     StoreVote(door, door.caller.UserName, choice);
   }
-  Print(door, "                   The results will be updated each log-on!", kBright);
+  Print(door, kLastLine, kBright);
   terminal::NewLines(door, 1);
 }
 
 }  // namespace
 
-std::array<float, 4> PercentsShown(const std::array<float, 4>& counts, float total) {
-  std::array<float, 4> percents{0, 0, 0, 0};
-  for (size_t i = 0; i < counts.size(); ++i) {
-    if (counts[i] < 1) continue;
-    const float share = runtime::Divide(counts[i], total);
-    const float percent = share * 100.0f;
-    percents[i] = float(runtime::CInt(percent));
-  }
-  return percents;
-}
-
-std::string BuildResultsLine(const std::array<float, 4>& p, float total) {
-  using runtime::Str;
-  return "VOSK:@X0B" + Str(p[0]) + "%@X0F  Marrick:@X0B" + Str(p[1]) + "%@X0F  Delma:@X0B" +
-         Str(p[2]) + "%@X0F  Undecided:@X0B" + Str(p[3]) + "%@X0F  Total Votes:@X0B" + Str(total);
+std::string BuildResultsLine(const Counts& percents, float total) {
+  std::string line;
+  for (size_t i = 0; i < kChoiceList.size(); ++i)
+    line += std::string(i == 0 ? "" : "  ") + kChoiceList[i].results_name + ":@X0B" +
+            runtime::Str(percents[i]) + "%@X0F";
+  return line + "  Total Votes:@X0B" + runtime::Str(total);
 }
 
 void RunPoll(terminal::Door& door) {

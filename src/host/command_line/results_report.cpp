@@ -14,17 +14,13 @@
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
-#include "poll/run_poll.h"
-#include "runtime/number_rule.h"
+#include "poll/poll_definition.h"
+#include "poll/poll_files.h"
 #include "runtime/run_time_error.h"
 #include "runtime/sequential_reader.h"
 
 namespace electa::host {
 namespace {
-
-// The names the door opens its files by.
-constexpr char kTallyFile[] = "electa.dat";
-constexpr char kVoterListFile[] = "electa.usr";
 
 // A bar of this many blocks is 100 per cent.
 constexpr int kBarWidth = 40;
@@ -103,14 +99,12 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
   }
   std::string path, content;
   try {
-    if (ReadFile(folder, kTallyFile, path, content, error)) {
+    if (ReadFile(folder, poll::kTallyFile, path, content, error)) {
       TextSource source(content);
-      for (float& count : standing.counts)
-        count = runtime::ValSingle(runtime::ReadItem(source));
+      standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }).counts;
     }
     if (!error.empty()) return false;
-    for (float count : standing.counts)
-      standing.total += count;
+    standing.total = poll::TotalVotes(standing.counts);
     if (!std::isfinite(standing.total))
       throw runtime::RunTimeError(runtime::error_number::kOverflow);
     standing.percents = poll::PercentsShown(standing.counts, standing.total);
@@ -125,7 +119,7 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
   path.clear();
   content.clear();
   try {
-    if (ReadFile(folder, kVoterListFile, path, content, error)) {
+    if (ReadFile(folder, poll::kVoterListFile, path, content, error)) {
       TextSource source(content);
       while (source.Peek() >= 0) {
         runtime::ReadItem(source);
@@ -139,18 +133,18 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
 }
 
 std::string StandingText(const Standing& standing) {
-  std::array<std::string, 4> counts, percents;
+  std::array<std::string, poll::kChoices> counts, percents;
   size_t count_width = 0, percent_width = 0, name_width = 0;
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < poll::kChoices; ++i) {
     counts[i] = Number(standing.counts[i]);
     percents[i] = Number(standing.percents[i]) + "%";
     count_width = std::max(count_width, counts[i].size());
     percent_width = std::max(percent_width, percents[i].size());
-    name_width = std::max(name_width, std::strlen(Standing::kChoiceNames[i]));
+    name_width = std::max(name_width, std::strlen(poll::kChoiceList[i].name));
   }
   std::string text;
-  for (size_t i = 0; i < 4; ++i) {
-    std::string line = Padded(Standing::kChoiceNames[i], name_width, false) + "  " +
+  for (size_t i = 0; i < poll::kChoices; ++i) {
+    std::string line = Padded(poll::kChoiceList[i].name, name_width, false) + "  " +
                        Padded(counts[i], count_width, true) + "  " +
                        Padded(percents[i], percent_width, true) + "  " + Bar(standing.percents[i]);
     line.erase(line.find_last_not_of(' ') + 1);
@@ -163,9 +157,9 @@ std::string StandingText(const Standing& standing) {
 
 std::string StandingJson(const Standing& standing) {
   std::string json = "{\"choices\": [";
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < poll::kChoices; ++i) {
     if (i > 0) json += ", ";
-    json += "{\"name\": \"" + std::string(Standing::kChoiceNames[i]) +
+    json += "{\"name\": \"" + std::string(poll::kChoiceList[i].name) +
             "\", \"count\": " + Number(standing.counts[i]) +
             ", \"percent\": " + Number(standing.percents[i]) + "}";
   }

@@ -1,24 +1,23 @@
 // `electa --results [FOLDER] [--json]`: the poll's standing from its data files, for the
 // sysop at a shell prompt and for scripts, without running the door.
 //
-// The files are read as the door reads them: the same names found without regard to case
-// ("electa.dat", "electa.usr"), the door's item reader and number rule, and the door's own
-// percentage rule. Missing files are an empty poll, as for the door; a tally the door could
-// not read either is an error.
+// The files are read as the door reads them: the same names found without regard to case,
+// the poll's own tally reader and percentage rule, the door's item reader. Missing files are an
+// empty poll, as for the door; a tally the door could not read either is an error.
 #pragma once
 
-#include <array>
 #include <string>
+
+#include "poll/poll_definition.h"
 
 namespace electa::host {
 
+// The choices are poll::kChoiceList's, in its order.
 struct Standing {
-  static constexpr std::array<const char*, 4> kChoiceNames = {"VOSK", "MARRICK", "DELMA",
-                                                              "Undecided"};
-  std::array<float, 4> counts{};
-  std::array<float, 4> percents{};  // as the title screen shows them
-  float total = 0;                  // the four counts added in order, in single precision
-  long voters = 0;                  // items in the voter list
+  poll::Counts counts{};
+  poll::Counts percents{};  // as the title screen shows them
+  float total = 0;          // poll::TotalVotes
+  long voters = 0;          // items in the voter list
 };
 
 // False with the message in `error` when the files cannot be read as the door reads them.
