@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/bbs_type.h"
+#include "door/drop_file_kinds.h"
 #include "door/drop_file_lines.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
 #include "lowlevel/dos/dos_services.h"
 #include "platform/dos_path.h"
 #include "platform/machine.h"
+#include "platform/text_colours.h"
 #include "runtime/console.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
@@ -36,8 +37,8 @@ constexpr WindowFrame kCallerWindow{1, 1, 1, 23, 80};
 constexpr WindowFrame kStatusWindow{2, 24, 1, 25, 80};
 constexpr int kVideoPage = 0;
 
-constexpr int kMessageColour = 12;  // light red
-constexpr int kExampleColour = 14;  // yellow
+constexpr int kMessageColour = platform::kLightRed;
+constexpr int kExampleColour = platform::kYellow;
 constexpr string_view kExampleRemote =
     "Example: DOOR DOORCONF.CFG        (for local or remote use)";
 constexpr string_view kExampleLocal = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
@@ -53,7 +54,7 @@ constexpr int16_t kDosNoMoreFiles = 18;
 constexpr int16_t kSharingRetries = 5;
 constexpr int16_t kSharingDelay = 2;
 
-constexpr float kInputColour = 11;
+constexpr float kInputColour = platform::kLightCyan;
 constexpr float kInactivitySeconds = 300;
 constexpr float kLineBreaksAfterPrint = 1;
 constexpr float kBellAfterPrint = 0;
@@ -86,19 +87,9 @@ void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
   door.rt.End(0);
 }
 
-// The first blank of the tail ends the name and stays with it: DOS ignores a blank at the
-// end of a name, and the not-found message shows the name as taken.
-std::string TakeConfigurationName(std::string& tail) {
-  const size_t blank = tail.find(' ');
-  const size_t length = blank == kAbsent ? tail.size() : blank + 1;
-  std::string name = tail.substr(0, length);
-  tail = CutOut(tail, 1, int64_t(length));
-  return name;
-}
-
 void CheckConfigurationName(terminal::Door& door, const std::string& name) {
   if (name.empty()) EndWithMessage(door, "No configuration file given!", true);
-  if (name == bbs_type::kLocal) {
+  if (name == kLocalBbsType) {
     EndWithMessage(door, "Must still include a configuration file for local mode use!", true);
   }
   if (FileExists(door.machine, name) == 0) {
@@ -124,25 +115,10 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
   }
 }
 
-bool EndsWith(string_view text, string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// From the end of the drop file's name, as written: only capitals count.
+// From the name of the drop file, as written: only capitals count.
 void BbsTypeFromDropFile(terminal::StartupState& s) {
-  const std::string& path = s.DropFilePath;
-  if (EndsWith(path, "PCBOARD.SYS")) s.BbsType = bbs_type::kPcb14;
-  if (EndsWith(path, "DOOR.SYS")) s.BbsType = bbs_type::kDoorSys;
-  if (EndsWith(path, "CALLINFO.BBS")) s.BbsType = bbs_type::kWildcat;
-  if (path.find("DORINFO") != kAbsent) s.BbsType = bbs_type::kRbbs;
-}
-
-// The keyword's first occurrence cut out of the tail; false when it is not there.
-bool TakeKeyword(std::string& tail, string_view keyword) {
-  const size_t p = tail.find(keyword);
-  if (p == kAbsent) return false;
-  tail = CutOut(tail, int64_t(p) + 1, int64_t(p + keyword.size()));
-  return true;
+  const string_view kind = BbsTypeFromName(s.DropFilePath);
+  if (!kind.empty()) s.BbsType = kind;
 }
 
 // A keyword and its value up to the next blank, cut out with that blank; `option` gets the
@@ -197,7 +173,7 @@ void DoorStartup(terminal::Door& door) {
   DefineDoorWindow(door, kCallerWindow);
   DefineDoorWindow(door, kStatusWindow);
   door.CurrentWindow = kCallerWindow.number;
-  door.startup.BbsType = bbs_type::kPcb14;
+  door.startup.BbsType = kDefaultBbsType;
 
   std::string tail = NormalisedTail(door.rt.CommandTail());
   const std::string configuration_name = TakeConfigurationName(tail);
@@ -220,19 +196,43 @@ std::string NormalisedTail(const std::string& command_tail) {
 
 void ReadCommandOptions(terminal::Door& door, std::string& tail) {
   terminal::StartupState& s = door.startup;
-  s.IrqOptionText.clear();
-  s.AddrOptionText.clear();
-  TakeOption(tail, "IRQ=", s.IrqOptionText);
-  TakeOption(tail, "ADDR=&H", s.AddrOptionText);
-  if (TakeKeyword(tail, "PS2")) door.lib.serial().CommUsePs2Ports();
+  CommandOptions options = TakeCommandOptions(tail);
+  s.IrqOptionText = std::move(options.irq_option_text);
+  s.AddrOptionText = std::move(options.addr_option_text);
+  if (options.ps2) door.lib.serial().CommUsePs2Ports();
+  s.LockedBaud = options.locked_baud;
+  if (!options.bbs_type.empty()) s.BbsType = options.bbs_type;
+}
+
+CommandOptions TakeCommandOptions(std::string& tail) {
+  CommandOptions options;
+  TakeOption(tail, "IRQ=", options.irq_option_text);
+  TakeOption(tail, "ADDR=&H", options.addr_option_text);
+  options.ps2 = TakeKeyword(tail, "PS2");
   constexpr string_view kLocked = "LOCKED:";
   std::string locked;
-  s.LockedBaud = TakeOption(tail, kLocked, locked) ? LockedRate(locked.substr(kLocked.size())) : 0;
-  // The last kind present wins, whatever the order on the command line.
-  for (string_view kind : {bbs_type::kLocal, bbs_type::kPcb121, bbs_type::kPcb122,
-                           bbs_type::kDoorSys, bbs_type::kRbbs, bbs_type::kWildcat}) {
-    if (TakeKeyword(tail, kind)) s.BbsType = kind;
+  if (TakeOption(tail, kLocked, locked)) {
+    options.locked_baud = LockedRate(locked.substr(kLocked.size()));
   }
+  options.bbs_type = TakeKindOptions(tail);
+  return options;
+}
+
+// The first blank of the tail ends the name and stays with it: DOS ignores a blank at the
+// end of a name, and the not-found message shows the name as taken.
+std::string TakeConfigurationName(std::string& tail) {
+  const size_t blank = tail.find(' ');
+  const size_t length = blank == kAbsent ? tail.size() : blank + 1;
+  std::string name = tail.substr(0, length);
+  tail = CutOut(tail, 1, int64_t(length));
+  return name;
+}
+
+bool TakeKeyword(std::string& tail, string_view keyword) {
+  const size_t p = tail.find(keyword);
+  if (p == kAbsent) return false;
+  tail = CutOut(tail, int64_t(p) + 1, int64_t(p + keyword.size()));
+  return true;
 }
 
 int16_t FileExists(platform::Machine& machine, const std::string& name) {

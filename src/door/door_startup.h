@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace electa::platform {
 class Machine;
@@ -22,11 +23,29 @@ void DoorStartup(terminal::Door& door);
 // at the first carriage return or zero byte.
 std::string NormalisedTail(const std::string& command_tail);
 
+// The configuration name cut from the front of the normalised tail: up to and with its
+// first blank, or the whole tail.
+std::string TakeConfigurationName(std::string& tail);
+
 // The options of the tail (what is left after the configuration name), each keyword found
 // anywhere and cut out before the next is looked for: IRQ=, ADDR=&H, PS2, LOCKED:, then the
-// board kinds LOCAL, PCB121, PCB122, DOORSYS, RBBS and WILDCAT, the last of which present
-// sets BbsType. `tail` keeps what no keyword took.
+// kind options of the drop-file kinds, the last of which present names the kind. `tail`
+// keeps what no keyword took.
+struct CommandOptions {
+  std::string irq_option_text;   // keyword and value, or empty
+  std::string addr_option_text;  // the same
+  bool ps2 = false;
+  int32_t locked_baud = 0;  // 0 when absent
+  std::string bbs_type;     // empty when no kind option is there
+};
+CommandOptions TakeCommandOptions(std::string& tail);
+// TakeCommandOptions applied to the door: the option texts, the PS/2 port table, the locked
+// rate, and BbsType when an option names a kind.
 void ReadCommandOptions(terminal::Door& door, std::string& tail);
+
+// The keyword's first occurrence, found anywhere, cut out of the tail; false when it is not
+// there.
+bool TakeKeyword(std::string& tail, std::string_view keyword);
 
 // -1 when a directory entry of any kind matches the name, 0 only when DOS answers "file not
 // found" (2) or "no more files" (18).

@@ -13,10 +13,9 @@ namespace electa::door {
 namespace {
 
 constexpr int32_t kLockedSpeed = 19200;
-constexpr float kOn = -1;
 
 float YesFlag(const std::string& value) {
-  return value == "Y" ? kOn : 0;
+  return value == "Y" ? terminal::kFlagOn : terminal::kFlagOff;
 }
 
 }  // namespace

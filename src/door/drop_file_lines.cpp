@@ -7,6 +7,7 @@
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
 #include "runtime/sequential_reader.h"
+#include "terminal/caller_record.h"
 
 namespace electa::door {
 namespace {
@@ -162,7 +163,7 @@ std::string NumberForm(double value) {
 }
 
 std::string YesNo(float flag) {
-  return flag == -1 ? "Y" : "N";
+  return flag == terminal::kFlagOn ? "Y" : "N";
 }
 
 }  // namespace electa::door

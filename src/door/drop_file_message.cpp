@@ -1,6 +1,7 @@
 #include "door/drop_file_message.h"
 
 #include "platform/machine.h"
+#include "platform/text_colours.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -8,9 +9,6 @@
 
 namespace electa::door {
 namespace {
-
-constexpr float kLightRed = 12;
-constexpr float kBlack = 0;
 
 // On the local screen, and on the console copy for a door that has no local screen.
 void ShowWithConsoleCopy(terminal::Door& door, const std::string& message) {
@@ -23,7 +21,7 @@ void ShowWithConsoleCopy(terminal::Door& door, const std::string& message) {
 }  // namespace
 
 void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
-  terminal::LocalColor(door, kLightRed, kBlack);
+  terminal::LocalColor(door, platform::kLightRed, platform::kBlack);
   ShowWithConsoleCopy(door, message);
 }
 

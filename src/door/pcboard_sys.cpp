@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "door/bbs_type.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
@@ -63,8 +62,8 @@ std::string FlagText(float flag) {
 
 std::string SysopFlagLetter(float sysop_next, float exit_to_dos) {
   std::string letter = " ";
-  if (sysop_next == -1) letter = "N";
-  if (exit_to_dos == -1) letter = "X";
+  if (sysop_next == terminal::kFlagOn) letter = "N";
+  if (exit_to_dos == terminal::kFlagOn) letter = "X";
   return letter;
 }
 
@@ -73,8 +72,6 @@ std::string SysopFlagLetter(float sysop_next, float exit_to_dos) {
 namespace {
 
 using namespace pcboard_sys;
-
-constexpr float kOn = -1;
 
 std::string TrimRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -134,8 +131,8 @@ void WriteBoardFlags(const terminal::CallerRecord& caller, std::string& record, 
 }
 
 void ReadSysopFlag(terminal::CallerRecord& caller, const std::string& letter) {
-  if (letter == "N") caller.SysopNext = kOn;
-  if (letter == "X") caller.ExitToDos = kOn;
+  if (letter == "N") caller.SysopNext = terminal::kFlagOn;
+  if (letter == "X") caller.ExitToDos = terminal::kFlagOn;
 }
 
 // Record 1 read, changed and written back in place, on a free channel.
@@ -159,17 +156,14 @@ void PatchRecord(terminal::Door& door, Patch patch) {
 }  // namespace
 
 void ReadPcboardSys12(terminal::Door& door, const std::string& irq_option_text,
-                      const std::string& addr_option_text) {
+                      const std::string& addr_option_text, const std::string& port_name) {
   BeginDropFileReading(door);
   const std::string record = ReadRecordOrEnd(door);
   terminal::CallerRecord& caller = door.caller;
 
   caller.PortSpeed = LocalSpeed(record, v12::kSpeed) ? terminal::kLocalPortSpeed
                                                      : WholeTextNumberAt(record, v12::kSpeed);
-  // The 12.x record names no port: the kind on the command line does.
-  const std::string& kind = door.startup.BbsType;
-  if (kind == bbs_type::kPcb121) caller.PortName = "COM1:";
-  if (kind == bbs_type::kPcb122) caller.PortName = "COM2:";
+  caller.PortName = port_name;
   caller.CommPort = caller.PortName == "COM1:" ? 1 : 2;
   caller.UserRecordNumber = Int16(record, v12::kUserRecord);
   caller.UserName = TrimRight(Text(record, v12::kUserName));

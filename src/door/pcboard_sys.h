@@ -91,8 +91,9 @@ std::string SysopFlagLetter(float sysop_next, float exit_to_dos);
 
 }  // namespace pcboard_sys
 
+// The 12.x record names no port: `port_name` ("COM1:" or "COM2:") comes from the kind.
 void ReadPcboardSys12(terminal::Door& door, const std::string& irq_option_text,
-                      const std::string& addr_option_text);
+                      const std::string& addr_option_text, const std::string& port_name);
 void ReadPcboardSys14(terminal::Door& door, const std::string& irq_option_text,
                       const std::string& addr_option_text);
 

@@ -2,15 +2,10 @@
 
 #include <cmath>
 
-#include "door/bbs_type.h"
-#include "door/call_info.h"
 #include "door/door_startup.h"
-#include "door/door_sys.h"
-#include "door/dor_info.h"
+#include "door/drop_file_kinds.h"
 #include "door/drop_file_message.h"
-#include "door/local_logon.h"
 #include "door/open_comm_port.h"
-#include "door/pcboard_sys.h"
 #include "runtime/clock.h"
 #include "runtime/rounding.h"
 #include "runtime/run_time_error.h"
@@ -29,22 +24,8 @@ constexpr float kCallerForeground = 7;
 }  // namespace
 
 void ReadDropFile(terminal::Door& door) {
-  const std::string& kind = door.startup.BbsType;
-  const std::string& irq = door.startup.IrqOptionText;
-  const std::string& addr = door.startup.AddrOptionText;
-  if (kind == bbs_type::kLocal) {
-    LocalLogon(door);
-  } else if (bbs_type::IsPcb12(kind)) {
-    ReadPcboardSys12(door, irq, addr);
-  } else if (kind == bbs_type::kPcb14) {
-    ReadPcboardSys14(door, irq, addr);
-  } else if (kind == bbs_type::kDoorSys) {
-    ReadDoorSys(door, irq, addr);
-  } else if (kind == bbs_type::kRbbs) {
-    ReadDorInfo(door, irq, addr);
-  } else if (kind == bbs_type::kWildcat) {
-    ReadCallInfo(door, irq, addr);
-  }
+  const DropFileKind* kind = FindDropFileKind(door.startup.BbsType);
+  if (kind != nullptr) kind->read(door, door.startup.IrqOptionText, door.startup.AddrOptionText);
 }
 
 void StartCallerRecord(terminal::Door& door) {

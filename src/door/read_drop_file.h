@@ -13,8 +13,7 @@ struct Door;
 
 namespace electa::door {
 
-// LocalLogon for "LOCAL", else ReadPcboardSys12 ("PCB12..."), ReadPcboardSys14 ("PCB14"),
-// ReadDoorSys ("DOORSYS"), ReadDorInfo ("RBBS") or ReadCallInfo ("WILDCAT"), each given
+// The reader of BbsType's row of the drop-file kinds (the local log-on for "LOCAL"), given
 // IrqOptionText and AddrOptionText.
 void ReadDropFile(terminal::Door& door);
 

@@ -72,6 +72,10 @@ struct CallerRecord {
   float ExitToDos = 0;
 };
 
+// A board flag's values, as the record and the drop files hold them.
+constexpr float kFlagOn = -1;
+constexpr float kFlagOff = 0;
+
 // PortSpeed's value for a local call.
 constexpr int32_t kLocalPortSpeed = 1;
 

@@ -20,7 +20,7 @@ namespace electa::terminal {
 
 // What start-up sets and the rest of the run reads.
 struct StartupState {
-  std::string BbsType;  // "PCB14", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "LOCAL"
+  std::string BbsType;  // the drop-file kind: a row of door/drop_file_kinds.h
   std::string DropFilePath;
   std::string BoardName;
   std::string SysopFirstName;

@@ -8,7 +8,6 @@
 #include <climits>
 #include <string>
 
-#include "door/bbs_type.h"
 #include "door_run.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
@@ -110,18 +109,19 @@ TEST(DoorStartupTest, TheKindOfBoardComesFromTheDropFileNameAndTheOptions) {
     const char* options;
     std::string_view kind;
   } kCases[] = {
-      {"C:\\PCB\\PCBOARD.SYS", "", bbs_type::kPcb14},
-      {"C:\\BBS\\DOOR.SYS", "", bbs_type::kDoorSys},
-      {"C:\\WC\\CALLINFO.BBS", "", bbs_type::kWildcat},
-      {"C:\\RBBS\\DORINFO1.DEF", "", bbs_type::kRbbs},
-      {"DORINFO2", "", bbs_type::kRbbs},
-      {"C:\\BBS\\door.sys", "", bbs_type::kPcb14},  // only capitals name a kind
-      {"C:\\WC\\CALLINFO.BBS", "DOORSYS", bbs_type::kDoorSys},
-      {"C:\\BBS\\DOOR.SYS", "RBBS DOORSYS", bbs_type::kRbbs},
-      {"C:\\BBS\\DOOR.SYS", "doorsys rbbs", bbs_type::kRbbs},
-      {"C:\\BBS\\DOOR.SYS", "LOCAL PCB121", bbs_type::kPcb121},
-      {"C:\\PCB\\PCBOARD.SYS", "pcb122", bbs_type::kPcb122},
-      {"C:\\BBS\\DOOR.SYS", "XWILDCATX", bbs_type::kWildcat},  // found inside a word
+      {"C:\\PCB\\PCBOARD.SYS", "", "PCB14"},
+      {"C:\\BBS\\DOOR.SYS", "", "DOORSYS"},
+      {"C:\\WC\\CALLINFO.BBS", "", "WILDCAT"},
+      {"C:\\RBBS\\DORINFO1.DEF", "", "RBBS"},
+      {"DORINFO2", "", "RBBS"},
+      {"C:\\DORINFO\\CALLINFO.BBS", "", "RBBS"},  // DORINFO anywhere outranks the end
+      {"C:\\BBS\\door.sys", "", "PCB14"},         // only capitals name a kind
+      {"C:\\WC\\CALLINFO.BBS", "DOORSYS", "DOORSYS"},
+      {"C:\\BBS\\DOOR.SYS", "RBBS DOORSYS", "RBBS"},
+      {"C:\\BBS\\DOOR.SYS", "doorsys rbbs", "RBBS"},
+      {"C:\\BBS\\DOOR.SYS", "LOCAL PCB121", "PCB121"},
+      {"C:\\PCB\\PCBOARD.SYS", "pcb122", "PCB122"},
+      {"C:\\BBS\\DOOR.SYS", "XWILDCATX", "WILDCAT"},  // found inside a word
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.drop_file) + " / " + c.options);

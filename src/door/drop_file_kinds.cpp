@@ -1,0 +1,86 @@
+#include "door/drop_file_kinds.h"
+
+#include "door/call_info.h"
+#include "door/door_startup.h"
+#include "door/door_sys.h"
+#include "door/dor_info.h"
+#include "door/local_logon.h"
+#include "door/pcboard_sys.h"
+#include "terminal/door.h"
+
+namespace electa::door {
+namespace {
+
+// The local log-on opens no port: the option texts have nothing to go to.
+void LogOnLocally(terminal::Door& door, const std::string&, const std::string&) {
+  LocalLogon(door);
+}
+// The 12.x record names no port: the option that chose the layout does.
+void ReadPcboardSys121(terminal::Door& door, const std::string& irq, const std::string& addr) {
+  ReadPcboardSys12(door, irq, addr, "COM1:");
+}
+void ReadPcboardSys122(terminal::Door& door, const std::string& irq, const std::string& addr) {
+  ReadPcboardSys12(door, irq, addr, "COM2:");
+}
+
+using enum NameMatch;
+
+constexpr DropFileKind kKinds[] = {
+    {"PCB14", "PCBOARD.SYS", kAtEnd, "", ReadPcboardSys14, WritePcboardSys14},
+    {"LOCAL", "", kNone, "LOCAL", LogOnLocally, nullptr},
+    {"PCB121", "", kNone, "PCB121", ReadPcboardSys121, WritePcboardSys12},
+    {"PCB122", "", kNone, "PCB122", ReadPcboardSys122, WritePcboardSys12},
+    {"DOORSYS", "DOOR.SYS", kAtEnd, "DOORSYS", ReadDoorSys, WriteDoorSys},
+    {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo},  // DORINFO1.DEF ...
+    {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo},
+};
+
+constexpr bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Two names at the end where one ends the other would make the row order decide.
+constexpr bool EndNamesApart() {
+  for (const DropFileKind& a : kKinds) {
+    for (const DropFileKind& b : kKinds) {
+      if (&a == &b || a.name_match != kAtEnd || b.name_match != kAtEnd) continue;
+      if (EndsWith(a.name, b.name)) return false;
+    }
+  }
+  return true;
+}
+static_assert(EndNamesApart());
+
+}  // namespace
+
+std::span<const DropFileKind> DropFileKinds() {
+  return kKinds;
+}
+
+const DropFileKind* FindDropFileKind(std::string_view bbs_type) {
+  for (const DropFileKind& kind : kKinds) {
+    if (kind.bbs_type == bbs_type) return &kind;
+  }
+  return nullptr;
+}
+
+std::string_view BbsTypeFromName(std::string_view path) {
+  std::string_view at_end;
+  for (const DropFileKind& kind : kKinds) {
+    if (kind.name_match == kAnywhere && path.find(kind.name) != std::string_view::npos) {
+      return kind.bbs_type;
+    }
+    if (kind.name_match == kAtEnd && EndsWith(path, kind.name)) at_end = kind.bbs_type;
+  }
+  return at_end;
+}
+
+std::string_view TakeKindOptions(std::string& tail) {
+  std::string_view chosen;
+  for (const DropFileKind& kind : kKinds) {
+    if (!kind.option.empty() && TakeKeyword(tail, kind.option)) chosen = kind.bbs_type;
+  }
+  return chosen;
+}
+
+}  // namespace electa::door

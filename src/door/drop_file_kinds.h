@@ -1,0 +1,56 @@
+// The kinds of drop file the door serves, one row each: the BbsType it goes by, the name of
+// the drop file that implies it, the door option that chooses it, its reader and its writer.
+// Start-up settles BbsType from the name and the options, then runs the row's reader; the
+// door's end runs the row's writer. A new kind is one row here and its own reader and writer.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace electa::terminal {
+struct Door;
+}
+
+namespace electa::door {
+
+// Fills the caller record from the drop file (or, for a local call, from the keyboard) and
+// opens the port; the two texts are IrqOptionText and AddrOptionText, for OpenCommPort.
+using DropFileReader = void (*)(terminal::Door& door, const std::string& irq_option_text,
+                                const std::string& addr_option_text);
+// Brings the drop file up to date from the caller record at the door's end.
+using DropFileWriter = void (*)(terminal::Door& door);
+
+enum class NameMatch {
+  kNone,      // no name implies the kind
+  kAtEnd,     // the drop file's path ends in `name`
+  kAnywhere,  // `name` stands anywhere in the path; this outranks a match at the end
+};
+
+struct DropFileKind {
+  std::string_view bbs_type;
+  std::string_view name;  // in capitals: the name as written, case and all, must hold it
+  NameMatch name_match;
+  std::string_view option;  // empty: no option chooses it
+  DropFileReader read;
+  DropFileWriter write;  // null: nothing is written back
+};
+
+// The kind when neither the name nor an option names one.
+inline constexpr std::string_view kDefaultBbsType = "PCB14";
+inline constexpr std::string_view kLocalBbsType = "LOCAL";
+
+// Every row, in the order the options are looked for in the command tail.
+std::span<const DropFileKind> DropFileKinds();
+// The row of a BbsType; null for none.
+const DropFileKind* FindDropFileKind(std::string_view bbs_type);
+
+// The BbsType the drop file's path implies, or empty when it implies none. No two names at
+// the end are the end of one another, so at most one of them matches.
+std::string_view BbsTypeFromName(std::string_view path);
+
+// The kind options of the tail, each cut out at its first occurrence, found anywhere (also
+// inside a longer word), in table order; the BbsType of the last one present, or empty.
+std::string_view TakeKindOptions(std::string& tail);
+
+}  // namespace electa::door
