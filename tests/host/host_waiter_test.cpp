@@ -6,9 +6,14 @@
 
 #include <csignal>
 
+#include "host/line/codec_line.h"
+#include "host/line/descriptor_line.h"
 #include "host/line/fd_line.h"
+#include "host/line/telnet_session.h"
 #include "host/signals.h"
 #include "host/socket_line_fixture.h"
+#include "platform/machine.h"
+#include "platform/uart.h"
 
 namespace electa::host {
 namespace {
@@ -72,6 +77,61 @@ TEST_F(HostWaiterTest, OutputWaitingForRoomIsSentWhileWaiting) {
   char got[2] = {};
   ASSERT_EQ(recv(far_, got, 2, MSG_DONTWAIT), 2);
   EXPECT_EQ(std::string(got, 2), "ok");
+}
+
+// The machine flushes its lines just before it waits, and that flush reads what has arrived.
+// News it read there is gone from the descriptor, so the wait's poll() would not see it: the
+// wait must end at once all the same, not at the next whole second. The PC's clock runs at
+// a twentieth of the host's from a whole second, so a lost wake-up costs twenty seconds.
+TEST(MachineWait, NewsThatReachesALineAsTheMachineGoesToWaitEndsTheWait) {
+  enum class Layer { kDescriptors, kTelnet };
+  struct Case {
+    const char* what;
+    Layer layer;
+    bool caller_leaves;  // else sends a byte
+  };
+  const Case cases[] = {
+      {"a byte on descriptors", Layer::kDescriptors, false},
+      {"a byte through telnet", Layer::kTelnet, false},
+      {"the caller leaving", Layer::kDescriptors, true},
+      {"the caller leaving telnet", Layer::kTelnet, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::unique_ptr<StreamLine> line = std::make_unique<DescriptorLine>(
+        fds[0], fds[0], DescriptorLine::Ownership::kOwned, nullptr);
+    if (c.layer == Layer::kTelnet) {
+      std::vector<std::unique_ptr<LineCodec>> codecs;
+      codecs.push_back(std::make_unique<TelnetSession>());
+      line = std::make_unique<CodecLine>(std::move(line), std::move(codecs));
+    }
+    HostClock clock(platform::FromCivil(2026, 1, 1, 12, 0, 0), 0.05);
+    HostWaiter waiter(clock, -1);
+    waiter.Add(line.get());
+    platform::MachineConfig config;
+    config.uarts.push_back({0x3F8, 4, line.get()});
+    platform::Machine machine(config, platform::Wiring{.clock = &clock, .waiter = &waiter});
+
+    if (c.caller_leaves) {
+      shutdown(fds[1], SHUT_WR);
+    } else {
+      ASSERT_EQ(write(fds[1], "k", 1), 1);
+    }
+    const int64_t start = HostClock::MonotonicMicros();
+    machine.WaitForHost();
+    EXPECT_LT(HostClock::MonotonicMicros() - start, kAtOnceBound);
+    const uint8_t status = machine.In(0x3F8 + platform::uart_register::kLineStatus);
+    const uint8_t modem = machine.In(0x3F8 + platform::uart_register::kModemStatus);
+    if (c.caller_leaves) {
+      EXPECT_FALSE(modem & platform::uart_msr::kDcd);
+    } else {
+      EXPECT_TRUE(status & platform::uart_lsr::kDataReady);
+      EXPECT_EQ(machine.In(0x3F8 + platform::uart_register::kData), 'k');
+    }
+    close(fds[1]);
+  }
 }
 
 TEST(HostWaiterSignals, AHangupSignalEndsTheWaitAndDropsCarrier) {

@@ -111,18 +111,23 @@ platform::ModemInputs CodecLine::Inputs() {
 }
 
 void CodecLine::Flush() {
+  const size_t held_for_door = in_.size();
+  const bool carrier_before = connection_->Inputs().dcd;
   PushHeld();
   connection_->Flush();
   if (TakeFromConnection()) {
     PushHeld();
     connection_->Flush();
   }
+  if (in_.size() > held_for_door || connection_->Inputs().dcd != carrier_before)
+    news_at_flush_ = true;
 }
 
 bool CodecLine::ReadyForPc() {
   connection_->ReadyForPc();  // so it too counts afresh from this wait
-  const bool ready = !in_.empty() && taken_since_wait_;
+  const bool ready = (!in_.empty() && taken_since_wait_) || news_at_flush_;
   taken_since_wait_ = false;
+  news_at_flush_ = false;
   return ready;
 }
 

@@ -59,6 +59,9 @@ class CodecLine : public StreamLine {
 
   std::deque<uint8_t> in_;  // for the door
   bool taken_since_wait_ = false;
+  // A Flush() brought the door bytes or the carrier changed under it: the next wait's
+  // poll() can no longer see that, so it must hear of it otherwise.
+  bool news_at_flush_ = false;
   std::string held_;  // for the connection, refused by it so far
   std::string scratch_[2];
 };

@@ -67,28 +67,35 @@ platform::ModemInputs FdLine::Inputs() {
 void FdLine::Flush() {
   may_write_ = true;
   if (pending_output() > 0) WriteSome();
-  ReadSome();
+  // The machine flushes just before it waits: what this read takes from the descriptor is
+  // no longer there for the wait's poll() to see, so the wait must hear of it otherwise.
+  if (ReadSome()) news_at_flush_ = true;
 }
 
-void FdLine::ReadSome() {
-  if (end_of_input_ || broken_) return;
+bool FdLine::ReadSome() {
+  if (end_of_input_ || broken_) return false;
   uint8_t chunk[kInputCapacity];
+  bool news = false;
   while (in_.size() < kInputCapacity) {
     const ssize_t n = read(read_fd_, chunk, kInputCapacity - in_.size());
     if (n > 0) {
       in_.insert(in_.end(), chunk, chunk + n);
+      news = true;
       continue;
     }
     if (n == 0) {
       end_of_input_ = true;
+      news = true;
     } else if (errno == EINTR) {
       continue;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
       // EIO from a pty whose other side closed, ECONNRESET from a socket.
       broken_ = true;
+      news = true;
     }
-    return;
+    return news;
   }
+  return news;
 }
 
 void FdLine::WriteSome() {
@@ -117,8 +124,9 @@ void FdLine::WriteSome() {
 }
 
 bool FdLine::ReadyForPc() {
-  const bool ready = !in_.empty() && taken_since_wait_;
+  const bool ready = (!in_.empty() && taken_since_wait_) || news_at_flush_;
   taken_since_wait_ = false;
+  news_at_flush_ = false;
   return ready;
 }
 

@@ -54,7 +54,8 @@ class FdLine : public platform::LineSide, public Waitable {
   int write_fd() const { return write_fd_; }
 
  private:
-  void ReadSome();
+  // True when the read brought bytes or found the end of the input.
+  bool ReadSome();
   void WriteSome();
   size_t pending_output() const { return out_.size() - out_sent_; }
 
@@ -66,6 +67,8 @@ class FdLine : public platform::LineSide, public Waitable {
   std::deque<uint8_t> in_;
   bool end_of_input_ = false;
   bool taken_since_wait_ = false;
+  // A Flush() read news (bytes, the end) that the next wait's poll() can no longer see.
+  bool news_at_flush_ = false;
 
   std::vector<uint8_t> out_;
   size_t out_sent_ = 0;
