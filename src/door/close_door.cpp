@@ -5,6 +5,7 @@
 #include "door/closing_steps.h"
 #include "lowlevel/dos/dos_services.h"
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/text_colours.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
@@ -20,21 +21,22 @@ constexpr int16_t kDosRetryDelay = 1;
 
 void Say(terminal::Door& door, const char* what, float line_breaks, float colour) {
   std::string text = what;
-  terminal::PrintText(door, text, 0, line_breaks, colour);
+  terminal::PrintText(door, text, terminal::kNoBeep, line_breaks, colour);
 }
 
 void SayGoodbye(terminal::Door& door) {
-  Say(door, "Closing Door ", 0, 10);
+  using namespace platform;  // the colours
+  Say(door, "Closing Door ", 0, kLightGreen);
   for (int dot = 0; dot < 3; ++dot) {
     WaitWithCarrierCheck(door, 1);
-    Say(door, ". ", 0, 13);
+    Say(door, ". ", 0, kLightMagenta);
   }
-  Say(door, "@X0CClick!", 1, 12);
-  Say(door, "@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 1, 14);
+  Say(door, "@X0CClick!", 1, kLightRed);
+  Say(door, "@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 1, kYellow);
 }
 
 void CarrierTest(terminal::Door& door) {
-  if (terminal::CarrierPresent(door) == 0) terminal::CarrierLostSequence(door);
+  if (terminal::CarrierPresent(door) == terminal::kNoCarrier) terminal::CarrierLostSequence(door);
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ void CloseDoor(terminal::Door& door, const ClosingSteps& steps) {
   // the program: this pass never comes back to write the drop file a second time.
   SayGoodbye(door);
   steps.write_back(door);
-  if (door.startup.SharingActive == 1) {
+  if (door.startup.SharingActive == terminal::kSharingActive) {
     lowlevel::SetSharingRetry(door.machine, kDosRetries, kDosRetryDelay);
   }
   if (!door.local() && door.caller.PortName != "COM0:") {

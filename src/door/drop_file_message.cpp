@@ -12,7 +12,7 @@ namespace {
 
 // On the local screen, and on the console copy for a door that has no local screen.
 void ShowWithConsoleCopy(terminal::Door& door, const std::string& message) {
-  terminal::LocalPrint(door, message, 1);
+  terminal::LocalPrint(door, message, terminal::kNewLine);
   if (platform::ConsoleSink* console = door.machine.wiring().console) {
     console->ConsoleText(message + "\r\n");
   }

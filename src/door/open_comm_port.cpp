@@ -4,6 +4,7 @@
 
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
+#include "platform/text_colours.h"
 #include "runtime/rounding.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr size_t kIrqValueStart = 4;   // after "IRQ="
 constexpr size_t kAddrValueStart = 5;  // after "ADDR=", so "&H..." reads as hexadecimal
-constexpr float kLightRed = 12;
-constexpr float kBlack = 0;
 
 // The option's number from its value on, rounded; 0 for an absent option. A figure too large
 // for any line or address is held at the limit, so the driver refuses it with its own code
@@ -76,7 +75,7 @@ void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
   driver.CommOpen(port, baud_code, parity, kStopBits, data_bits, open_error);
   driver.CommCtsFlowOn(port, error);
   if (open_error != 0) {
-    terminal::LocalColor(door, kLightRed, kBlack);
+    terminal::LocalColor(door, platform::kLightRed, platform::kBlack);
     EndWithLocalMessage(door, "Error " + std::to_string(open_error) + " opening comm port");
   }
 }

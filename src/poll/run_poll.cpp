@@ -1,6 +1,7 @@
 #include "poll/run_poll.h"
 
 #include "door/door_startup.h"
+#include "platform/text_colours.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
 #include "poll/title_art.h"
@@ -15,11 +16,12 @@
 namespace electa::poll {
 namespace {
 
-constexpr float kBright = 15, kLightBlue = 9, kGrey = 7, kYellow = 14, kLightGreen = 10;
+using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kWhite,
+    platform::kYellow;
 
 // The poll's every print: no bell, one line break.
 void Print(terminal::Door& door, std::string& text, float colour) {
-  terminal::PrintText(door, text, 0, 1, colour);
+  terminal::PrintText(door, text, terminal::kNoBeep, 1, colour);
 }
 void Print(terminal::Door& door, const char* literal, float colour) {
   std::string text = literal;
@@ -27,7 +29,7 @@ void Print(terminal::Door& door, const char* literal, float colour) {
 }
 
 void ShowArt(terminal::Door& door) {
-  const auto& art = door.caller.AnsiMode == 1 ? ColourArt() : PlainArt();
+  const auto& art = door.caller.AnsiMode == terminal::kAnsiGraphics ? ColourArt() : PlainArt();
   for (std::string line : art)
     terminal::PrintArtLine(door, line, 1);
 }
@@ -46,21 +48,21 @@ void PollSequence(terminal::Door& door) {
   std::string title_line = door.startup.BoardName + kTitleAfterBoardName;
 
   terminal::CenterNextLine(door, title_line);
-  Print(door, title_line, kBright);
+  Print(door, title_line, kWhite);
   ShowArt(door);
   std::string upper_rule = UpperRule(), lower_rule = LowerRule();
   Print(door, upper_rule, kLightBlue);
   terminal::CenterNextLine(door, results_line);
-  Print(door, results_line, kBright);
+  Print(door, results_line, kWhite);
   Print(door, lower_rule, kLightBlue);
-  Print(door, "", kGrey);
+  Print(door, "", kLightGrey);
   std::string wait = "@WAIT@";
   terminal::PrintArtLine(door, wait, 1);
 
   if (!already_voted) {
     terminal::ClearScreen(door);
     terminal::NewLines(door, 1);
-    Print(door, title_line, kBright);  // keeps the indentation it was given above
+    Print(door, title_line, kWhite);  // keeps the indentation it was given above
     Print(door, upper_rule, kLightBlue);
     terminal::NewLines(door, 2);
     Print(door, kQuestion, kYellow);
@@ -73,7 +75,7 @@ void PollSequence(terminal::Door& door) {
     int choice = 0;
     while (choice == 0) {
       door.startup.AllowedKeys = BallotKeys();
-      terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow);
+      terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow);  // one character, then Enter
       choice = ChoiceForAnswer(door.input.InputText);
     }
     terminal::NewLines(door, 1);
@@ -83,7 +85,7 @@ void PollSequence(terminal::Door& door) {
     terminal::NewLines(door, 1);
     StoreVote(door, door.caller.UserName, choice);
   }
-  Print(door, kLastLine, kBright);
+  Print(door, kLastLine, kWhite);
   terminal::NewLines(door, 1);
 }
 

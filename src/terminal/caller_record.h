@@ -63,7 +63,7 @@ struct CallerRecord {
   std::string StartTime;
   FixedText<5> LogonTime;
 
-  // Board flags: -1 on, 0 off.
+  // Board flags: kFlagOn (-1) or kFlagOff (0), as the drop files hold them.
   float DisplayOn = 0;
   float PrinterOn = 0;
   float PageBellOn = 0;
@@ -78,5 +78,10 @@ constexpr float kFlagOff = 0;
 
 // PortSpeed's value for a local call.
 constexpr int32_t kLocalPortSpeed = 1;
+
+// AnsiMode's values: what the caller's terminal is sent.
+constexpr float kPlainText = 0;
+constexpr float kAnsiGraphics = 1;
+constexpr float kAvatarGraphics = 2;  // a drop file may say so; the status line shows it
 
 }  // namespace electa::terminal

@@ -2,7 +2,9 @@
 // wrap of a full chat line, and the chat time given back to the caller.
 #include <cmath>
 
+#include "platform/text_colours.h"
 #include "terminal/door.h"
+#include "terminal/input_line.h"
 #include "terminal/local_screen.h"
 #include "terminal/output_engine.h"
 #include "terminal/status_line.h"
@@ -15,13 +17,11 @@ namespace {
 
 constexpr float kSecondsPerDay = 86400;
 constexpr float kMinutesPerDay = 1440;
-constexpr float kWhite = 15;
-constexpr float kLightGreen = 10;
 constexpr char kErase[] = "\b \b";
 
 void Announce(Door& door, const std::string& what) {
   std::string text = what + ClockMinutes(door);
-  PrintText(door, text, 0, 1, kWhite);
+  PrintText(door, text, kNoBeep, 1, platform::kWhite);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void StartChat(Door& door, ChatState& chat, float& max_length) {
   const std::string greeting =
       "Hello, " + Displayable(door.caller.UserName) + ". This is " + door.caller.SysopName + ". ";
   std::string shown = greeting;
-  PrintText(door, shown, 0, 0, kLightGreen);
+  PrintText(door, shown, kNoBeep, 0, platform::kLightGreen);
 
   InputState& input = door.input;
   chat.saved_input_text = input.InputText;
@@ -42,7 +42,7 @@ void StartChat(Door& door, ChatState& chat, float& max_length) {
   chat.saved_allowed_keys = door.startup.AllowedKeys;
   // The greeting is the chat's first line, so BS can take it back and the wrap counts it.
   input.InputText = greeting;
-  max_length = 0;
+  max_length = kNoLengthLimit;
   door.startup.AllowedKeys = door.startup.DefaultAllowedKeys;
   chat.on = true;
   chat.start = WholeSeconds(door);
@@ -82,7 +82,7 @@ void EraseTail(Door& door, float column) {
   int row = 0, current = 0, error = 0;
   door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
   for (float n = float(current) - column; n > 0; --n) {
-    LocalPrint(door, kErase, 0);
+    LocalPrint(door, kErase, kSameLine);
     if (!door.local()) SendRemote(door, kErase);
   }
 }

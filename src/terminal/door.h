@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lowlevel/library.h"
+#include "platform/text_colours.h"
 #include "terminal/caller_record.h"
 
 namespace electa::platform {
@@ -28,16 +29,18 @@ struct StartupState {
   std::string IrqOptionText;
   std::string AddrOptionText;
   int32_t LockedBaud = 0;
-  float SharingActive = 0;
+  float SharingActive = 0;  // kSharingActive when DOS file sharing is in use
   uint16_t VideoSegment = 0xB800;
   std::string AllowedKeys;
   std::string DefaultAllowedKeys;  // the start-up copy: codes 1 to 255
   float InactivityLimit = 300;
-  float InputColor = 11;
+  float InputColor = platform::kLightCyan;
   float PrintLineBreaks = 1;  // the print defaults
   float PrintBeep = 0;
-  float MoreAnswerLength = -1;
+  float MoreAnswerLength = -1;  // one key (InputLine's kOneKey)
 };
+
+constexpr float kSharingActive = 1;
 
 struct OutputState {
   float CurrentForeground = 0;
@@ -58,11 +61,14 @@ struct TimeReading {
 
 struct InputState {
   std::string InputText;
-  float PromptActive = 0;
+  float PromptActive = 0;  // kPromptWaiting while a pause prompt waits
   std::string TimeCheckGuard;
   float LastTimeWarning = 0;
   TimeReading last_reading;
 };
+
+constexpr float kPromptWaiting = 1;
+constexpr float kNoPromptWaiting = 0;
 
 struct ServiceState {
   std::string ServiceCommand;

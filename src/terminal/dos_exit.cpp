@@ -5,6 +5,7 @@
 
 #include "lowlevel/serial/serial_driver.h"
 #include "platform/machine.h"
+#include "platform/text_colours.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/run_time_error.h"
@@ -106,7 +107,7 @@ void RunCommandProcessor(Door& door) {
 void Say(Door& door, const char* message) {
   NewLines(door, 2);
   std::string text = message;
-  PrintText(door, text, 0, 1, 11);
+  PrintText(door, text, kNoBeep, 1, platform::kLightCyan);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "terminal/input_line.h"
 
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/text_colours.h"
 #include "runtime/in_key.h"
 #include "terminal/door.h"
 #include "terminal/local_screen.h"
@@ -20,8 +21,8 @@ constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
 constexpr char kErase[] = "\b \b";
 constexpr float kChatWrapColumn = 79;
-constexpr float kSysopChatColour = 10;  // light green
-constexpr float kWarningColour = 12;
+constexpr float kSysopChatColour = platform::kLightGreen;
+constexpr float kWarningColour = platform::kLightRed;
 // Below this many minutes left each pass runs the time limit's warnings.
 constexpr float kWarningRange = 7;
 constexpr float kSecondsPerDay = 86400;
@@ -71,10 +72,10 @@ class LineInput {
             NewLines(door_, 1);
             break;
           }
-          if (door_.input.PromptActive == 0) {
+          if (door_.input.PromptActive == kNoPromptWaiting) {
             NewLines(door_, 1);
           } else {
-            door_.input.PromptActive = 0;  // a pause prompt erases its own line
+            door_.input.PromptActive = kNoPromptWaiting;  // a pause prompt erases its own line
           }
           return;
       }
@@ -86,7 +87,7 @@ class LineInput {
 
   void ShowPrompt() {
     std::string prompt = prompt_;
-    PrintText(door_, prompt, 0, 0, colour_);
+    PrintText(door_, prompt, kNoBeep, 0, colour_);
     if (line_breaks_ > 0) NewLines(door_, line_breaks_);
     ShowTypedText(door_, door_.input.InputText, door_.startup.InputColor);
     SendInputColour(door_.startup.InputColor);
@@ -142,7 +143,7 @@ class LineInput {
       return Outcome::kNextPass;
     }
     if (door_.startup.AllowedKeys.find(key[0]) == std::string::npos) return Outcome::kNextPass;
-    if (max_length_ == -1) {
+    if (max_length_ == kOneKey) {
       text = key;
       EchoKey(door_, key);
       return Outcome::kAnswered;
@@ -157,7 +158,7 @@ class LineInput {
 
   [[noreturn]] void KeyboardTimeExpired() {
     std::string text = "Sorry, but your keyboard time has expired!";
-    PrintText(door_, text, 1, 1, kWarningColour);
+    PrintText(door_, text, kBeep, 1, kWarningColour);
     EndDoor(door_);
   }
 
@@ -197,14 +198,14 @@ std::string RemoteKey(Door& door) {
 
 float RemoteCharsWaiting(Door& door) {
   if (door.local()) return 0;
-  if (CarrierPresent(door) == 0) CarrierLostSequence(door);
+  if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   int count = 0, error = 0;
   door.lib.serial().CommRxCount(door.port(), count, error);
   return float(count);
 }
 
 std::string ReadRemoteChar(Door& door) {
-  if (CarrierPresent(door) == 0) CarrierLostSequence(door);
+  if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   int count = 0, error = 0;
   door.lib.serial().CommRxCount(door.port(), count, error);
   if (count <= 0) return {};
@@ -212,14 +213,14 @@ std::string ReadRemoteChar(Door& door) {
 }
 
 void EchoKey(Door& door, const std::string& key) {
-  LocalPrint(door, key, 0);
+  LocalPrint(door, key, kSameLine);
   SendRemote(door, key);
 }
 
 void EraseLastChar(Door& door, std::string& text) {
   if (text.empty()) return;
   text.pop_back();
-  LocalPrint(door, kErase, 0);
+  LocalPrint(door, kErase, kSameLine);
   SendRemote(door, kErase);
 }
 

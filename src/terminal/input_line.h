@@ -8,7 +8,11 @@ namespace electa::terminal {
 
 struct Door;
 
-// Maximum length -1: one key answers at once; 0: no limit; n > 0: at most n characters.
+// InputLine's maximum length: kOneKey answers at once with the first accepted key;
+// kNoLengthLimit takes any number of characters; n > 0 at most n.
+constexpr float kOneKey = -1;
+constexpr float kNoLengthLimit = 0;
+
 // The answer is left in InputText.
 void InputLine(Door& door, const std::string& prompt, float line_breaks, float max_length,
                float colour);

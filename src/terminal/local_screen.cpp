@@ -19,7 +19,7 @@ void LocalPadTo(Door& door, float column) {
   int row = 0, current = 0, error = 0;
   door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
   const int n = runtime::CInt(column) - current;
-  if (n > 0) LocalPrint(door, std::string(size_t(n), ' '), 0);
+  if (n > 0) LocalPrint(door, std::string(size_t(n), ' '), kSameLine);
 }
 
 void LocalColor(Door& door, float foreground, float background) {
@@ -31,7 +31,8 @@ void LocalColor(Door& door, float foreground, float background) {
 
 void LocalPrint(Door& door, const std::string& text, float newline) {
   int error = 0;
-  door.lib.windows().WindowPrint(door.CurrentWindow, newline == 1 ? text + "\r\n" : text, error);
+  door.lib.windows().WindowPrint(door.CurrentWindow, newline == kNewLine ? text + "\r\n" : text,
+                                 error);
 }
 
 }  // namespace electa::terminal

@@ -8,10 +8,14 @@ namespace electa::terminal {
 
 struct Door;
 
+// LocalPrint's newline: CR LF after the text, or the cursor stays after it.
+constexpr float kNewLine = 1;
+constexpr float kSameLine = 0;
+
 void LocalLocate(Door& door, float row, float column);
 void LocalPadTo(Door& door, float column);
 void LocalColor(Door& door, float foreground, float background);
-// With newline exactly 1, CR LF follows the text.
+// With newline exactly kNewLine, CR LF follows the text.
 void LocalPrint(Door& door, const std::string& text, float newline);
 
 }  // namespace electa::terminal

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/text_colours.h"
 #include "runtime/number_text.h"
 #include "terminal/at_code.h"
 #include "terminal/door.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char kEscape = 27;
 constexpr char kBell = 7;
-constexpr float kBlinkOffset = 16;  // foregrounds 16 to 31: the same colour, blinking
 
 // PC colour number -> ANSI colour number.
 constexpr std::array<int, 8> kAnsiColour = {30, 34, 32, 36, 31, 35, 33, 37};
@@ -46,7 +46,7 @@ void WaitForRoom(Door& door, size_t length) {
     if (size_t(pending) + length <= size_t(kTransmitLimit)) return;
     // A held transmitter (CTS down as the modem hangs up) never drains: without this check
     // a caller who left mid-screen would keep the door waiting for ever.
-    if (CarrierPresent(door) == 0) CarrierLostSequence(door);
+    if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   }
 }
 
@@ -83,7 +83,7 @@ class CodedTextEmitter {
       // The three local-only codes leave the recorded colours alone, so "@Xn" or the next
       // colour brings them back; the caller is sent nothing for them.
       case AtCode::Kind::kBlink:
-        LocalColor(door_, out.CurrentForeground + kBlinkOffset, out.CurrentBackground);
+        LocalColor(door_, out.CurrentForeground + platform::kBlinking, out.CurrentBackground);
         break;
       case AtCode::Kind::kInverse:
         LocalColor(door_, out.CurrentBackground, out.CurrentForeground);
@@ -94,7 +94,7 @@ class CodedTextEmitter {
       case AtCode::Kind::kMacro: {
         const std::string value = ExpandMacro(door_, code.token);
         SendRemote(door_, value);
-        LocalPrint(door_, value, 0);
+        LocalPrint(door_, value, kSameLine);
         break;
       }
       case AtCode::Kind::kPlain:
@@ -120,7 +120,7 @@ class CodedTextEmitter {
   // same as one print per character, and the hardware cursor is set once per run.
   void ShowRun() {
     if (run_.empty()) return;
-    LocalPrint(door_, run_, 0);
+    LocalPrint(door_, run_, kSameLine);
     run_.clear();
   }
 
@@ -137,7 +137,7 @@ void PrintText(Door& door, std::string& text, float beep_after, float line_break
   if (door.output.PendingCentreColumn != 0) ApplyPendingCentring(door, text);
   TimeCheck(door);
   EmitCodedText(door, text);
-  if (beep_after == 1) Beep(door);
+  if (beep_after == kBeep) Beep(door);
   if (line_breaks > 0) NewLines(door, line_breaks);
 }
 
@@ -146,7 +146,7 @@ void EmitCodedText(Door& door, const std::string& text) {
   const std::string walked = text;
   UpdateStatusLine(door);
   CodedTextEmitter(door).Emit(walked);
-  if (!door.local() && CarrierPresent(door) == 0) CarrierLostSequence(door);
+  if (!door.local() && CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
 }
 
 std::string VisibleText(Door& door, const std::string& text) {
@@ -165,7 +165,7 @@ void SetColor(Door& door, std::string& sequence, float foreground, float backgro
   if (foreground == kKeepColor) return;
   sequence = AnsiColorSequence(foreground, background);
   LocalColor(door, foreground, background);
-  if (door.caller.AnsiMode == 0) sequence.clear();
+  if (door.caller.AnsiMode == kPlainText) sequence.clear();
   door.output.CurrentForeground = foreground;
   door.output.CurrentBackground = background;
 }
@@ -182,7 +182,7 @@ std::string AnsiColorSequence(float foreground, float background) {
 
 void SendRemote(Door& door, const std::string& text) {
   if (door.local()) return;
-  if (CarrierPresent(door) == 0) CarrierLostSequence(door);
+  if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   // The driver queues a string whole or not at all, and the door never lets more than the
   // transmit limit wait: a longer string would wait for ever, so it goes in pieces that fit.
   size_t at = 0;
@@ -196,19 +196,19 @@ void SendRemote(Door& door, const std::string& text) {
 }
 
 float CarrierPresent(Door& door) {
-  if (door.local()) return 1;
+  if (door.local()) return kCarrier;
   lowlevel::ModemBits bits;
   int error = 0;
   door.lib.serial().CommModemStatus(door.port(), bits, error);
   // A failing call counts as a lost carrier.
-  if (error != lowlevel::comm_error::kNone) return 0;
-  return bits.carrier_detect ? 1 : 0;
+  if (error != lowlevel::comm_error::kNone) return kNoCarrier;
+  return bits.carrier_detect ? kCarrier : kNoCarrier;
 }
 
 void CarrierLostSequence(Door& door) {
-  LocalColor(door, 12, 0);
-  LocalPrint(door, "", 1);
-  LocalPrint(door, "Carrier Dropped...", 1);
+  LocalColor(door, platform::kLightRed, platform::kBlack);
+  LocalPrint(door, "", kNewLine);
+  LocalPrint(door, "Carrier Dropped...", kNewLine);
   // From here on the call is local: nothing more is sent or read on the port.
   door.caller.PortSpeed = kLocalPortSpeed;
   EndDoor(door);
@@ -216,14 +216,14 @@ void CarrierLostSequence(Door& door) {
 
 void NewLines(Door& door, float count) {
   for (double i = 1; i <= count; ++i) {
-    LocalPrint(door, "", 1);
+    LocalPrint(door, "", kNewLine);
     SendRemote(door, "\r\n");
   }
 }
 
 void Beep(Door& door) {
   // The window sounds its bell on BEL without moving the cursor.
-  if (door.caller.PageBellOn == -1) LocalPrint(door, std::string(1, kBell), 0);
+  if (door.caller.PageBellOn == kFlagOn) LocalPrint(door, std::string(1, kBell), kSameLine);
   SendRemote(door, std::string(1, kBell));
 }
 

@@ -10,6 +10,12 @@ struct Door;
 
 // A foreground that leaves the colours as they are.
 constexpr float kKeepColor = -5;
+// PrintText's beep after the text.
+constexpr float kBeep = 1;
+constexpr float kNoBeep = 0;
+// What CarrierPresent answers.
+constexpr float kCarrier = 1;
+constexpr float kNoCarrier = 0;
 // The most bytes the door lets wait in the driver's transmit ring, queued and new together.
 constexpr int kTransmitLimit = 8192;
 
@@ -26,7 +32,7 @@ void SetColor(Door& door, std::string& sequence, float foreground, float backgro
 std::string AnsiColorSequence(float foreground, float background);
 // Sends a string to the caller after the carrier check and the wait for room.
 void SendRemote(Door& door, const std::string& text);
-// 1 while the caller is there (always in a local call), else 0.
+// kCarrier while the caller is there (always in a local call), else kNoCarrier.
 float CarrierPresent(Door& door);
 // "Carrier Dropped..." on the local screen, the call made local, and the door closed.
 [[noreturn]] void CarrierLostSequence(Door& door);

@@ -1,6 +1,7 @@
 #include "terminal/pause_prompt.h"
 
 #include "platform/dos_path.h"
+#include "platform/text_colours.h"
 #include "terminal/door.h"
 #include "terminal/door_service.h"
 #include "terminal/input_line.h"
@@ -10,16 +11,16 @@
 namespace electa::terminal {
 namespace {
 
-constexpr float kPromptColour = 14;  // yellow; the key letters in light red
+constexpr float kPromptColour = platform::kYellow;  // the key letters in light red
 constexpr char kMoreText[] = "More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ";
 constexpr char kPressText[] = "                         Press [@X0CANY KEY@X0E] to continue:";
 
 // Shows the prompt and waits for one key; InputLine then leaves the cursor on the prompt's
 // line, which the prompt erases itself.
 void WaitForKey(Door& door, const char* prompt) {
-  door.input.PromptActive = 1;
+  door.input.PromptActive = kPromptWaiting;
   std::string text = prompt;
-  PrintText(door, text, 0, 0, kPromptColour);
+  PrintText(door, text, kNoBeep, 0, kPromptColour);
   InputLine(door, "", 0, door.startup.MoreAnswerLength, kPromptColour);
 }
 

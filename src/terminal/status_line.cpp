@@ -7,6 +7,7 @@
 #include "lowlevel/screen/window_library.h"
 #include "platform/machine.h"
 #include "platform/registers.h"
+#include "platform/text_colours.h"
 #include "platform/video.h"
 #include "runtime/number_text.h"
 #include "terminal/door.h"
@@ -16,9 +17,7 @@
 namespace electa::terminal {
 namespace {
 
-// Colours of the two rows (foreground, background).
-constexpr float kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 7, kYellow = 14;
-constexpr float kBlinkingLightGrey = 23;
+constexpr int kBlinkingLightGrey = platform::kBlinking + platform::kLightGrey;
 
 constexpr char kBanner[] = " Quillwork 4.0B";
 constexpr int kProgramFieldWidth = 48;  // the banner's row, up to where the name is centred
@@ -48,13 +47,13 @@ std::string Decimal(float value) {
 }
 
 std::string Flag(float flag, const char* letter) {
-  return flag == -1 ? letter : "";
+  return flag == kFlagOn ? letter : "";
 }
 
 std::string GraphicsText(float ansi_mode) {
-  if (ansi_mode == 2) return "AVT";
-  if (ansi_mode == 1) return "GR";
-  if (ansi_mode == 0) return "NGR";
+  if (ansi_mode == kAvatarGraphics) return "AVT";
+  if (ansi_mode == kAnsiGraphics) return "GR";
+  if (ansi_mode == kPlainText) return "NGR";
   return "";
 }
 
@@ -65,27 +64,29 @@ void DrawCallerRow(Door& door) {
   if (node.size() == 1) node += ' ';
 
   LocalLocate(door, 24, 1);
-  if (door.startup.SharingActive == 1) {
-    LocalColor(door, kYellow, kRed);
-    LocalPrint(door, node, 0);
+  if (door.startup.SharingActive == kSharingActive) {
+    LocalColor(door, platform::kYellow, platform::kRed);
+    LocalPrint(door, node, kSameLine);
   } else {
-    LocalColor(door, kBlack, kLightGrey);
-    LocalPrint(door, "  ", 0);
+    LocalColor(door, platform::kBlack, platform::kLightGrey);
+    LocalPrint(door, "  ", kSameLine);
   }
   LocalLocate(door, 24, 3);
-  LocalColor(door, kBlack, kLightGrey);
+  LocalColor(door, platform::kBlack, platform::kLightGrey);
   // A long name pushes the fields after it right, but only so far that the row still ends
   // within 80 columns: past them it would wrap and scroll window 2 away.
   constexpr size_t kCallerFieldMost = 50;
-  LocalPrint(door, (" (" + rate + ") " + Displayable(c.UserName)).substr(0, kCallerFieldMost), 0);
+  LocalPrint(door, (" (" + rate + ") " + Displayable(c.UserName)).substr(0, kCallerFieldMost),
+             kSameLine);
   LocalPadTo(door, 40);
   LocalPrint(
       door,
-      "(" + Flag(c.PrinterOn, "P") + Flag(c.PageBellOn, "B") + Flag(c.CallerAlarmOn, "A") + ")", 0);
+      "(" + Flag(c.PrinterOn, "P") + Flag(c.PageBellOn, "B") + Flag(c.CallerAlarmOn, "A") + ")",
+      kSameLine);
   LocalPadTo(door, 46);
-  LocalPrint(door, "(" + GraphicsText(c.AnsiMode) + ")", 0);
+  LocalPrint(door, "(" + GraphicsText(c.AnsiMode) + ")", kSameLine);
   LocalPadTo(door, 62);
-  LocalPrint(door, "Timeleft : " + runtime::Str(c.MinutesLeft), 0);
+  LocalPrint(door, "Timeleft : " + runtime::Str(c.MinutesLeft), kSameLine);
   LocalPadTo(door, 80);
 }
 
@@ -95,18 +96,18 @@ void DrawProgramRow(Door& door) {
   const int padding = int(std::floor((kProgramFieldWidth - double(program.size())) / 2));
 
   LocalLocate(door, 25, 1);
-  LocalColor(door, kBlue, kLightGrey);
-  LocalPrint(door, kBanner, 0);
-  LocalColor(door, kBlack, kLightGrey);
+  LocalColor(door, platform::kBlue, platform::kLightGrey);
+  LocalPrint(door, kBanner, kSameLine);
+  LocalColor(door, platform::kBlack, platform::kLightGrey);
   // A name too long for its field is not centred; it follows the banner.
-  LocalPrint(door, std::string(size_t(padding > 0 ? padding : 0), ' ') + program, 0);
+  LocalPrint(door, std::string(size_t(padding > 0 ? padding : 0), ' ') + program, kSameLine);
   LocalPadTo(door, 68);
-  LocalPrint(door, c.StartTime, 0);
-  LocalColor(door, kBlinkingLightGrey, kBlack);
-  LocalPrint(door, Flag(c.ExitToDos, "X") + Flag(c.SysopNext, "N"), 0);
-  LocalColor(door, kBlack, kLightGrey);
-  if (c.ExitToDos == 0 && c.SysopNext == 0) LocalPrint(door, " ", 0);
-  LocalPrint(door, ClockMinutes(door), 0);
+  LocalPrint(door, c.StartTime, kSameLine);
+  LocalColor(door, kBlinkingLightGrey, platform::kBlack);
+  LocalPrint(door, Flag(c.ExitToDos, "X") + Flag(c.SysopNext, "N"), kSameLine);
+  LocalColor(door, platform::kBlack, platform::kLightGrey);
+  if (c.ExitToDos == kFlagOff && c.SysopNext == kFlagOff) LocalPrint(door, " ", kSameLine);
+  LocalPrint(door, ClockMinutes(door), kSameLine);
   LocalPadTo(door, 80);
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/sysop_keys.h"
 
+#include "platform/text_colours.h"
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
 #include "terminal/status_line.h"
@@ -16,13 +17,13 @@ constexpr char kF8 = 66;
 constexpr char kAltX = 45;
 constexpr char kAltN = 49;
 
-// A board flag: -1 on, 0 off. Any other value it may hold stays as it is. True when it
-// was switched.
+// A board flag: kFlagOn or kFlagOff. Any other value it may hold stays as it is. True when
+// it was switched.
 bool Toggle(float& flag) {
-  if (flag == -1) {
-    flag = 0;
-  } else if (flag == 0) {
-    flag = -1;
+  if (flag == kFlagOn) {
+    flag = kFlagOff;
+  } else if (flag == kFlagOff) {
+    flag = kFlagOn;
   } else {
     return false;
   }
@@ -36,14 +37,14 @@ void ToggleAndShow(Door& door, float& flag) {
 
 // Exit-to-DOS and sysop-next exclude each other: switching one clears the other.
 void TogglePaired(Door& door, float& flag, float& other) {
-  if (Toggle(flag)) other = 0;
+  if (Toggle(flag)) other = kFlagOff;
   UpdateStatusLine(door);
 }
 
 [[noreturn]] void ReturnToBoard(Door& door) {
   NewLines(door, 3);
   std::string text = "Sysop requested you return to " + door.startup.BoardName + "...";
-  PrintText(door, text, 1, 1, 12);
+  PrintText(door, text, kBeep, 1, platform::kLightRed);
   EndDoor(door);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/text_colours.h"
 #include "runtime/clock.h"
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr float kMinutesPerDay = 1440;
 constexpr platform::MachineTime kMicrosPerMinute = 60 * platform::kMicrosPerSecond;
-constexpr float kWarningColour = 12;       // light red
+constexpr float kWarningColour = platform::kLightRed;
 constexpr float kTimeUp = 99;              // LastTimeWarning once the time-up was announced
 constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
 
@@ -22,7 +23,7 @@ void Warn(Door& door, const char* message, float level) {
   door.input.TimeCheckGuard = "N";
   NewLines(door, 1);
   std::string text = message;
-  PrintText(door, text, 1, 1, kWarningColour);
+  PrintText(door, text, kBeep, 1, kWarningColour);
   door.input.LastTimeWarning = level;
 }
 
@@ -83,7 +84,7 @@ void CheckTimeLimit(Door& door, float minutes_left) {
     // Set before the closing sequence prints, so its own checks do not announce it again.
     input.LastTimeWarning = kTimeUp;
     std::string text = "Sorry, but your time is up!";
-    PrintText(door, text, 1, 1, kWarningColour);
+    PrintText(door, text, kBeep, 1, kWarningColour);
     EndDoor(door);
   }
 }

@@ -8,9 +8,9 @@ namespace electa::terminal {
 
 void ShowTypedText(Door& door, const std::string& text, float colour) {
   std::string nothing;
-  PrintText(door, nothing, 0, 0, colour);
+  PrintText(door, nothing, kNoBeep, 0, colour);
   if (text.empty()) return;
-  LocalPrint(door, text, 0);
+  LocalPrint(door, text, kSameLine);
   SendRemote(door, text);
 }
 
