@@ -50,7 +50,8 @@ void CloseDoor(terminal::Door& door, const ClosingSteps& steps) {
     lowlevel::SetSharingRetry(door.machine, kDosRetries, kDosRetryDelay);
   }
   if (!door.local() && door.caller.PortName != "COM0:") {
-    // The port gets its registers back as before the door; the call itself stays up.
+    // The port gets its registers back as before the door; the call itself stays up. The
+    // port is the open one (terminal::Door::port): neither call fails on it.
     int error = 0;
     door.lib.serial().CommCtsFlowOff(door.port(), error);
     door.lib.serial().CommClose(door.port(), error);

@@ -73,6 +73,8 @@ void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
 
   int open_error = 0;
   driver.CommOpen(port, baud_code, parity, kStopBits, data_bits, open_error);
+  // The handshake switch fails only where the open failed as well (no such port, no block
+  // free, no UART), and the open's code ends the door below.
   driver.CommCtsFlowOn(port, error);
   if (open_error != 0) {
     terminal::LocalColor(door, platform::kLightRed, platform::kBlack);

@@ -226,7 +226,9 @@ std::string HostSession::Close(platform::Machine* machine) {
   if (machine && !options_.screen_dump.empty()) {
     const platform::ScreenImage image = machine->video().Image();
     std::FILE* f = std::fopen(options_.screen_dump.c_str(), "wb");
-    bool ok = f && image.cells && std::fwrite(image.cells, 1, 4000, f) == 4000;
+    bool ok = f && image.cells &&
+              std::fwrite(image.cells, 1, platform::Video::kScreenBytes, f) ==
+                  platform::Video::kScreenBytes;
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) error = "--screen-dump=" + options_.screen_dump + ": " + std::strerror(errno);
   }

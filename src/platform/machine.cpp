@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/bios.h"
+#include "platform/com_ports.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/uart.h"
@@ -33,13 +34,12 @@ Machine::Machine(MachineConfig config, Wiring wiring)
   keyboard_ = std::make_unique<Keyboard>(*this, wiring_.keys);
   bios_ = std::make_unique<Bios>(*this);
   dos_ = std::make_unique<Dos>(*this, config_);
-  static constexpr uint16_t kStandardBases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   for (const UartConfig& u : config_.uarts) {
     uarts_.push_back(std::make_unique<Uart>(*this, u.base, u.irq, u.line));
     MapPorts(u.base, 8, uarts_.back().get());
     // The BIOS lists a UART at a standard address in that COM port's slot.
     for (int i = 0; i < 4; ++i) {
-      if (u.base == kStandardBases[i]) memory_.Write16(bda::kSerialPorts + 2 * i, u.base);
+      if (u.base == kComPorts[size_t(i)].base) memory_.Write16(bda::kSerialPorts + 2 * i, u.base);
     }
   }
   int serial_count = 0;

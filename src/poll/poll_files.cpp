@@ -42,9 +42,8 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   while (!files.Eof(channel)) {
     files.InputItem(channel, item);
     if (item.size() != as_typed.size() && item.size() != listed.size()) continue;
-    for (char& c : item) {
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
+    for (char& c : item)
+      c = platform::UpperAsciiChar(c);
     if (item == as_typed || item == listed) found = true;  // read on to the end regardless
   }
   return found;

@@ -75,8 +75,8 @@ void PollSequence(terminal::Door& door) {
     int choice = 0;
     while (choice == 0) {
       door.startup.AllowedKeys = BallotKeys();
-      terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow);  // one character, then Enter
-      choice = ChoiceForAnswer(door.input.InputText);
+      // One character, then Enter.
+      choice = ChoiceForAnswer(terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow));
     }
     terminal::NewLines(door, 1);
     Print(door, title_line, kLightBlue);

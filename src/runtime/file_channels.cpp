@@ -125,6 +125,13 @@ bool FileChannels::IsOpen(int channel) const {
   return channel >= kFirstChannel && channel <= kLastChannel && channels_[size_t(channel)];
 }
 
+std::optional<int> FileChannels::FreeChannel() const {
+  for (int n = kFirstChannel; n <= kLastChannel; ++n) {
+    if (!IsOpen(n)) return n;
+  }
+  return std::nullopt;
+}
+
 bool FileChannels::Eof(int channel) {
   Channel& ch = Opened(channel);
   switch (ch.mode) {

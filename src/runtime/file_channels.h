@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,8 @@ class FileChannels {
   void Close(int channel);
   void CloseAll();
   bool IsOpen(int channel) const;
+  // The lowest channel nobody holds; none when every one is open.
+  std::optional<int> FreeChannel() const;
 
   // Sequential input (sequential_reader.h tells the rules).
   // True when nothing more can be read; on a random channel, when the last Get read past

@@ -74,4 +74,10 @@ std::string Str(int32_t value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
+std::string TrimmedStr(float value) {
+  std::string text = Str(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
 }  // namespace electa::runtime

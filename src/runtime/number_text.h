@@ -20,5 +20,7 @@ std::string Str(float value);
 std::string Str(double value);
 // The integer form: " 25", " 0", "-5".
 std::string Str(int32_t value);
+// The standard text without the blank before 0 and up: "25", "-5", ".5".
+std::string TrimmedStr(float value);
 
 }  // namespace electa::runtime

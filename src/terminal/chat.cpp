@@ -79,9 +79,7 @@ void ChatWordWrap(Door& door) {
 }
 
 void EraseTail(Door& door, float column) {
-  int row = 0, current = 0, error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
-  for (float n = float(current) - column; n > 0; --n) {
+  for (float n = float(LocalCursor(door).column) - column; n > 0; --n) {
     LocalPrint(door, kErase, kSameLine);
     if (!door.local()) SendRemote(door, kErase);
   }

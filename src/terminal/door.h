@@ -96,7 +96,10 @@ struct Door {
   std::function<void(Door&)> closing;
 
   bool local() const { return caller.PortSpeed == kLocalPortSpeed; }
-  // CommPort rounded as the driver calls want it.
+  // CommPort rounded as the driver calls want it. In a call that is not local this port is
+  // open from OpenCommPort, which ends the door when it cannot open it, until CloseDoor lets
+  // it go; a driver call on an open port has no error but a full transmit ring, so the
+  // terminal's calls leave their codes alone except where a ring may be full.
   int port() const;
 };
 

@@ -7,9 +7,6 @@
 namespace electa::terminal {
 namespace {
 
-bool IsLower(char c) {
-  return c >= 'a' && c <= 'z';
-}
 bool IsUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -20,13 +17,13 @@ std::string ProperCaseName(const std::string& name) {
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   std::string n = name.substr(first, name.find_last_not_of(' ') - first + 1);
-  if (IsLower(n[0])) n[0] = char(n[0] - 'a' + 'A');
+  n[0] = platform::UpperAsciiChar(n[0]);
   // After a separator the next letter is raised and not examined again; every other letter
   // is lowered. Only A-Z and a-z change: code-page letters stay as they are.
   for (size_t i = 1; i < n.size(); ++i) {
     const char c = n[i];
     if (c == '.' || c == '\'' || c == ' ') {
-      if (i + 1 < n.size() && IsLower(n[i + 1])) n[i + 1] = char(n[i + 1] - 'a' + 'A');
+      if (i + 1 < n.size()) n[i + 1] = platform::UpperAsciiChar(n[i + 1]);
       ++i;
     } else if (IsUpper(c)) {
       n[i] = char(c - 'A' + 'a');
@@ -40,7 +37,7 @@ void DoorService(Door& door) {
   s.ServiceCommand = platform::UpperAscii(s.ServiceCommand);
   const std::string selector = s.ServiceCommand.substr(0, 4);
   if (selector == "MORE") {
-    MorePrompt(door);
+    s.ServiceResult = MorePrompt(door);
   } else if (selector == "PRES") {
     PressPrompt(door);
   } else if (selector == "NAME") {

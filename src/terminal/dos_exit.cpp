@@ -6,6 +6,7 @@
 #include "lowlevel/serial/serial_driver.h"
 #include "platform/machine.h"
 #include "platform/text_colours.h"
+#include "platform/video.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/run_time_error.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr char kScreenFile[] = "QW40.BSV";
 constexpr uint8_t kScreenFileMarker = 0xFD;
-constexpr uint16_t kScreenBytes = 4000;  // 80 x 25 cells of character and attribute
+// 80 x 25 cells of character and attribute; the header holds it as a word.
+constexpr uint16_t kScreenBytes = uint16_t(platform::Video::kScreenBytes);
 
 // The file's header, little-endian words as bytes.
 struct ScreenFileHeader {
@@ -49,19 +51,9 @@ std::string ScreenCells(Door& door) {
   return door.machine.memory().ReadBytes(Linear(door.startup.VideoSegment, 0), kScreenBytes);
 }
 
-// The first file channel nobody holds.
-std::optional<int> FreeChannel(Door& door) {
-  runtime::FileChannels& files = door.rt.files();
-  for (int n = runtime::FileChannels::kFirstChannel; n <= runtime::FileChannels::kLastChannel;
-       ++n) {
-    if (!files.IsOpen(n)) return n;
-  }
-  return std::nullopt;
-}
-
 // The whole file as one random record; empty when it is not a complete saved screen.
 std::string ReadScreenFile(Door& door) {
-  const std::optional<int> channel = FreeChannel(door);
+  const std::optional<int> channel = door.rt.files().FreeChannel();
   if (!channel) return {};
   runtime::FileChannels& files = door.rt.files();
   std::string record;
@@ -110,10 +102,8 @@ void Say(Door& door, const char* message) {
   PrintText(door, text, kNoBeep, 1, platform::kLightCyan);
 }
 
-}  // namespace
-
 void SaveLocalScreen(Door& door) {
-  const std::optional<int> channel = FreeChannel(door);
+  const std::optional<int> channel = door.rt.files().FreeChannel();
   if (!channel) return;
   const uint16_t segment = door.startup.VideoSegment;
   const std::string file = char(kScreenFileMarker) + WordBytes(segment) + WordBytes(0) +
@@ -129,10 +119,7 @@ void SaveLocalScreen(Door& door) {
   files.Close(*channel);
 }
 
-void RestoreLocalScreen(Door& door) {
-  LoadScreenFile(door);
-  RemoveScreenFile(door);
-}
+}  // namespace
 
 void ExitToDos(Door& door, float& deadline) {
   Say(door, "Sysop has exited to DOS, please wait...");
@@ -140,7 +127,7 @@ void ExitToDos(Door& door, float& deadline) {
   // when the file could not be written, or a program in the shell removed or spoilt it.
   const std::string cells = ScreenCells(door);
   SaveLocalScreen(door);
-  int error = 0;
+  int error = 0;  // suspending and resuming the open port do not fail (Door::port)
   if (!door.local()) door.lib.serial().CommSuspend(door.port(), error);
   RunCommandProcessor(door);
   if (!door.local()) door.lib.serial().CommResume(door.port(), error);

@@ -36,9 +36,7 @@ bool DeadlinePassed(float now, float deadline) {
 }
 
 float CursorColumn(Door& door) {
-  int row = 0, column = 0, error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, column, error);
-  return float(column);
+  return float(LocalCursor(door).column);
 }
 
 // One call of InputLine: its deadline, what the status line last showed, and its chat.
@@ -185,9 +183,10 @@ class LineInput {
 
 }  // namespace
 
-void InputLine(Door& door, const std::string& prompt, float line_breaks, float max_length,
-               float colour) {
+const std::string& InputLine(Door& door, const std::string& prompt, float line_breaks,
+                             float max_length, float colour) {
   LineInput(door, prompt, line_breaks, max_length, colour).Run();
+  return door.input.InputText;
 }
 
 std::string RemoteKey(Door& door) {
@@ -199,14 +198,14 @@ std::string RemoteKey(Door& door) {
 float RemoteCharsWaiting(Door& door) {
   if (door.local()) return 0;
   if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
-  int count = 0, error = 0;
+  int count = 0, error = 0;  // the open port's count does not fail (Door::port)
   door.lib.serial().CommRxCount(door.port(), count, error);
   return float(count);
 }
 
 std::string ReadRemoteChar(Door& door) {
   if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
-  int count = 0, error = 0;
+  int count = 0, error = 0;  // nor its read (Door::port)
   door.lib.serial().CommRxCount(door.port(), count, error);
   if (count <= 0) return {};
   return door.lib.serial().CommRead(door.port(), 1, error);

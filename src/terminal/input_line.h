@@ -13,9 +13,9 @@ struct Door;
 constexpr float kOneKey = -1;
 constexpr float kNoLengthLimit = 0;
 
-// The answer is left in InputText.
-void InputLine(Door& door, const std::string& prompt, float line_breaks, float max_length,
-               float colour);
+// The answer, which stays in InputText until the next InputLine starts.
+const std::string& InputLine(Door& door, const std::string& prompt, float line_breaks,
+                             float max_length, float colour);
 // One character the caller sent, or empty text.
 std::string RemoteKey(Door& door);
 float RemoteCharsWaiting(Door& door);

@@ -7,7 +7,15 @@
 namespace electa::terminal {
 
 // The door's reals become the library's integers as every conversion of the door does:
-// to the nearest, halves to even. The library's error codes are not looked at.
+// to the nearest, halves to even. The window library's one error is a window other than 1
+// and 2, and CurrentWindow is always one of them: its codes have nothing to say here.
+
+LocalCursorPosition LocalCursor(Door& door) {
+  LocalCursorPosition at;
+  int error = 0;
+  door.lib.windows().GetWindowCursor(door.CurrentWindow, at.row, at.column, error);
+  return at;
+}
 
 void LocalLocate(Door& door, float row, float column) {
   int error = 0;
@@ -16,9 +24,7 @@ void LocalLocate(Door& door, float row, float column) {
 }
 
 void LocalPadTo(Door& door, float column) {
-  int row = 0, current = 0, error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, current, error);
-  const int n = runtime::CInt(column) - current;
+  const int n = runtime::CInt(column) - LocalCursor(door).column;
   if (n > 0) LocalPrint(door, std::string(size_t(n), ' '), kSameLine);
 }
 

@@ -12,6 +12,13 @@ struct Door;
 constexpr float kNewLine = 1;
 constexpr float kSameLine = 0;
 
+struct LocalCursorPosition {
+  int row = 0;
+  int column = 0;
+};
+
+// Where the cursor stands in the current window, counted from 1.
+LocalCursorPosition LocalCursor(Door& door);
 void LocalLocate(Door& door, float row, float column);
 void LocalPadTo(Door& door, float column);
 void LocalColor(Door& door, float foreground, float background);

@@ -23,13 +23,6 @@ constexpr char kBell = 7;
 // PC colour number -> ANSI colour number.
 constexpr std::array<int, 8> kAnsiColour = {30, 34, 32, 36, 31, 35, 33, 37};
 
-// A number as a sequence writes it: decimal, no blank before it.
-std::string Decimal(float value) {
-  std::string text = runtime::Str(value);
-  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  return text;
-}
-
 // Values outside 0 to 7 pass unchanged.
 float AnsiColour(float pc_colour) {
   if (pc_colour >= 0 && pc_colour <= 7 && pc_colour == std::floor(pc_colour)) {
@@ -41,7 +34,7 @@ float AnsiColour(float pc_colour) {
 // Polls the driver until `length` more bytes fit under the transmit limit.
 void WaitForRoom(Door& door, size_t length) {
   for (;;) {
-    int sent = 0, pending = 0, error = 0;
+    int sent = 0, pending = 0, error = 0;  // the open port's status does not fail (Door::port)
     door.lib.serial().CommTxStatus(door.port(), sent, pending, error);
     if (size_t(pending) + length <= size_t(kTransmitLimit)) return;
     // A held transmitter (CTS down as the modem hangs up) never drains: without this check
@@ -113,7 +106,7 @@ class CodedTextEmitter {
     if (error != lowlevel::comm_error::kNoRoom) return;
     ShowRun();  // what the caller got so far is on the local screen before any wait ends
     WaitForRoom(door_, one.size());
-    door_.lib.serial().CommSend(door_.port(), one, error);
+    door_.lib.serial().CommSend(door_.port(), one, error);  // there is room now
   }
 
   // Runs of plain characters reach the local window in one print: the cells come out the
@@ -176,8 +169,9 @@ std::string AnsiColorSequence(float foreground, float background) {
     foreground -= 8;
     intensity = 1;
   }
-  return std::string(1, kEscape) + "[" + Decimal(intensity) + ";" +
-         Decimal(AnsiColour(foreground)) + ";" + Decimal(AnsiColour(background) + 10) + "m";
+  using runtime::TrimmedStr;
+  return std::string(1, kEscape) + "[" + TrimmedStr(intensity) + ";" +
+         TrimmedStr(AnsiColour(foreground)) + ";" + TrimmedStr(AnsiColour(background) + 10) + "m";
 }
 
 void SendRemote(Door& door, const std::string& text) {
@@ -189,7 +183,7 @@ void SendRemote(Door& door, const std::string& text) {
   do {
     const std::string piece = text.substr(at, size_t(kTransmitLimit));
     WaitForRoom(door, piece.size());
-    int error = 0;
+    int error = 0;  // the ring has room for the piece, so the send cannot fail (Door::port)
     door.lib.serial().CommSend(door.port(), piece, error);
     at += piece.size();
   } while (at < text.size());
@@ -228,9 +222,7 @@ void Beep(Door& door) {
 }
 
 float CenterPadding(Door& door) {
-  int row = 0, column = 0, error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, column, error);
-  const float padding = door.output.PendingCentreColumn - float(column);
+  const float padding = door.output.PendingCentreColumn - float(LocalCursor(door).column);
   return padding < 0 ? 0 : padding;
 }
 

@@ -16,23 +16,24 @@ constexpr char kMoreText[] = "More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontin
 constexpr char kPressText[] = "                         Press [@X0CANY KEY@X0E] to continue:";
 
 // Shows the prompt and waits for one key; InputLine then leaves the cursor on the prompt's
-// line, which the prompt erases itself.
-void WaitForKey(Door& door, const char* prompt) {
+// line, which the prompt erases itself. The answer is InputText itself, for the More prompt
+// to change in place.
+std::string& WaitForKey(Door& door, const char* prompt) {
   door.input.PromptActive = kPromptWaiting;
   std::string text = prompt;
   PrintText(door, text, kNoBeep, 0, kPromptColour);
   InputLine(door, "", 0, door.startup.MoreAnswerLength, kPromptColour);
+  return door.input.InputText;
 }
 
 }  // namespace
 
-void MorePrompt(Door& door) {
-  WaitForKey(door, kMoreText);
-  std::string& answer = door.input.InputText;
+std::string MorePrompt(Door& door) {
+  std::string& answer = WaitForKey(door, kMoreText);
   answer = platform::UpperAscii(answer);
   if (answer != "Y" && answer != "N" && answer != "C") answer.assign(1, 'Y');
-  door.service.ServiceResult = answer;
   ErasePromptLine(door);
+  return answer;
 }
 
 void PressPrompt(Door& door) {

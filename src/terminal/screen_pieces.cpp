@@ -22,7 +22,7 @@ void ClearScreen(Door& door) {
   // caller's screen is cleared by the form feed, not by the sequence this returns.
   std::string sequence;
   SetColor(door, sequence, door.output.CurrentForeground, door.output.CurrentBackground);
-  int error = 0;
+  int error = 0;  // window 1 is always there: nothing to report
   door.lib.windows().ClearWindow(1, error);
   if (!door.local()) SendRemote(door, std::string(1, kFormFeed));
   UpdateStatusLine(door);

@@ -39,13 +39,6 @@ uint16_t NormalCursorShape(Door& door) {
   return door.machine.video().monochrome() ? kMonochromeCursorShape : kColourCursorShape;
 }
 
-// A number without the blank the standard text puts before 0 and up.
-std::string Decimal(float value) {
-  std::string text = runtime::Str(value);
-  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  return text;
-}
-
 std::string Flag(float flag, const char* letter) {
   return flag == kFlagOn ? letter : "";
 }
@@ -60,7 +53,7 @@ std::string GraphicsText(float ansi_mode) {
 void DrawCallerRow(Door& door) {
   const CallerRecord& c = door.caller;
   const std::string rate = door.local() ? "Local" : std::to_string(c.PortSpeed);
-  std::string node = Decimal(c.Node);
+  std::string node = runtime::TrimmedStr(c.Node);
   if (node.size() == 1) node += ' ';
 
   LocalLocate(door, 24, 1);
@@ -127,8 +120,7 @@ std::string Displayable(const std::string& name) {
 }
 
 void UpdateStatusLine(Door& door) {
-  int row = 0, column = 0, error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, row, column, error);
+  const LocalCursorPosition cursor = LocalCursor(door);
   // The cursor would flicker across the status rows while they are drawn.
   SetCursorShape(door, NormalCursorShape(door) | kCursorOffBit);
   door.CurrentWindow = 2;
@@ -139,7 +131,7 @@ void UpdateStatusLine(Door& door) {
   SetCursorShape(door, NormalCursorShape(door));
   LocalColor(door, door.startup.InputColor, door.output.CurrentBackground);
   door.CurrentWindow = 1;
-  LocalLocate(door, float(row), float(column));
+  LocalLocate(door, float(cursor.row), float(cursor.column));
 }
 
 }  // namespace electa::terminal

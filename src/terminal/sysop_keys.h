@@ -25,7 +25,5 @@ void ChatWordWrap(Door& door);
 void EraseTail(Door& door, float column);
 void CreditChatTime(Door& door, float start);
 void ExitToDos(Door& door, float& deadline);
-void SaveLocalScreen(Door& door);
-void RestoreLocalScreen(Door& door);
 
 }  // namespace electa::terminal

@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/com_ports.h"
+
 namespace electa::host {
 namespace {
 
-struct StandardPort {
-  uint16_t base;
-  int irq;
-};
-constexpr StandardPort kComPorts[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+using platform::kComPorts;
 
 // The lowest base address a UART may take: below it are the PC's own controllers.
 constexpr uint16_t kLowestUartBase = 0x100;

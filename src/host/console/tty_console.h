@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/fd_state.h"
+#include "platform/video.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
@@ -51,7 +52,7 @@ class TtyConsole : public platform::Display {
   bool suspended_ = false;
 
   // What the program showed last, and what the terminal shows.
-  std::array<uint8_t, 4000> cells_{};
+  std::array<uint8_t, platform::Video::kScreenBytes> cells_{};
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = true;
   bool monochrome_ = false;

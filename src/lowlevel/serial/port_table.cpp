@@ -4,6 +4,7 @@
 #include "lowlevel/serial/irq_line.h"
 #include "lowlevel/serial/serial_driver.h"
 #include "lowlevel/serial/uart_registers.h"
+#include "platform/com_ports.h"
 #include "platform/machine.h"
 #include "runtime/runtime.h"
 
@@ -12,12 +13,7 @@ namespace {
 
 // Ports 1-4 are COM1-COM4 at their usual addresses and lines; 5-8 repeat them and 9-16
 // start as COM1, for a sysop to move with CommSetAddress.
-struct PortDefault {
-  uint16_t base_address;
-  uint16_t irq;
-};
-constexpr PortDefault kComDefaults[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
-constexpr PortDefault kHighPortDefault = {0x3F8, 4};
+constexpr const platform::ComPort& kHighPortDefault = platform::kComPorts[0];
 
 // A PS/2 puts its further serial ports at these addresses, ports 3 to 8, and every port
 // but the first on line 3.
@@ -46,8 +42,9 @@ SerialDriver::SerialDriver(platform::Machine& machine, runtime::Runtime& runtime
 
 void SerialDriver::SetDefaultPortTable() {
   for (int port = 1; port <= kPortCount; ++port) {
-    const PortDefault& d = port <= 8 ? kComDefaults[(port - 1) % 4] : kHighPortDefault;
-    state_.port_table[size_t(port)] = {d.base_address, d.irq, 0};
+    const platform::ComPort& d =
+        port <= 8 ? platform::kComPorts[size_t((port - 1) % 4)] : kHighPortDefault;
+    state_.port_table[size_t(port)] = {d.base, d.irq, 0};
   }
 }
 
