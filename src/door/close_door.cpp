@@ -64,14 +64,14 @@ void CloseDoor(terminal::Door& door) {
 }
 
 void WaitWithCarrierCheck(terminal::Door& door, float seconds) {
-  float target = terminal::WholeSeconds(door) + seconds;
+  float target = terminal::WholeSeconds(door.machine) + seconds;
   if (target >= kSecondsPerDay) target -= kSecondsPerDay;
-  if (terminal::WholeSeconds(door) > target) {
+  if (terminal::WholeSeconds(door.machine) > target) {
     // The end lies after midnight: the wait ends when the clock goes round.
-    while (terminal::WholeSeconds(door) > target)
+    while (terminal::WholeSeconds(door.machine) > target)
       CarrierTest(door);
   } else {
-    while (terminal::WholeSeconds(door) < target)
+    while (terminal::WholeSeconds(door.machine) < target)
       CarrierTest(door);
   }
 }

@@ -8,6 +8,7 @@
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
 #include "lowlevel/dos/dos_services.h"
+#include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/machine.h"
 #include "platform/text_colours.h"
@@ -15,6 +16,8 @@
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
+#include "terminal/input_line.h"
+#include "terminal/output_engine.h"
 #include "terminal/time_limit.h"
 
 namespace electa::door {
@@ -48,8 +51,6 @@ constexpr int kConfigurationChannel = 1;
 // find first: every kind of entry, into a buffer of the size DOS's find data needs.
 constexpr int16_t kEveryAttribute = 63;
 constexpr size_t kSearchBufferLength = 45;
-constexpr int16_t kDosFileNotFound = 2;
-constexpr int16_t kDosNoMoreFiles = 18;
 
 constexpr int16_t kSharingRetries = 5;
 constexpr int16_t kSharingDelay = 2;
@@ -57,8 +58,8 @@ constexpr int16_t kSharingDelay = 2;
 constexpr float kInputColour = platform::kLightCyan;
 constexpr float kInactivitySeconds = 300;
 constexpr float kLineBreaksAfterPrint = 1;
-constexpr float kBellAfterPrint = 0;
-constexpr float kMoreAnswerLength = -1;  // the first accepted key is the answer
+constexpr float kBellAfterPrint = terminal::kNoBeep;
+constexpr float kMoreAnswerLength = terminal::kOneKey;  // the first accepted key is the answer
 
 void SetVideoSegment(terminal::Door& door) {
   const uint8_t equipment = door.machine.memory().Read8(kEquipmentByte);
@@ -67,7 +68,9 @@ void SetVideoSegment(terminal::Door& door) {
 }
 
 void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
-  int error = 0;  // not looked at
+  // The door's windows are 1 and 2, the only numbers the library knows, and their one error
+  // is a number outside them: the code has nothing to say.
+  int error = 0;
   door.CurrentWindow = frame.number;
   door.lib.windows().DefineWindow(frame.number, kVideoPage, frame.top, frame.left, frame.bottom,
                                   frame.right, error);
@@ -163,7 +166,7 @@ void SetStartingValues(terminal::Door& door) {
   s.PrintLineBreaks = kLineBreaksAfterPrint;
   s.PrintBeep = kBellAfterPrint;
   s.MoreAnswerLength = kMoreAnswerLength;
-  door.caller.LogonTime = terminal::ClockMinutes(door);
+  door.caller.LogonTime = terminal::ClockMinutes(door.machine);
 }
 
 }  // namespace
@@ -239,7 +242,8 @@ int16_t FileExists(platform::Machine& machine, const std::string& name) {
   std::string buffer(kSearchBufferLength, ' ');
   int16_t result = 0;
   lowlevel::FindFirstFile(machine, name + '\0', kEveryAttribute, buffer, result);
-  return result == kDosFileNotFound || result == kDosNoMoreFiles ? 0 : -1;
+  namespace dos_error = platform::dos_error;
+  return result == dos_error::kFileNotFound || result == dos_error::kNoMoreFiles ? 0 : -1;
 }
 
 std::string CutOut(const std::string& text, int64_t first, int64_t last) {

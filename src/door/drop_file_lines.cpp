@@ -80,9 +80,7 @@ double DropFileLines::NumberValue(size_t n) const {
 }
 
 int FreeChannel(FileChannels& files) {
-  for (int n = FileChannels::kFirstChannel; n <= FileChannels::kLastChannel; ++n) {
-    if (!files.IsOpen(n)) return n;
-  }
+  if (const std::optional<int> channel = files.FreeChannel()) return *channel;
   throw RunTimeError(runtime::error_number::kTooManyFiles);
 }
 

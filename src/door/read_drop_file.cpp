@@ -76,7 +76,7 @@ void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_t
   }
   caller.LogoffTime = LogoffMinute(runtime::MinuteOfDay(door.machine), minutes_granted);
   caller.MinutesLeft = terminal::ComputeMinutesLeft(door);
-  caller.StartTime = terminal::ClockMinutes(door);
+  caller.StartTime = terminal::ClockMinutes(door.machine);
   door.output.CurrentForeground = kCallerForeground;
 }
 

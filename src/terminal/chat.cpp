@@ -20,7 +20,7 @@ constexpr float kMinutesPerDay = 1440;
 constexpr char kErase[] = "\b \b";
 
 void Announce(Door& door, const std::string& what) {
-  std::string text = what + ClockMinutes(door);
+  std::string text = what + ClockMinutes(door.machine);
   PrintText(door, text, kNoBeep, 1, platform::kWhite);
 }
 
@@ -45,7 +45,7 @@ void StartChat(Door& door, ChatState& chat, float& max_length) {
   max_length = kNoLengthLimit;
   door.startup.AllowedKeys = door.startup.DefaultAllowedKeys;
   chat.on = true;
-  chat.start = WholeSeconds(door);
+  chat.start = WholeSeconds(door.machine);
 }
 
 void EndChat(Door& door, ChatState& chat, float& max_length) {
@@ -86,7 +86,7 @@ void EraseTail(Door& door, float column) {
 }
 
 void CreditChatTime(Door& door, float start) {
-  float now = WholeSeconds(door);
+  float now = WholeSeconds(door.machine);
   if (start > now) now += kSecondsPerDay;  // the chat ran past midnight
   const float minutes = std::floor((now - start) / 60);
   CallerRecord& c = door.caller;

@@ -136,7 +136,7 @@ void ExitToDos(Door& door, float& deadline) {
   }
   RemoveScreenFile(door);
   Say(door, "Thank you for waiting!");
-  deadline = WholeSeconds(door) + door.startup.InactivityLimit;
+  deadline = WholeSeconds(door.machine) + door.startup.InactivityLimit;
 }
 
 }  // namespace electa::terminal

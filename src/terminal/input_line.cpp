@@ -51,7 +51,7 @@ class LineInput {
         colour_(colour) {}
 
   void Run() {
-    deadline_ = WholeSeconds(door_) + door_.startup.InactivityLimit;
+    deadline_ = WholeSeconds(door_.machine) + door_.startup.InactivityLimit;
     door_.input.InputText.clear();
     ShowPrompt();
     for (;;) {
@@ -101,7 +101,7 @@ class LineInput {
     CallerRecord& caller = door_.caller;
     caller.MinutesLeft = ComputeMinutesLeft(door_);
     if (caller.MinutesLeft < kWarningRange) CheckTimeLimit(door_, caller.MinutesLeft);
-    if (DeadlinePassed(WholeSeconds(door_), deadline_)) KeyboardTimeExpired();
+    if (DeadlinePassed(WholeSeconds(door_.machine), deadline_)) KeyboardTimeExpired();
     if (chat_.on && CursorColumn(door_) == kChatWrapColumn) {
       ChatWordWrap(door_);
       return Outcome::kNextPass;
@@ -149,7 +149,7 @@ class LineInput {
     if (max_length_ > 0 && float(text.size()) >= max_length_) return Outcome::kNextPass;
     text += key;
     if (chat_.on) SendInputColour(from_caller ? door_.startup.InputColor : kSysopChatColour);
-    deadline_ = WholeSeconds(door_) + door_.startup.InactivityLimit;
+    deadline_ = WholeSeconds(door_.machine) + door_.startup.InactivityLimit;
     EchoKey(door_, key);
     return Outcome::kNextPass;
   }
@@ -163,7 +163,7 @@ class LineInput {
   // The status line shows the clock's hours and minutes and the minutes left: it is drawn
   // again only when one of them changed.
   void RefreshStatusLine() {
-    const std::string clock = ClockMinutes(door_);
+    const std::string clock = ClockMinutes(door_.machine);
     if (clock == shown_clock_ && door_.caller.MinutesLeft == shown_minutes_left_) return;
     shown_clock_ = clock;
     shown_minutes_left_ = door_.caller.MinutesLeft;

@@ -76,7 +76,7 @@ const Macro kMacros[] = {
     {"@BOARDNAME@", [](Door& d) { return d.startup.BoardName; }},
     {"@NODE@", [](Door& d) { return Str(d.caller.Node); }},
     {"@SYSDATE@", [](Door& d) { return runtime::DateText(d.machine); }},
-    {"@SYSTIME@", ClockMinutes},
+    {"@SYSTIME@", [](Door& d) { return ClockMinutes(d.machine); }},
     {"@BEEP@",
      [](Door& d) {
        Beep(d);

@@ -100,7 +100,7 @@ void DrawProgramRow(Door& door) {
   LocalPrint(door, Flag(c.ExitToDos, "X") + Flag(c.SysopNext, "N"), kSameLine);
   LocalColor(door, platform::kBlack, platform::kLightGrey);
   if (c.ExitToDos == kFlagOff && c.SysopNext == kFlagOff) LocalPrint(door, " ", kSameLine);
-  LocalPrint(door, ClockMinutes(door), kSameLine);
+  LocalPrint(door, ClockMinutes(door.machine), kSameLine);
   LocalPadTo(door, 80);
 }
 

@@ -29,12 +29,12 @@ void Warn(Door& door, const char* message, float level) {
 
 }  // namespace
 
-float WholeSeconds(Door& door) {
-  return std::floor(runtime::Timer(door.machine));
+float WholeSeconds(platform::Machine& machine) {
+  return std::floor(runtime::Timer(machine));
 }
 
-std::string ClockMinutes(Door& door) {
-  return runtime::TimeText(door.machine).substr(0, kClockMinutesLength);
+std::string ClockMinutes(platform::Machine& machine) {
+  return runtime::TimeText(machine).substr(0, kClockMinutesLength);
 }
 
 float ComputeMinutesLeft(Door& door) {

@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace electa::platform {
+class Machine;
+}
+
 namespace electa::terminal {
 
 struct Door;
@@ -15,8 +19,8 @@ void CheckTimeLimit(Door& door, float minutes_left);
 void TimeCheck(Door& door);
 
 // The clock in whole seconds since midnight, as the door's waits and deadlines count.
-float WholeSeconds(Door& door);
+float WholeSeconds(platform::Machine& machine);
 // The clock's hours and minutes, "hh:mm", as the status line and the door's records show it.
-std::string ClockMinutes(Door& door);
+std::string ClockMinutes(platform::Machine& machine);
 
 }  // namespace electa::terminal
