@@ -7,6 +7,7 @@
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
 #include "runtime/sequential_reader.h"
+#include "runtime/text_source.h"
 #include "terminal/caller_record.h"
 
 namespace electa::door {
@@ -19,16 +20,7 @@ constexpr char kLineFeed = '\n';
 constexpr char kBlank = ' ';
 
 // One line's bytes for the runtime's value readers.
-class TextSource : public runtime::ByteSource {
- public:
-  explicit TextSource(const std::string& text) : text_(text) {}
-  int Peek() override { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-  void Skip() override { ++pos_; }
-
- private:
-  const std::string& text_;
-  size_t pos_ = 0;
-};
+using runtime::TextSource;
 
 bool Blank(const std::string& line) {
   return line.find_first_not_of(kBlank) == std::string::npos;

@@ -18,6 +18,7 @@
 #include "poll/poll_files.h"
 #include "runtime/run_time_error.h"
 #include "runtime/sequential_reader.h"
+#include "runtime/text_source.h"
 
 namespace electa::host {
 namespace {
@@ -25,17 +26,6 @@ namespace {
 // A bar of this many blocks is 100 per cent.
 constexpr int kBarWidth = 40;
 constexpr char32_t kFullBlock = U'\u2588';
-
-class TextSource : public runtime::ByteSource {
- public:
-  explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
-  int Peek() override { return at_ < bytes_.size() ? uint8_t(bytes_[at_]) : -1; }
-  void Skip() override { ++at_; }
-
- private:
-  std::string_view bytes_;
-  size_t at_ = 0;
-};
 
 // The file's whole content. A missing file is not there (false, no error); one that is
 // there but cannot be read is an error.
@@ -100,7 +90,7 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
   std::string path, content;
   try {
     if (ReadFile(folder, poll::kTallyFile, path, content, error)) {
-      TextSource source(content);
+      runtime::TextSource source(content);
       standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }).counts;
     }
     if (!error.empty()) return false;
@@ -120,7 +110,7 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
   content.clear();
   try {
     if (ReadFile(folder, poll::kVoterListFile, path, content, error)) {
-      TextSource source(content);
+      runtime::TextSource source(content);
       while (source.Peek() >= 0) {
         runtime::ReadItem(source);
         ++standing.voters;
