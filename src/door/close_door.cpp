@@ -14,7 +14,6 @@
 namespace electa::door {
 namespace {
 
-constexpr float kSecondsPerDay = 86400;
 // DOS's own sharing retry values; start-up had set others.
 constexpr int16_t kDosRetries = 3;
 constexpr int16_t kDosRetryDelay = 1;
@@ -65,7 +64,7 @@ void CloseDoor(terminal::Door& door) {
 
 void WaitWithCarrierCheck(terminal::Door& door, float seconds) {
   float target = terminal::WholeSeconds(door.machine) + seconds;
-  if (target >= kSecondsPerDay) target -= kSecondsPerDay;
+  if (target >= terminal::kSecondsPerDay) target -= terminal::kSecondsPerDay;
   if (terminal::WholeSeconds(door.machine) > target) {
     // The end lies after midnight: the wait ends when the clock goes round.
     while (terminal::WholeSeconds(door.machine) > target)

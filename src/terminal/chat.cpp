@@ -15,10 +15,6 @@
 namespace electa::terminal {
 namespace {
 
-constexpr float kSecondsPerDay = 86400;
-constexpr float kMinutesPerDay = 1440;
-constexpr char kErase[] = "\b \b";
-
 void Announce(Door& door, const std::string& what) {
   std::string text = what + ClockMinutes(door.machine);
   PrintText(door, text, kNoBeep, 1, platform::kWhite);

@@ -19,13 +19,11 @@ constexpr char kF10 = 68;
 constexpr char kBackspace = 8;
 constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
-constexpr char kErase[] = "\b \b";
 constexpr float kChatWrapColumn = 79;
 constexpr float kSysopChatColour = platform::kLightGreen;
 constexpr float kWarningColour = platform::kLightRed;
 // Below this many minutes left each pass runs the time limit's warnings.
 constexpr float kWarningRange = 7;
-constexpr float kSecondsPerDay = 86400;
 
 // A deadline set in the last minutes before midnight lies beyond 86400, where the clock never
 // gets: once the clock has gone round (it reads in the morning half of a day while the

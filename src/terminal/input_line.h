@@ -21,6 +21,8 @@ std::string RemoteKey(Door& door);
 float RemoteCharsWaiting(Door& door);
 std::string ReadRemoteChar(Door& door);
 void EchoKey(Door& door, const std::string& key);
+// BS SP BS: takes back one character on either screen.
+constexpr char kErase[] = "\b \b";
 void EraseLastChar(Door& door, std::string& text);
 
 }  // namespace electa::terminal

@@ -12,7 +12,6 @@
 namespace electa::terminal {
 namespace {
 
-constexpr float kMinutesPerDay = 1440;
 constexpr platform::MachineTime kMicrosPerMinute = 60 * platform::kMicrosPerSecond;
 constexpr float kWarningColour = platform::kLightRed;
 constexpr float kTimeUp = 99;              // LastTimeWarning once the time-up was announced

@@ -11,6 +11,10 @@ namespace electa::terminal {
 
 struct Door;
 
+// The clock's day in the two units the door counts time in.
+constexpr float kSecondsPerDay = 86400;
+constexpr float kMinutesPerDay = 1440;
+
 // Minutes until LogoffTime; a log-off minute below the current one lies after midnight.
 float ComputeMinutesLeft(Door& door);
 // The 5-, 3- and 1-minute warnings, and the end of the door at time-up.

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
