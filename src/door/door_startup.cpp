@@ -110,6 +110,7 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
     files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
     ChannelLines lines(files, kConfigurationChannel);
     s.DropFilePath = lines.Next();
+    if (!s.DropFileOption.empty()) s.DropFilePath = s.DropFileOption;
     s.BoardName = lines.Next();
     s.SysopFirstName = lines.Next();
     s.SysopLastName = lines.Next();

@@ -1,6 +1,7 @@
 #include "door/drop_file_kinds.h"
 
 #include "door/call_info.h"
+#include "door/door32_sys.h"
 #include "door/door_startup.h"
 #include "door/door_sys.h"
 #include "door/dor_info.h"
@@ -33,6 +34,7 @@ constexpr DropFileKind kKinds[] = {
     {"DOORSYS", "DOOR.SYS", kAtEnd, "DOORSYS", ReadDoorSys, WriteDoorSys},
     {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo},  // DORINFO1.DEF ...
     {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo},
+    {kDoor32BbsType, "DOOR32.SYS", kAtEnd, "DOOR32", ReadDoor32Sys, nullptr},
 };
 
 constexpr bool EndsWith(std::string_view text, std::string_view end) {

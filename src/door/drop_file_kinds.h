@@ -39,6 +39,8 @@ struct DropFileKind {
 // The kind when neither the name nor an option names one.
 inline constexpr std::string_view kDefaultBbsType = "PCB14";
 inline constexpr std::string_view kLocalBbsType = "LOCAL";
+// The kind whose caller the host wires from the file itself.
+inline constexpr std::string_view kDoor32BbsType = "DOOR32";
 
 // Every row, in the order the options are looked for in the command tail.
 std::span<const DropFileKind> DropFileKinds();

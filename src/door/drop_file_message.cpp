@@ -35,6 +35,10 @@ void EndWithLocalMessage(terminal::Door& door, const std::string& message) {
   door.rt.End(0);
 }
 
+void TellSysop(terminal::Door& door, const std::string& text) {
+  if (platform::NoticeSink* notices = door.machine.wiring().notices) notices->Notice(text);
+}
+
 std::string MissingDropFileMessage(const std::string& path) {
   return "Could not find ( " + path + " )!";
 }

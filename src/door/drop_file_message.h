@@ -22,6 +22,10 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message);
 // The same in the colours the local screen has.
 [[noreturn]] void EndWithLocalMessage(terminal::Door& door, const std::string& message);
 
+// One line for whoever started the program (on standard error, "electa: " before it), about
+// a drop file the door serves all the same.
+void TellSysop(terminal::Door& door, const std::string& text);
+
 // "Could not find ( " + path + " )!" and its companions.
 std::string MissingDropFileMessage(const std::string& path);
 std::string UnreadableDropFileMessage(const std::string& path);

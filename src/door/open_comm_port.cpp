@@ -4,6 +4,7 @@
 
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
+#include "lowlevel/serial/line_settings.h"
 #include "platform/text_colours.h"
 #include "runtime/rounding.h"
 #include "runtime/runtime.h"
@@ -44,6 +45,11 @@ int BaudCodeForSpeed(int32_t speed) {
 }
 
 }  // namespace
+
+bool PortRunsAt(int32_t speed) {
+  uint16_t divisor = 0;
+  return speed > 0 && lowlevel::DivisorForBaudCode(BaudCodeForSpeed(speed), divisor);
+}
 
 void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
                   const std::string& addr_option_text) {

@@ -2,6 +2,7 @@
 // drop-file reader does once it knows the call is not local.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace electa::terminal {
@@ -16,5 +17,8 @@ namespace electa::door {
 // port first. A failure is shown on the local screen and ends the program.
 void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
                   const std::string& addr_option_text);
+
+// The port can be programmed at `speed` bits per second.
+bool PortRunsAt(int32_t speed);
 
 }  // namespace electa::door

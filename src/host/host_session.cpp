@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/console/stderr_console.h"
+#include "host/console/stderr_notices.h"
 #include "host/console/stdin_keys.h"
 #include "host/console/terminal_bell.h"
 #include "host/console/tty_console.h"
@@ -166,7 +167,9 @@ std::string HostSession::OpenLocal() {
       tty = false;
     }
   }
+  if (!port_uses(STDERR_FILENO)) notices_ = std::make_unique<StderrNotices>();
   if (tty) {
+    if (notices_) notices_->Hold();
     tty_keys_ = std::make_unique<TtyKeys>(STDIN_FILENO);
     waiter_->Add(tty_keys_.get());
     bell_ = std::make_unique<TerminalBell>(*clock_, [this] { console_->Beep(); });
@@ -200,6 +203,7 @@ platform::MachineConfig HostSession::machine_config() const {
   config.share_installed = !options_.no_share;
   config.uarts = uarts_;
   config.drives = options_.drives;
+  config.working_folder = options_.folder;
   return config;
 }
 
@@ -212,6 +216,7 @@ platform::Wiring HostSession::wiring() const {
   w.speaker = bell_.get();
   w.shell = shell_.get();
   w.console = console_copy_.get();
+  w.notices = notices_.get();
   if (console_server_) {
     w.keys = console_server_.get();
     w.display = console_server_.get();
@@ -243,6 +248,7 @@ std::string HostSession::Close(platform::Machine* machine) {
     if (machine) console_->Present(machine->video().Image());
     console_->End();
   }
+  if (notices_) notices_->Release();
   // The streams put their descriptors back as they go.
   shared_.clear();
   streams_.clear();

@@ -20,6 +20,7 @@ class HostShell;
 class HostWaiter;
 class SharedLine;
 class StderrConsole;
+class StderrNotices;
 class StdinKeys;
 class StreamLine;
 class TerminalBell;
@@ -65,6 +66,7 @@ class HostSession {
   std::unique_ptr<TerminalBell> bell_;
   std::unique_ptr<HostShell> shell_;
   std::unique_ptr<StderrConsole> console_copy_;
+  std::unique_ptr<StderrNotices> notices_;
   std::unique_ptr<ConsoleServer> console_server_;
   bool closed_ = false;
 };

@@ -115,6 +115,14 @@ class ConsoleSink {
   virtual void ConsoleText(std::string_view cp437) = 0;
 };
 
+// A word for whoever started the program, apart from what the PC shows: the host writes each
+// as one line "electa: TEXT" on standard error, where a board's log finds it.
+class NoticeSink {
+ public:
+  virtual ~NoticeSink() = default;
+  virtual void Notice(std::string_view text) = 0;
+};
+
 struct Wiring {
   Clock* clock = nullptr;  // required
   IdleWaiter* waiter = nullptr;
@@ -123,6 +131,7 @@ struct Wiring {
   Speaker* speaker = nullptr;
   ShellRunner* shell = nullptr;
   ConsoleSink* console = nullptr;
+  NoticeSink* notices = nullptr;
 };
 
 }  // namespace electa::platform

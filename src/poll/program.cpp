@@ -7,9 +7,11 @@
 
 namespace electa::poll {
 
-void RunDoorProgram(platform::Machine& machine, const std::string& command_tail) {
+void RunDoorProgram(platform::Machine& machine, const std::string& command_tail,
+                    const std::string& drop_file_path) {
   runtime::Runtime runtime(machine, command_tail);
   terminal::Door door(machine, runtime);
+  door.startup.DropFileOption = drop_file_path;
   door::InstallCloseDoor(door);
   RunPoll(door);
 }

@@ -10,6 +10,8 @@ class Machine;
 
 namespace electa::poll {
 
-void RunDoorProgram(platform::Machine& machine, const std::string& command_tail);
+// `drop_file_path`, when not empty, is the drop file in place of line 1 of the configuration.
+void RunDoorProgram(platform::Machine& machine, const std::string& command_tail,
+                    const std::string& drop_file_path = {});
 
 }  // namespace electa::poll

@@ -23,6 +23,7 @@ namespace electa::terminal {
 struct StartupState {
   std::string BbsType;  // the drop-file kind: a row of door/drop_file_kinds.h
   std::string DropFilePath;
+  std::string DropFileOption;  // the drop file named outside the configuration, or empty
   std::string BoardName;
   std::string SysopFirstName;
   std::string SysopLastName;

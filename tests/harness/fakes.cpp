@@ -71,6 +71,7 @@ platform::Machine& TestPc::Build(platform::MachineConfig config) {
   wiring.speaker = &speaker;
   wiring.shell = &shell;
   wiring.console = &console;
+  wiring.notices = &notices;
   machine = std::make_unique<platform::Machine>(std::move(config), wiring);
   return *machine;
 }

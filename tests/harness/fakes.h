@@ -108,6 +108,12 @@ class RecordingConsole : public platform::ConsoleSink {
   std::string text;
 };
 
+class RecordingNotices : public platform::NoticeSink {
+ public:
+  void Notice(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
 class FakeShell : public platform::ShellRunner {
  public:
   int RunShell(const std::string& command) override;
@@ -130,6 +136,7 @@ struct TestPc {
   RecordingDisplay display;
   RecordingSpeaker speaker;
   RecordingConsole console;
+  RecordingNotices notices;
   FakeShell shell;
   std::vector<std::unique_ptr<FakeLine>> lines;
   std::vector<platform::UartConfig> uart_configs;

@@ -43,6 +43,8 @@ std::string Describe(const Options& o) {
     out += buffer;
   }
   if (!o.console_path.empty()) out += "console=" + o.console_path + " ";
+  if (!o.drop_file.empty()) out += "drop=" + o.drop_file + " ";
+  if (!o.folder.empty()) out += "folder=" + o.folder + " ";
   return out + "[" + o.command_tail + "]";
 }
 
@@ -92,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"--clock=1999-12-31T23:59:59 --clock-rate=60 X",
                  "clock=1999-12-31T23:59:59 rate=60 [X]"},
         GoodLine{"--clock-rate=0.5 X", "rate=0.5 [X]"},
-        GoodLine{"--console=/tmp/door.sock X", "console=/tmp/door.sock [X]"}));
+        GoodLine{"--console=/tmp/door.sock X", "console=/tmp/door.sock [X]"},
+        // The drop file may not be there yet; its folder must.
+        GoodLine{"--drop-file=/tmp/DOOR.SYS --folder=/tmp X", "drop=/tmp/DOOR.SYS folder=/tmp [X]"},
+        GoodLine{"--drop-file=DOOR.SYS X", "drop=DOOR.SYS [X]"}));
 
 struct BadLine {
   const char* args;
@@ -110,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
     ::testing::Values(
         BadLine{"--frobnicate X", "--frobnicate: unknown option (see electa --help)"},
+        BadLine{"--drop-file X", "--drop-file: needs a value: --drop-file=..."},
+        BadLine{"--drop-file=/tmp X", "--drop-file=/tmp: names a folder, not the drop file"},
+        BadLine{"--drop-file=/tmp/ X", "--drop-file=/tmp/: names a folder, not the drop file"},
+        BadLine{"--drop-file=/no/such/DOOR.SYS X", "--drop-file=/no/such/DOOR.SYS: no such folder"},
+        BadLine{"--drop-file=/tmp/A --drop-file=/tmp/B X",
+                "--drop-file=/tmp/B: --drop-file is already given"},
+        BadLine{"--folder= X", "--folder=: needs a value: --folder=..."},
+        BadLine{"--folder=/no/such/folder X", "--folder=/no/such/folder: no such folder"},
+        BadLine{"--folder=/etc/passwd X", "--folder=/etc/passwd: no such folder"},
         BadLine{"--com5=stdio X", "--com5: no such COM port (--com1 to --com4)"},
         BadLine{"--com X", "--com: needs a value: --com=..."},
         BadLine{"--com1= X", "--com1=: needs a value: --com1=..."},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line/door_files.h"
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
 #include "host/console/stderr_console.h"
@@ -23,7 +24,11 @@ namespace {
 constexpr int kExitBadOption = 2;
 constexpr int kExitFailure = 3;
 
-int RunDoor(const Options& options) {
+int RunDoor(Options options) {
+  if (std::string error = PrepareDoorFiles(options); !error.empty()) {
+    Complain(error);
+    return kExitBadOption;
+  }
   HostSession session(options);
   if (std::string error = session.Open(); !error.empty()) {
     session.Close(nullptr);
@@ -35,7 +40,7 @@ int RunDoor(const Options& options) {
   std::unique_ptr<platform::Machine> machine;
   try {
     machine = std::make_unique<platform::Machine>(session.machine_config(), session.wiring());
-    poll::RunDoorProgram(*machine, options.command_tail);
+    poll::RunDoorProgram(*machine, options.command_tail, options.drop_file);
   } catch (const platform::ProgramEnd& end) {
     exit_code = end.exit_code;
   } catch (const Terminated& t) {

@@ -45,6 +45,8 @@ class Parser {
   bool PortOptionText(const std::string& arg, std::string_view name, std::string_view value);
   bool UartOption(const std::string& arg, std::string_view value);
   bool DriveOption(const std::string& arg, std::string_view value);
+  bool DropFileOption(const std::string& arg, std::string_view value);
+  bool FolderOption(const std::string& arg, std::string_view value);
   bool AddPort(const std::string& arg, uint16_t base, int irq, std::string_view link_text);
   void FinishPorts();
 
@@ -141,8 +143,9 @@ bool Parser::MachineOption(const std::string& arg) {
   }
 
   static constexpr std::string_view kValued[] = {
-      "--com",    "--com1",  "--com2",  "--com3",       "--com4",    "--uart",
-      "--screen", "--drive", "--clock", "--clock-rate", "--console", "--screen-dump"};
+      "--com",     "--com1",        "--com2",      "--com3",  "--com4",
+      "--uart",    "--screen",      "--drive",     "--clock", "--clock-rate",
+      "--console", "--screen-dump", "--drop-file", "--folder"};
   bool known = false;
   for (std::string_view v : kValued)
     known = known || name == v;
@@ -153,6 +156,8 @@ bool Parser::MachineOption(const std::string& arg) {
   if (!has_value || value.empty()) return Fail(arg, "needs a value: " + std::string(name) + "=...");
 
   if (name.starts_with("--com")) return PortOptionText(arg, name, value);
+  if (name == "--drop-file") return DropFileOption(arg, value);
+  if (name == "--folder") return FolderOption(arg, value);
   if (name == "--uart") return UartOption(arg, value);
   if (name == "--drive") return DriveOption(arg, value);
   if (name == "--screen") {
@@ -191,6 +196,7 @@ bool Parser::MachineOption(const std::string& arg) {
 }
 
 bool Parser::PortOptionText(const std::string& arg, std::string_view name, std::string_view value) {
+  result_.options.ports_named = true;
   Link link;
   std::string reason;
   if (!ParseLink(value, link, reason)) return Fail(arg, reason);
@@ -210,6 +216,7 @@ bool Parser::PortOptionText(const std::string& arg, std::string_view name, std::
 
 // ADDR:IRQ=LINK, the address in hex and the interrupt line in decimal.
 bool Parser::UartOption(const std::string& arg, std::string_view value) {
+  result_.options.ports_named = true;
   const size_t eq = value.find('=');
   const size_t colon = value.substr(0, eq).find(':');
   if (eq == std::string_view::npos || colon == std::string_view::npos) {
@@ -257,6 +264,33 @@ bool Parser::DriveOption(const std::string& arg, std::string_view value) {
   return true;
 }
 
+// A file, not a folder; the folder it lies in must be there (the file itself may come later:
+// a missing one the door reports as it does line 1's).
+bool Parser::DropFileOption(const std::string& arg, std::string_view value) {
+  if (!result_.options.drop_file.empty()) return Fail(arg, "--drop-file is already given");
+  const std::string path(value);
+  struct stat st {};
+  if (path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    return Fail(arg, "names a folder, not the drop file");
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Fail(arg, "no such folder");
+  }
+  result_.options.drop_file = path;
+  return true;
+}
+
+bool Parser::FolderOption(const std::string& arg, std::string_view value) {
+  if (!result_.options.folder.empty()) return Fail(arg, "--folder is already given");
+  const std::string folder(value);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(arg, "no such folder");
+  result_.options.folder = folder;
+  return true;
+}
+
 void Parser::FinishPorts() {
   std::vector<PortOption>& ports = result_.options.ports;
   for (int n = 0; n < 4; ++n) {
@@ -297,6 +331,10 @@ Machine options:
   --screen-dump=FILE      at the end, write the text screen: 4000 bytes of character and
                           attribute cells
   --drive=X:DIR           DOS drive X: is the host folder DIR (repeatable)
+  --drop-file=PATH        the drop file for this call, in place of the configuration's
+                          line 1 (its kind from its name, as line 1's)
+  --folder=DIR            the folder the door runs in: its voter list and tally, and where
+                          relative paths start (default: the current folder)
   --mono                  a monochrome display adapter
   --no-share              DOS reports no file sharing
   --clock=[YYYY-MM-DDT]HH:MM:SS

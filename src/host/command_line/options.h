@@ -33,6 +33,7 @@ struct Options {
   Mode mode = Mode::kRun;
   // COM1 to COM4 first, in that order, then the other UARTs as given; `none` is left out.
   std::vector<PortOption> ports;
+  bool ports_named = false;  // some --com, --comN or --uart was given, `none` too
   ScreenChoice screen = ScreenChoice::kAuto;
   std::string screen_dump;
   std::vector<platform::DriveMapping> drives;
@@ -41,6 +42,8 @@ struct Options {
   platform::MachineTime clock_start = -1;  // -1: the host's local time
   double clock_rate = 1.0;
   std::string console_path;
+  std::string drop_file;  // --drop-file, as given; PrepareDoorFiles makes it a DOS path
+  std::string folder;     // --folder; empty: the current folder
   std::string attach_path;
   std::string results_folder;
   bool results_json = false;

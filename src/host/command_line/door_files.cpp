@@ -1,0 +1,139 @@
+#include "host/command_line/door_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#include "door/door32_sys.h"
+#include "door/door_startup.h"
+#include "door/drop_file_kinds.h"
+#include "door/drop_file_lines.h"
+#include "platform/dos_path.h"
+
+namespace electa::host {
+namespace {
+
+constexpr uint16_t kCom1Base = 0x3F8;
+constexpr int kCom1Irq = 4;
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char folder[PATH_MAX];
+  if (getcwd(folder, sizeof folder) == nullptr) return path;
+  return std::string(folder) + (folder[1] == '\0' ? "" : "/") + path;
+}
+
+// The lines of a host file, ended as the door's line reader ends them (CR LF, LF or CR);
+// false when it cannot be read.
+bool ReadLines(const std::string& host_path, std::vector<std::string>& lines) {
+  std::ifstream in(host_path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return true;
+}
+
+// The host file a DOS path names on the PC the options describe; empty when there is none.
+std::string HostFileOf(const Options& options, const std::string& dos_path) {
+  platform::MachineConfig config;
+  config.drives = options.drives;
+  config.working_folder = options.folder;
+  platform::HostLocation where;
+  if (platform::DosPathMap(config).Resolve(dos_path, where) != 0 || !where.exists) return {};
+  return where.Path();
+}
+
+// The drop file's DOS path and BbsType as start-up will settle them; false when the
+// configuration cannot be read (the door says so itself).
+bool DropFileAndKind(const Options& options, std::string& dos_path, std::string& kind) {
+  std::string tail = door::NormalisedTail(options.command_tail);
+  const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
+  std::vector<std::string> lines;
+  if (configuration.empty() || !ReadLines(configuration, lines) || lines.empty()) return false;
+  dos_path = options.drop_file.empty() ? lines[0] : options.drop_file;
+  kind = door::BbsTypeFromName(dos_path);
+  if (kind.empty()) kind = door::kDefaultBbsType;
+  const door::CommandOptions door_options = door::TakeCommandOptions(tail);
+  if (!door_options.bbs_type.empty()) kind = door_options.bbs_type;
+  return true;
+}
+
+// COM1 on the descriptor a DOOR32.SYS names, unless the call is local.
+std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
+  const std::string host_path = HostFileOf(options, dos_path);
+  door::DropFileLines file;
+  if (host_path.empty() || !ReadLines(host_path, file.lines)) return {};  // the door says so
+  int comm_type = 0;
+  int handle = -1;
+  if (!door::Door32Connection(file, comm_type, handle)) {
+    return host_path + ": lines 1 and 2 name no comm type and handle";
+  }
+  if (comm_type != int(door::Door32CommType::kSerial) &&
+      comm_type != int(door::Door32CommType::kTelnet)) {
+    return {};
+  }
+  Link link;
+  link.kind = Link::Kind::kFd;
+  link.fd = handle;
+  link.telnet = comm_type == int(door::Door32CommType::kTelnet);
+  options.ports.insert(options.ports.begin(),
+                       PortOption{kCom1Base, kCom1Irq, link, host_path + " line 2"});
+  return {};
+}
+
+}  // namespace
+
+bool DosPathOfHostFile(const std::string& host_path,
+                       const std::vector<platform::DriveMapping>& drives, std::string& dos_path) {
+  const auto c = std::find_if(drives.begin(), drives.end(),
+                              [](const platform::DriveMapping& d) { return d.letter == 'C'; });
+  if (c == drives.end()) {
+    dos_path = host_path;  // C: is the host's root
+    return true;
+  }
+  size_t longest = 0;
+  bool found = false;
+  for (const platform::DriveMapping& drive : drives) {
+    std::string root = drive.host_folder;
+    while (root.size() > 1 && root.back() == '/')
+      root.pop_back();
+    const bool holds = root == "/" || host_path == root || host_path.starts_with(root + "/");
+    if (!holds || (found && root.size() <= longest)) continue;
+    found = true;
+    longest = root.size();
+    const std::string rest = root == "/" ? host_path.substr(1) : host_path.substr(root.size());
+    dos_path =
+        std::string(1, drive.letter) + ":/" + (rest.starts_with('/') ? rest.substr(1) : rest);
+  }
+  return found;
+}
+
+std::string PrepareDoorFiles(Options& options) {
+  if (!options.folder.empty()) options.folder = Absolute(options.folder);
+  if (!options.drop_file.empty()) {
+    const std::string given = options.drop_file;
+    if (!DosPathOfHostFile(Absolute(given), options.drives, options.drop_file)) {
+      return "--drop-file=" + given + ": lies on no DOS drive (map its folder with --drive)";
+    }
+  }
+  if (options.ports_named) return {};
+  std::string dos_path, kind;
+  if (!DropFileAndKind(options, dos_path, kind) || kind != door::kDoor32BbsType) return {};
+  return WireDoor32Caller(options, dos_path);
+}
+
+}  // namespace electa::host

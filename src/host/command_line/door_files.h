@@ -1,0 +1,27 @@
+// The machine options that name the door's files, made ready before the PC starts: --folder,
+// the folder the door runs in; --drop-file, the drop file for this call in place of line 1 of
+// the configuration; and, for a DOOR32.SYS with no --com or --comN, the caller's line side
+// from the file itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/command_line/options.h"
+
+namespace electa::host {
+
+// `options.drop_file` as a DOS path the door can open (the host path it names, on the drive
+// whose folder holds it); `options.folder` made absolute. Then, when the drop file is a
+// DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of its
+// line 2: as a telnet socket for comm type 2, as it is for type 1; nothing for a local call.
+// Empty when all is well, else "OPTION: what is wrong".
+std::string PrepareDoorFiles(Options& options);
+
+// The DOS path under which the PC sees the host file `host_path` (absolute): the path itself
+// while C: is the host's root, else on the mapped drive whose folder holds it. False when no
+// drive holds it.
+bool DosPathOfHostFile(const std::string& host_path,
+                       const std::vector<platform::DriveMapping>& drives, std::string& dos_path);
+
+}  // namespace electa::host
