@@ -23,6 +23,7 @@
 #include "host/line/shared_line.h"
 #include "host/line/stream_line.h"
 #include "host/signals.h"
+#include "host/standard_fds.h"
 #include "platform/video.h"
 
 namespace electa::host {
@@ -41,8 +42,17 @@ HostSession::~HostSession() {
 
 std::string HostSession::Open() {
   for (const PortOption& port : options_.ports) {
-    if (port.link.kind == Link::Kind::kFd && fcntl(port.link.fd, F_GETFL) == -1) {
-      return port.option + ": descriptor " + std::to_string(port.link.fd) + " is not open";
+    const int fd = port.link.fd;
+    if (port.link.kind == Link::Kind::kFd &&
+        (fcntl(fd, F_GETFL) == -1 || StandardDescriptorWasClosed(fd))) {
+      return port.option + ": descriptor " + std::to_string(fd) + " is not open";
+    }
+    if (port.link.kind != Link::Kind::kStdio) continue;
+    if (StandardDescriptorWasClosed(STDIN_FILENO)) {
+      return port.option + ": standard input is not open";
+    }
+    if (StandardDescriptorWasClosed(STDOUT_FILENO)) {
+      return port.option + ": standard output is not open";
     }
   }
   InstallSignalHandlers();

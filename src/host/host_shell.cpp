@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/signals.h"
+#include "host/standard_fds.h"
 
 namespace electa::host {
 
@@ -21,6 +22,7 @@ int HostShell::RunShell(const std::string& command) {
     const pid_t child = fork();
     if (child == 0) {
       ResetSignalsForChild();
+      CloseDescriptorsForChild();
       if (command.empty()) {
         execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
       } else {

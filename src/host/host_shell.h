@@ -1,5 +1,6 @@
 // The sysop's DOS shell is the host's: $SHELL (or /bin/sh) gets the terminal, interactive or
-// with `-c` for a command, and the program waits until it ends.
+// with `-c` for a command, and the program waits until it ends. The shell gets standard
+// input, output and error and nothing else the door holds or was handed by the board.
 #pragma once
 
 #include <functional>

@@ -1,9 +1,13 @@
 #include "host/host_shell.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "harness/scenario.h"
 
 namespace electa::host {
 namespace {
@@ -17,6 +21,34 @@ TEST(HostShell, RunsTheCommandBetweenGivingAndTakingTheTerminalAndReportsItsStat
   EXPECT_EQ(shell.RunShell("kill -TERM $$"), 128 + 15);
   setenv("SHELL", "/no/such/shell", 1);
   EXPECT_EQ(shell.RunShell("exit 0"), 127);
+}
+
+TEST(HostShell, GetsOnlyStandardInputOutputAndErrorOfWhatTheDoorHolds) {
+  // As a board leaves them: a caller's socket, a log, neither closed on exec. High numbers,
+  // so that none is one the listing itself opens.
+  int board[2];
+  ASSERT_EQ(pipe(board), 0);
+  const int inherited[2] = {fcntl(board[0], F_DUPFD, 200), fcntl(board[1], F_DUPFD, 300)};
+  close(board[0]);
+  close(board[1]);
+  ASSERT_GE(inherited[0], 200);
+  ASSERT_GE(inherited[1], 300);
+  const testing::TempFolder folder;
+  setenv("SHELL", "/bin/sh", 1);
+  HostShell shell(nullptr, nullptr);
+  const std::string list = folder.File("fds");
+  // The shell's own descriptors, as the kernel lists them.
+  ASSERT_EQ(shell.RunShell("ls /proc/$$/fd > " + list), 0);
+  const std::string listed = folder.ReadFile("fds");
+  auto listed_fd = [&](int fd) {
+    return ("\n" + listed).find("\n" + std::to_string(fd) + "\n") != std::string::npos;
+  };
+  for (int fd : {0, 1, 2})
+    EXPECT_TRUE(listed_fd(fd)) << fd << ": " << listed;
+  for (int fd : inherited)
+    EXPECT_FALSE(listed_fd(fd)) << fd << " reached the shell: " << listed;
+  for (int fd : inherited)
+    close(fd);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/host_clock.h"
 #include "host/host_session.h"
 #include "host/signals.h"
+#include "host/standard_fds.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
 #include "poll/program.h"
@@ -62,6 +63,7 @@ int RunDoor(Options options) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(args, HostClock::LocalNow());
   if (!parsed.error.empty()) {
