@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -21,6 +24,7 @@
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
+#include "host/console_socket/console_protocol.h"
 #include "host/console_socket/console_server.h"
 
 namespace electa::host {
@@ -318,6 +322,7 @@ class DoorProcess {
     }
   }
   int code() const { return code_; }
+  pid_t pid() const { return child_; }
 
  private:
   pid_t child_ = -1;
@@ -334,19 +339,30 @@ bool ScreenHolds(const Viewer& viewer, std::string_view text) {
   return false;
 }
 
-TEST(Attach, TheSysopChatsWithTheCallerFromAnAttachedConsoleAndTheBallotGoesOn) {
-  TempFolder folder;
+// A door's working folder with its configuration and a DOOR.SYS for JOHN DOE.
+void WriteDoorFiles(const TempFolder& folder) {
   std::ofstream(folder.path() + "/ELECTA.CFG", std::ios::binary)
       << "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
   std::ofstream(folder.path() + "/DOOR.SYS", std::ios::binary) << testing::DoorSysFor("JOHN DOE");
-  const std::string path = folder.path() + "/door.sock";
-  DoorProcess door(folder.path(),
-                   {"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
-  auto serve = [&] { door.Serve(); };
+}
+
+// Waits for the door's console socket to appear; its status.
+struct stat WaitForSocket(const std::string& path) {
   struct stat st {};
   const auto give_up = std::chrono::steady_clock::now() + kPatience;
   while (lstat(path.c_str(), &st) != 0 && std::chrono::steady_clock::now() < give_up)
     usleep(1000);
+  return st;
+}
+
+TEST(Attach, TheSysopChatsWithTheCallerFromAnAttachedConsoleAndTheBallotGoesOn) {
+  TempFolder folder;
+  WriteDoorFiles(folder);
+  const std::string path = folder.path() + "/door.sock";
+  DoorProcess door(folder.path(),
+                   {"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
+  auto serve = [&] { door.Serve(); };
+  struct stat st = WaitForSocket(path);
   ASSERT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 
@@ -385,6 +401,139 @@ TEST(Attach, NoDoorThereIsAnErrorOnTheTerminal) {
   EXPECT_EQ(viewer.code(), 1);
   EXPECT_NE(viewer.output().find("no door serves its console there"), std::string::npos)
       << viewer.output();
+}
+
+TEST(Attach, RefusesASocketOfAnotherUserBeforeSendingAByteRootIncluded) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to serve a socket as another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  TempFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);  // the other user makes its socket there
+  const std::string path = folder.path() + "/door.sock";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  // Another user's program at the path the sysop expects: it greets like a door and notes
+  // every byte the viewer sends it.
+  const pid_t impostor = fork();
+  if (impostor == 0) {
+    close(report[0]);
+    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(10);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || write(report[1], "+", 1) != 1) {
+      _exit(11);
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 20'000) <= 0) _exit(12);
+    const int viewer = accept(listener, nullptr, nullptr);
+    [[maybe_unused]] ssize_t sent =
+        send(viewer, console::kHello.data(), console::kHello.size(), MSG_NOSIGNAL);
+    size_t received = 0;
+    char buffer[4096];
+    pollfd v{viewer, POLLIN, 0};
+    for (ssize_t n = 1; n > 0 && poll(&v, 1, 20'000) > 0;) {
+      n = read(viewer, buffer, sizeof buffer);
+      if (n > 0) received += size_t(n);
+    }
+    const std::string count = std::to_string(received);
+    _exit(write(report[1], count.data(), count.size()) > 0 ? 0 : 13);
+  }
+  close(report[1]);
+  char ready = 0;
+  ASSERT_EQ(read(report[0], &ready, 1), 1) << "the other user's socket did not open";
+
+  Viewer root(path);
+  ASSERT_TRUE(root.WaitFor([&] { return root.code() >= 0; }, [] {}));
+  EXPECT_EQ(root.code(), 1);
+  EXPECT_EQ(root.output(), "electa: --attach " + path +
+                               ": the socket there belongs to another user's program\r\n");
+  std::string received;
+  char buffer[32];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+    received.append(buffer, size_t(n));
+  close(report[0]);
+  EXPECT_EQ(received, "0") << "bytes reached the other user's program";
+  int status = 0;
+  ASSERT_EQ(waitpid(impostor, &status, 0), impostor);
+  EXPECT_EQ(testing::ExitCode(status), 0);
+}
+
+// The door's peak resident memory so far, in kilobytes, or -1.
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(ConsoleSocket, AViewerThatFloodsF5AndNeverReadsCannotGrowTheDoorsMemory) {
+  TempFolder folder;
+  WriteDoorFiles(folder);
+  const std::string path = folder.path() + "/door.sock";
+  DoorProcess door(folder.path(),
+                   {"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
+  ASSERT_TRUE(S_ISSOCK(WaitForSocket(path).st_mode));
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (!door.CallerSaw("ANY KEY") && std::chrono::steady_clock::now() < give_up) {
+    door.Serve();
+    usleep(1000);
+  }
+  ASSERT_TRUE(door.CallerSaw("ANY KEY"));
+  const long before = PeakKilobytes(door.pid());
+  ASSERT_GT(before, 0);
+
+  // Each F5 earns a notice of some 80 bytes: kept for a viewer that never reads, these
+  // would cost the door hundreds of megabytes.
+  const int flood = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(connect(flood, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(send(flood, console::kHello.data(), console::kHello.size(), MSG_NOSIGNAL),
+            ssize_t(console::kHello.size()));
+  std::string keys;
+  for (int i = 0; i < 1 << 16; ++i)
+    console::AppendKey(keys, {0, 63});
+  constexpr size_t kFloodBytes = size_t(10) << 20;
+  size_t sent = 0, at = 0;
+  const auto flood_until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sent < kFloodBytes && std::chrono::steady_clock::now() < flood_until) {
+    const ssize_t n = send(flood, keys.data() + at, keys.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += size_t(n);
+      at = (at + size_t(n)) % keys.size();
+      continue;
+    }
+    ASSERT_TRUE(n < 0 && errno == EAGAIN) << "the door dropped the viewer";
+    pollfd p{flood, POLLOUT, 0};
+    poll(&p, 1, 10);
+    door.Serve();
+  }
+  ASSERT_GE(sent, kFloodBytes) << "the door stopped reading the viewer";
+  const long after = PeakKilobytes(door.pid());
+  EXPECT_LT(after - before, 32 * 1024) << before << " kB before, " << after << " kB after";
+  close(flood);
+
+  // The door is none the worse for it.
+  auto serve_until = [&](const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      door.Serve();
+      usleep(1000);
+    }
+    return done();
+  };
+  door.CallerTypes(" ");
+  ASSERT_TRUE(serve_until([&] { return door.CallerSaw("Enter candidates number: "); }));
+  door.CallerTypes("1\r");
+  ASSERT_TRUE(serve_until([&] { return door.code() >= 0; }));
+  EXPECT_EQ(door.code(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,8 @@ TEST_F(ConsoleServerTest, F5FromAViewerIsRefusedOnThatViewerOnly) {
   server_.Present(Image(cells));
   TestViewer typing(path_), watching(path_);
   ASSERT_TRUE(ServeUntil([&] { return server_.viewer_count() == 2; }, {&typing, &watching}));
-  typing.Press({0, 63});  // F5
+  typing.Press({0, 63});     // F5
+  typing.Press({0xE0, 63});  // the same key as the BIOS reports it to the door
   typing.Press({'y', 21});
   ASSERT_TRUE(ServeUntil([&] { return !typing.notice.empty(); }, {&typing, &watching}));
   EXPECT_EQ(typing.notice, ConsoleServer::kNoShellNotice);
@@ -250,6 +252,32 @@ TEST_F(ConsoleServerTest, AtTheDoorsEndViewersGetTheLastScreenAndTheEndAndTheSoc
   EXPECT_EQ(Shown(viewer.screen), last);
   ASSERT_FALSE(viewer.events.empty());
   EXPECT_EQ(viewer.events.back(), console::DoorEvent::kEnd);
+}
+
+TEST_F(ConsoleServerTest, ViewersBeyondTheMostItServesAreRefused) {
+  std::vector<std::unique_ptr<TestViewer>> viewers;
+  std::vector<TestViewer*> all;
+  for (size_t i = 0; i < ConsoleServer::kMaxViewers; ++i) {
+    viewers.push_back(std::make_unique<TestViewer>(path_));
+    all.push_back(viewers.back().get());
+    server_.Serve();  // a full backlog would hold the next connection up
+  }
+  ASSERT_TRUE(ServeUntil([&] { return server_.viewer_count() == viewers.size(); }, all));
+  const int extra = ConnectTo(path_);
+  ASSERT_GE(extra, 0);
+  std::string received;
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        char buffer[256];
+        const ssize_t n = recv(extra, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) received.append(buffer, size_t(n));
+        return n == 0;
+      },
+      all));
+  close(extra);
+  EXPECT_EQ(received, std::string(console::kRefusalPrefix) +
+                          "as many consoles as it serves are attached already\n");
+  EXPECT_EQ(server_.viewer_count(), ConsoleServer::kMaxViewers);
 }
 
 TEST_F(ConsoleServerTest, AViewerThatSpeaksSomethingElseIsDropped) {

@@ -109,6 +109,19 @@ TEST(ConsolePeer, OnlyTheDoorsOwnUserAndRootMayAttach) {
   }
 }
 
+TEST(ConsolePeer, AViewerAttachesOnlyToADoorOfItsOwnUserRootIncluded) {
+  struct Case {
+    uid_t door, viewer;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {1000, 1000, true}, {0, 0, true}, {1000, 0, false}, {0, 1000, false}, {1001, 1000, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ViewerMayAttachTo(c.door, c.viewer), c.allowed) << c.viewer << " to " << c.door;
+  }
+}
+
 TEST(ConsolePeer, CredentialsComeFromTheConnectedProcess) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);

@@ -60,10 +60,10 @@ int Connect(const std::string& path, std::string& received) {
                                             : std::strerror(error)));
     return -1;
   }
-  // Keys go only to a door that would take them from us: not to another user's socket
-  // put where the sysop expected the door's.
+  // Keys, and the hello before them, go only to a door of our own user: not to another
+  // user's socket put where the sysop expected the door's.
   uid_t door_uid = 0;
-  if (!PeerUid(fd, door_uid) || !PeerMayAttach(geteuid(), door_uid)) {
+  if (!PeerUid(fd, door_uid) || !ViewerMayAttachTo(door_uid, geteuid())) {
     Complain(where + "the socket there belongs to another user's program");
     close(fd);
     return -1;

@@ -3,6 +3,9 @@
 // renderer as a door's own terminal, and the keys typed here go to the door's keyboard as
 // PC keys, through the same decoder (F-keys and Alt-keys included).
 //
+// It attaches only to a door run by its own user: another user's socket at the path is
+// refused before anything is sent to it, also when root asks.
+//
 // Ctrl-] detaches: it is never passed to the door, and the door goes on. When the door ends,
 // the viewer closes with a message. Several viewers may watch one door.
 #pragma once

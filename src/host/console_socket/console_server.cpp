@@ -13,7 +13,14 @@
 namespace electa::host {
 namespace {
 
-constexpr platform::PcKey kF5{0, scan::kF1 + 4};
+constexpr uint8_t kF5Scan = scan::kF1 + 4;
+// The prefix of the enhanced keyboard's grey keys: the BIOS reports such a key to the door
+// as code 0 and its scan code, so it counts as F5 as well.
+constexpr uint8_t kGreyKeyPrefix = 0xE0;
+
+bool IsExitToDos(platform::PcKey key) {
+  return key.scan == kF5Scan && (key.ascii == 0 || key.ascii == kGreyKeyPrefix);
+}
 
 // The refusal is a courtesy, written once without waiting: the connection closes either way.
 void Refuse(int fd, std::string_view reason) {
@@ -142,6 +149,8 @@ void ConsoleServer::AcceptViewers() {
       Refuse(fd, "the peer's credentials cannot be read");
     } else if (!PeerMayAttach(peer, door_uid_)) {
       Refuse(fd, "only the door's own user may attach");
+    } else if (viewers_.size() >= kMaxViewers) {
+      Refuse(fd, "as many consoles as it serves are attached already");
     } else {
       viewers_.push_back(std::make_unique<ConsoleViewer>(fd, have_latest_ ? &latest_ : nullptr));
     }
@@ -152,7 +161,7 @@ void ConsoleServer::TakeKeysFrom(ConsoleViewer& viewer) {
   scratch_keys_.clear();
   viewer.Read(scratch_keys_);
   for (const platform::PcKey& key : scratch_keys_) {
-    if (key == kF5) {
+    if (IsExitToDos(key)) {
       viewer.Notice(kNoShellNotice);
     } else {
       keys_.push_back(key);
@@ -161,9 +170,8 @@ void ConsoleServer::TakeKeysFrom(ConsoleViewer& viewer) {
 }
 
 void ConsoleServer::CatchUp() {
-  if (!have_latest_) return;
   for (auto& viewer : viewers_) {
-    if (viewer->behind() && !viewer->wants_write()) viewer->Update(latest_);
+    if (!viewer->wants_write()) viewer->CatchUp(have_latest_ ? &latest_ : nullptr);
   }
 }
 

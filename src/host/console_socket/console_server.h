@@ -36,6 +36,9 @@ class ConsoleServer : public platform::Display, public platform::KeySource, publ
   // Keys typed on viewers that the door has not taken yet; beyond this the viewers are not
   // read until it has, so their keys wait in the sockets.
   static constexpr size_t kMaxKeys = 256;
+  // Viewers served at once; one more is refused, so that connections cannot use up the
+  // descriptors the door needs for its files.
+  static constexpr size_t kMaxViewers = 16;
   // At the end, how long the viewers get to take the last screen and the end message.
   static constexpr int kEndDrainMs = 500;
   static constexpr std::string_view kNoShellNotice =

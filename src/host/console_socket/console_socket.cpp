@@ -56,6 +56,10 @@ bool PeerMayAttach(uid_t peer, uid_t door) {
   return peer == door || peer == 0;
 }
 
+bool ViewerMayAttachTo(uid_t door, uid_t viewer) {
+  return door == viewer;
+}
+
 bool PeerUid(int fd, uid_t& uid) {
   ucred credentials{};
   socklen_t length = sizeof credentials;

@@ -17,6 +17,10 @@ namespace electa::host {
 // Who may attach to a door's console: its own user, and root, who can read the door's
 // memory and terminal anyway.
 bool PeerMayAttach(uid_t peer, uid_t door);
+// Which doors a viewer attaches to: only those of its own user. Root is no exception: a
+// socket another user put where root expected the door's would draw a screen of its
+// choosing and take every key root types.
+bool ViewerMayAttachTo(uid_t door, uid_t viewer);
 // The user id of the process at the other end of a connected Unix-domain socket.
 bool PeerUid(int fd, uid_t& uid);
 

@@ -59,8 +59,23 @@ void ConsoleViewer::Bell() {
 
 void ConsoleViewer::Notice(std::string_view cp437) {
   if (closed() || ended_) return;
+  if (!out_.empty()) {
+    if (!notice_waiting_) waiting_notice_.assign(cp437);
+    notice_waiting_ = true;
+    return;
+  }
   console::AppendNotice(out_, cp437);
   Write();
+}
+
+void ConsoleViewer::CatchUp(const console::Screen* screen) {
+  if (closed() || ended_ || !out_.empty()) return;
+  if (behind_ && screen) Update(*screen);
+  if (notice_waiting_) {
+    notice_waiting_ = false;
+    console::AppendNotice(out_, waiting_notice_);
+    Write();
+  }
 }
 
 void ConsoleViewer::End() {

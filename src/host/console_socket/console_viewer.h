@@ -1,9 +1,10 @@
 // One sysop's console attached to the door, as the door sees it: the connection, what the
 // viewer has been sent, and what it types.
 //
-// Nothing a viewer does can hold the door up. Its socket is non-blocking, and while it has
-// not taken what was queued for it, it is sent no new screens: it is marked behind, and once
-// its queue is empty it gets what changed since its last screen, in one go.
+// Nothing a viewer does can hold the door up or make its memory grow. Its socket is
+// non-blocking, and while it has not taken what was queued for it, it is sent no new
+// screens: it is marked behind, and once its queue is empty it gets what changed since its
+// last screen, in one go. A notice for a viewer that is behind waits, and only one does.
 #pragma once
 
 #include <string>
@@ -29,7 +30,12 @@ class ConsoleViewer {
   void Update(const console::Screen& screen);
   // A bell is dropped for a viewer that is behind: rung late, it would mean nothing.
   void Bell();
+  // For a viewer that is behind, the notice waits for it to catch up; further ones that
+  // come meanwhile are dropped.
   void Notice(std::string_view cp437);
+  // Once the queue is empty: the screen as it is now (null: none yet) if the viewer was
+  // behind, and the notice that waited.
+  void CatchUp(const console::Screen* screen);
   void End();
 
   // Sends what is queued, as much as the socket takes now.
@@ -44,6 +50,7 @@ class ConsoleViewer {
   bool closed() const { return fd_ < 0; }
   bool wants_write() const { return !out_.empty(); }
   bool behind() const { return behind_; }
+  bool notice_waiting() const { return notice_waiting_; }
   bool ended() const { return ended_; }
 
  private:
@@ -54,6 +61,8 @@ class ConsoleViewer {
   console::Screen sent_;
   bool sent_valid_ = false;
   bool behind_ = false;
+  std::string waiting_notice_;
+  bool notice_waiting_ = false;
   bool ended_ = false;
 };
 
