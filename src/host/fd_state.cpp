@@ -17,6 +17,10 @@ struct Slot {
   int flags = -1;
   bool is_terminal = false;
   termios terminal{};
+  // As the run had it when the program stopped.
+  int running_flags = -1;
+  bool running_terminal_known = false;
+  termios running_terminal{};
 };
 
 constexpr int kSlots = 16;
@@ -39,6 +43,8 @@ SavedFdState::SavedFdState(int fd) : fd_(fd), slot_(-1) {
     slots[i].flags = flags_;
     slots[i].is_terminal = is_terminal_;
     slots[i].terminal = terminal_;
+    slots[i].running_flags = -1;
+    slots[i].running_terminal_known = false;
     slots[i].order = ++next_order;
     slots[i].used.store(true);
     slot_ = i;
@@ -71,6 +77,23 @@ void SavedFdState::Restore() {
   s.is_terminal = is_terminal_;
   s.terminal = terminal_;
   RestoreSlot(s);
+}
+
+void SuspendAllFdStates() {
+  for (Slot& s : slots) {
+    if (!s.used.load()) continue;
+    s.running_flags = fcntl(s.fd, F_GETFL);
+    s.running_terminal_known = s.is_terminal && tcgetattr(s.fd, &s.running_terminal) == 0;
+  }
+  RestoreAllFdStates();
+}
+
+void ResumeAllFdStates() {
+  for (Slot& s : slots) {
+    if (!s.used.load()) continue;
+    if (s.running_terminal_known) tcsetattr(s.fd, TCSADRAIN, &s.running_terminal);
+    if (s.running_flags != -1) fcntl(s.fd, F_SETFL, s.running_flags);
+  }
 }
 
 void RestoreAllFdStates() {

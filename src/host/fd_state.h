@@ -33,5 +33,10 @@ class SavedFdState {
 
 // Puts back every saved descriptor state. Safe in a signal handler.
 void RestoreAllFdStates();
+// Around a stop of the program (SIGTSTP): notes the state each saved descriptor has in the
+// run and puts back the one it was found in, for the shell; then gives the run its states
+// again. Safe in a signal handler.
+void SuspendAllFdStates();
+void ResumeAllFdStates();
 
 }  // namespace electa::host

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,14 +12,20 @@
 namespace electa::host {
 namespace {
 
-constexpr int kHangupSignals[] = {SIGHUP, SIGTERM, SIGINT};
-// Signals that end the program at once: the terminal is put back before the default action.
+// What a board, a supervisor or a sysop sends to make a program end or look up: each is
+// taken as a hang-up, so the door closes in order.
+constexpr int kHangupSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+// Signals that end the program at once: the terminal is put back and the console's socket
+// removed before the default action. First the faults of the program itself,
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer reports these itself, with more to say.
-constexpr int kFatalSignals[] = {SIGABRT};
+// which the sanitizer reports itself, with more to say;
+constexpr int kFaultSignals[] = {SIGABRT};
 #else
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 #endif
+// then every other signal whose default action ends a program (the real-time ones too).
+constexpr int kEndingSignals[] = {SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ,  SIGVTALRM,
+                                  SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 volatile sig_atomic_t hangup_flag = 0;
 volatile sig_atomic_t hangup_count = 0;
@@ -28,6 +35,9 @@ int wake_pipe[2] = {-1, -1};
 
 char emergency_text[256];
 volatile sig_atomic_t emergency_length = 0;
+char resume_text[256];
+volatile sig_atomic_t resume_length = 0;
+volatile sig_atomic_t continued = 0;
 char emergency_path[256];
 volatile sig_atomic_t emergency_path_set = 0;
 
@@ -40,12 +50,15 @@ void Wake() {
   errno = saved_errno;
 }
 
+void WriteOut(const char* text, sig_atomic_t length) {
+  if (length > 0) [[maybe_unused]]
+    ssize_t n = write(STDOUT_FILENO, text, size_t(length));
+}
+
 void PutTerminalBack() {
   RestoreAllFdStates();
   if (emergency_path_set) unlink(emergency_path);
-  if (emergency_length > 0) {
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, emergency_text, size_t(emergency_length));
-  }
+  WriteOut(emergency_text, emergency_length);
 }
 
 void OnHangup(int sig) {
@@ -78,6 +91,51 @@ void Handle(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// A stop from the terminal or a job-control command: the terminal goes back to the shell
+// for the time the program is stopped, and the run gets it again, redrawn, once it goes on.
+void OnStop(int sig) {
+  const int saved_errno = errno;
+  SuspendAllFdStates();
+  WriteOut(emergency_text, emergency_length);
+  signal(sig, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  // Blocked while this handler runs, the signal waits until it is let through and then
+  // stops the program with its default action, here.
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Going on (SIGCONT).
+  Handle(sig, OnStop);
+  ResumeAllFdStates();
+  WriteOut(resume_text, resume_length);
+  continued = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+// Going on after a stop this program did not see coming (SIGSTOP): the screen is drawn
+// again, as the terminal may show something else by now.
+void OnContinue(int) {
+  continued = 1;
+  Wake();
+}
+
+// Every signal with a handler here, for a child to reset.
+template <typename Each>
+void ForEachHandledSignal(Each each) {
+  for (int sig : kHangupSignals)
+    each(sig);
+  for (int sig : kFaultSignals)
+    each(sig);
+  for (int sig : kEndingSignals)
+    each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    each(sig);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE})
+    each(sig);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -86,8 +144,14 @@ void InstallSignalHandlers() {
   }
   for (int sig : kHangupSignals)
     Handle(sig, OnHangup);
-  for (int sig : kFatalSignals)
+  for (int sig : kFaultSignals)
     Handle(sig, OnFatal);
+  for (int sig : kEndingSignals)
+    Handle(sig, OnFatal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    Handle(sig, OnFatal);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
   signal(SIGPIPE, SIG_IGN);
 }
@@ -118,11 +182,21 @@ bool TakeWindowResize() {
   return true;
 }
 
-void SetEmergencyTerminalText(std::string_view text) {
+bool TakeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+void SetEmergencyTerminalText(std::string_view text, std::string_view resume) {
   emergency_length = 0;
-  const size_t n = text.size() < sizeof emergency_text ? text.size() : sizeof emergency_text;
-  std::memcpy(emergency_text, text.data(), n);
+  resume_length = 0;
+  const size_t n = std::min(text.size(), sizeof emergency_text);
+  const size_t r = std::min(resume.size(), sizeof resume_text);
+  std::copy_n(text.begin(), n, emergency_text);
+  std::copy_n(resume.begin(), r, resume_text);
   emergency_length = sig_atomic_t(n);
+  resume_length = sig_atomic_t(r);
 }
 
 void SetEmergencyRemovePath(std::string_view path) {
@@ -147,8 +221,7 @@ InterruptsToChild::~InterruptsToChild() {
 }
 
 void ResetSignalsForChild() {
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH})
-    signal(sig, SIG_DFL);
+  ForEachHandledSignal([](int sig) { signal(sig, SIG_DFL); });
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,9 +1,12 @@
-// Signals to the process. A hang-up or termination signal (SIGHUP, SIGTERM, SIGINT) is a lost
-// carrier on every port, so the door closes in order and writes its drop file back; the idle
-// wait ends at once when one arrives. A program with no line to lose ends at the next wait,
-// as does one that gets a second such signal; a third ends it from the handler, after the
-// terminal has been put back. Broken pipes are not fatal. Signals are process-wide, so this
-// state is too.
+// Signals to the process. A hang-up or termination signal (SIGHUP, SIGTERM, SIGINT, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM) is a lost carrier on every port, so the door closes in order and
+// writes its drop file back; the idle wait ends at once when one arrives. A program with no
+// line to lose ends at the next wait, as does one that gets a second such signal; a third
+// ends it from the handler, after the terminal has been put back. Every other signal that
+// ends a program puts the terminal back and removes the console's socket first. A stop
+// (SIGTSTP) gives the terminal back to the shell in the state it was found in, and the run
+// takes it again when it goes on. Broken pipes are not fatal. Signals are process-wide, so
+// this state is too.
 #pragma once
 
 #include <csignal>
@@ -30,10 +33,13 @@ const volatile sig_atomic_t* HangupFlag();
 
 // The terminal window changed size since the last call.
 bool TakeWindowResize();
+// The program went on after a stop since the last call: the screen needs drawing afresh.
+bool TakeContinued();
 
-// Bytes the handler writes to standard output when it must end the program itself, to put
-// the terminal's screen back (the curses end sequence).
-void SetEmergencyTerminalText(std::string_view text);
+// Bytes a handler writes to standard output when it must end or stop the program itself,
+// to put the terminal's screen back (the curses end sequence), and those it writes when
+// the program goes on after a stop (the curses start sequence).
+void SetEmergencyTerminalText(std::string_view text, std::string_view resume = {});
 // A file the handler removes when it must end the program itself (the console's socket);
 // empty for none.
 void SetEmergencyRemovePath(std::string_view path);

@@ -157,6 +157,8 @@ TEST(ConsoleProtocol, HelloLines) {
       {"SSH-2.0-x\n", Hello::kForeign, "SSH-2.0-x", ""},
       {std::string(kMaxHelloLength + 1, 'x'), Hello::kForeign, "",
        std::string(kMaxHelloLength + 1, 'x')},
+      {std::string(kMaxHelloLength, 'x') + "\n", Hello::kForeign, "",
+       std::string(kMaxHelloLength, 'x') + "\n"},
   };
   for (const Case& c : cases) {
     std::string buffer = c.received;

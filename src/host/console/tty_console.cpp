@@ -98,8 +98,10 @@ bool TtyConsole::Start(std::string& error) {
     }
   }
   curses_->own_screen = !Capability("smcup").empty();
-  // What a signal handler writes if it must end the program before curses can.
-  SetEmergencyTerminalText("\r\n" + Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+  // What a signal handler writes if it must end or stop the program before curses can.
+  leave_text_ = "\r\n" + Capability("sgr0") + Capability("cnorm") + Capability("rmcup");
+  resume_text_ = Capability("smcup");
+  SetEmergencyTerminalText(leave_text_, resume_text_);
   erase();
   refresh();
   drawn_valid_ = false;
@@ -116,6 +118,11 @@ void TtyConsole::Present(const platform::ScreenImage& image) {
   have_image_ = true;
   if (!active()) return;
   bool everything = false;
+  if (TakeContinued()) {
+    clearok(curscr, TRUE);
+    drawn_cursor_visible_ = -1;
+    everything = true;
+  }
   if (TakeWindowResize()) {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -195,11 +202,14 @@ void TtyConsole::Suspend() {
   endwin();
   std::fflush(stdout);
   suspended_ = true;
+  // The shell has the terminal as it was: a stop or an end now leaves it so.
+  SetEmergencyTerminalText("");
 }
 
 void TtyConsole::Resume() {
   if (!started_ || !suspended_) return;
   suspended_ = false;
+  SetEmergencyTerminalText(leave_text_, resume_text_);
   reset_prog_mode();
   clearok(curscr, TRUE);
   drawn_cursor_visible_ = -1;

@@ -48,6 +48,8 @@ class TtyConsole : public platform::Display {
   std::unique_ptr<Curses> curses_;
   // The terminal's modes as found, for a signal handler that must put them back itself.
   std::unique_ptr<SavedFdState> saved_terminal_;
+  // What a signal handler writes to leave the screen, and to enter it again after a stop.
+  std::string leave_text_, resume_text_;
   bool started_ = false;
   bool suspended_ = false;
 

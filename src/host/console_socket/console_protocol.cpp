@@ -120,9 +120,8 @@ void AppendChanges(std::string& out, const Screen& before, const Screen& now) {
 
 Hello TakeHello(std::string& buffer, std::string& reason) {
   const size_t end = buffer.find('\n');
-  if (end == std::string::npos) {
-    return buffer.size() > kMaxHelloLength ? Hello::kForeign : Hello::kIncomplete;
-  }
+  if (end == std::string::npos && buffer.size() <= kMaxHelloLength) return Hello::kIncomplete;
+  if (end == std::string::npos || end >= kMaxHelloLength) return Hello::kForeign;
   const std::string line = buffer.substr(0, end + 1);
   buffer.erase(0, end + 1);
   if (line == kHello) return Hello::kAccepted;

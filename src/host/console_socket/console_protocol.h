@@ -43,7 +43,7 @@ namespace electa::host::console {
 
 constexpr std::string_view kHello = "ELECTA-CONSOLE 1\n";
 constexpr std::string_view kRefusalPrefix = "ELECTA-CONSOLE REFUSED ";
-// A hello line longer than this is not one of ours.
+// A hello line this long or longer is not one of ours (and its text is not taken).
 constexpr size_t kMaxHelloLength = 200;
 
 constexpr int kRows = 25, kColumns = 80;
