@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/bios.h"
@@ -133,8 +134,12 @@ void Machine::RaiseDueTick(MachineTime now) {
   // One tick at a time: the next is raised once the last has been taken and its routine has
   // returned, so ticks that came due while the program waited arrive in order, not nested.
   if (tick_running_ || (pic_.master().irr() & 0x01)) return;
-  if (pit_.TicksIn(now - boot_time_) <= ticks_delivered_) return;
+  const uint64_t due = pit_.TicksIn(now - boot_time_);
+  const uint64_t owed = due - std::min(due, ticks_delivered_ + ticks_dropped_);
+  if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return;
+  if (owed > kMaxOwedTicks) ticks_dropped_ += owed - kMaxOwedTicks;
   ++ticks_delivered_;
+  ++ticks_this_boundary_;
   pic_.SetLine(0, true);
   pic_.SetLine(0, false);
   FlushLines();
@@ -154,6 +159,12 @@ void Machine::SyncDevices() {
 }
 
 void Machine::Pump() {
+  // A boundary is the outermost Pump(): the routines it runs pump again inside it.
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  } depth{pump_depth_};
+  if (pump_depth_++ == 0) ticks_this_boundary_ = 0;
   SyncDevices();
   int line = 0;
   uint8_t vector = 0;

@@ -128,6 +128,12 @@ class Machine {
   static constexpr int kIdlePollsBeforeWait = 32;
   // While output flows the screen is shown at least this often.
   static constexpr MachineTime kPresentInterval = 50'000;
+  // The most timer ticks the machine owes the program, and the most it raises at one
+  // instruction boundary. Ticks that came due while the program waited arrive in order up
+  // to this many (a PC's interrupt controller would have kept just one), and older ones are
+  // dropped, so a clock that runs faster than ticks can be served never keeps the machine
+  // catching up instead of running the program.
+  static constexpr uint64_t kMaxOwedTicks = 64;
 
  private:
   void SyncDevices();
@@ -155,6 +161,9 @@ class Machine {
 
   MachineTime boot_time_ = 0;
   uint64_t ticks_delivered_ = 0;
+  uint64_t ticks_dropped_ = 0;
+  uint64_t ticks_this_boundary_ = 0;
+  int pump_depth_ = 0;
   bool tick_running_ = false;
 
   int idle_polls_ = 0;

@@ -170,16 +170,72 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--clock=25:00:00 X", "--clock=25:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
         BadLine{"--clock=2026-02-30T10:00:00 X",
                 "--clock=2026-02-30T10:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
-        BadLine{"--clock-rate=0 X", "--clock-rate=0: the rate is a number above 0"},
-        BadLine{"--clock-rate=-2 X", "--clock-rate=-2: the rate is a number above 0"},
-        BadLine{"--clock-rate=fast X", "--clock-rate=fast: the rate is a number above 0"},
-        BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number above 0"},
+        BadLine{"--clock-rate=0 X", "--clock-rate=0: the rate is a number from 0.01 to 1000"},
+        BadLine{"--clock-rate=-2 X", "--clock-rate=-2: the rate is a number from 0.01 to 1000"},
+        BadLine{"--clock-rate=fast X", "--clock-rate=fast: the rate is a number from 0.01 to 1000"},
+        BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
         BadLine{"--mono --results X",
                 "--results: stands on its own: electa --attach PATH, electa --results "
                 "[FOLDER] [--json]"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
         BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}));
+
+// Every number a machine option takes, at the ends of its range and just past them.
+TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
+  struct Case {
+    const char* option;
+    const char* error;  // empty: accepted
+  };
+  const char* const kRate = "the rate is a number from 0.01 to 1000";
+  const char* const kAddress = "the address is hex, a multiple of 8 from 100 to FFF8";
+  const char* const kLine = "the interrupt line is 0 to 15";
+  const char* const kTcp = "tcp: needs HOST:PORT with a port from 1 to 65535";
+  const char* const kListen = "listen: needs [HOST:]PORT with a port from 1 to 65535";
+  const char* const kClock = "expected [YYYY-MM-DDT]HH:MM:SS";
+  const Case cases[] = {
+      {"--clock-rate=0.01", ""},
+      {"--clock-rate=0.0099", kRate},
+      {"--clock-rate=1000", ""},
+      {"--clock-rate=1000.5", kRate},
+      {"--clock-rate=100000", kRate},
+      {"--clock-rate=nan", kRate},
+      {"--uart=100:0=stdio", ""},
+      {"--uart=F8:0=stdio", kAddress},
+      {"--uart=FFF8:15=stdio", ""},
+      {"--uart=10000:15=stdio", kAddress},
+      {"--uart=2A0:-1=stdio", kLine},
+      {"--uart=2A0:16=stdio", kLine},
+      {"--com1=fd:0", ""},
+      {"--com1=fd:1048576", ""},
+      {"--com1=fd:1048577", "fd: needs a descriptor number"},
+      {"--com1=tcp:host:1", ""},
+      {"--com1=tcp:host:0", kTcp},
+      {"--com1=tcp:host:65535", ""},
+      {"--com1=tcp:host:65536", kTcp},
+      {"--com1=listen:1", ""},
+      {"--com1=listen:0", kListen},
+      {"--com1=listen:65536", kListen},
+      {"--clock=1980-01-01T00:00:00", ""},
+      {"--clock=1979-12-31T23:59:59", kClock},
+      {"--clock=2099-12-31T23:59:59", ""},
+      {"--clock=2100-01-01T00:00:00", kClock},
+      {"--clock=2026-00-10T00:00:00", kClock},
+      {"--clock=2026-13-10T00:00:00", kClock},
+      {"--clock=2026-12-00T00:00:00", kClock},
+      {"--clock=2026-12-32T00:00:00", kClock},
+      {"--clock=23:59:59", ""},
+      {"--clock=24:00:00", kClock},
+      {"--clock=-1:00:00", kClock},
+      {"--clock=12:60:00", kClock},
+      {"--clock=12:00:60", kClock},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine({c.option, "X"}, kToday);
+    const std::string expected = *c.error ? std::string(c.option) + ": " + c.error : "";
+    EXPECT_EQ(parsed.error, expected) << c.option;
+  }
+}
 
 TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
   struct Case {

@@ -53,7 +53,13 @@ TEST(MachineTest, TimerTicksAtTheTimersRateFromTheClock) {
   const struct {
     double seconds;
     int ticks;
-  } kCases[] = {{0.054, 0}, {0.055, 1}, {1, 18}, {10, 182}, {3600, 65543}};
+  } kCases[] = {{0.054, 0},
+                {0.055, 1},
+                {1, 18},
+                {3.5, 63},
+                // Beyond what the machine may owe, the oldest ticks are dropped.
+                {3.6, int(Machine::kMaxOwedTicks)},
+                {3600, int(Machine::kMaxOwedTicks)}};
   for (const auto& c : kCases) {
     TestPc pc;
     Machine& machine = pc.Build();
@@ -70,6 +76,21 @@ TEST(MachineTest, TimerTicksAtTheTimersRateFromTheClock) {
     EXPECT_EQ(ticks, c.ticks) << c.seconds << " s";
     EXPECT_EQ(machine.ticks_delivered(), uint64_t(c.ticks));
     EXPECT_LE(deepest, 1) << "ticks that came due together arrive one after another";
+  }
+}
+
+TEST(MachineTest, AClockThatRunsAwayFromTheTicksStillLetsTheProgramGoOn) {
+  TestPc pc;
+  Machine& machine = pc.Build();
+  int ticks = 0;
+  SetRoutine(machine, 0x1C, [&] { ++ticks; });
+  // Every look at the clock finds it a second on: more ticks come due with each one served
+  // than are served, however fast the host.
+  pc.clock.step_per_reading = 1'000'000;
+  pc.clock.AdvanceSeconds(1);
+  for (int boundary = 1; boundary <= 3; ++boundary) {
+    machine.Pump();
+    EXPECT_EQ(ticks, boundary * int(Machine::kMaxOwedTicks));
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -17,6 +16,11 @@ using platform::kComPorts;
 
 // The lowest base address a UART may take: below it are the PC's own controllers.
 constexpr uint16_t kLowestUartBase = 0x100;
+
+// How much faster or slower than the host's the PC's clock may run. Far beyond these, the
+// PC would owe more timer ticks than it can serve, or wait for ages in host time.
+constexpr double kSlowestClockRate = 0.01;
+constexpr double kFastestClockRate = 1000;
 
 bool ParseHex(std::string_view text, uint16_t& out) {
   if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
@@ -184,8 +188,9 @@ bool Parser::MachineOption(const std::string& arg) {
     const std::string text(value);
     char* end = nullptr;
     const double rate = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(rate) || rate <= 0) {
-      return Fail(arg, "the rate is a number above 0");
+    if (text.empty() || end != text.c_str() + text.size() || !(rate >= kSlowestClockRate) ||
+        !(rate <= kFastestClockRate)) {
+      return Fail(arg, "the rate is a number from 0.01 to 1000");
     }
     o.clock_rate = rate;
     return true;
@@ -339,7 +344,7 @@ Machine options:
   --no-share              DOS reports no file sharing
   --clock=[YYYY-MM-DDT]HH:MM:SS
                           the PC's clock starts at that date and time
-  --clock-rate=R          the PC's clock runs R times as fast as the host's
+  --clock-rate=R          the PC's clock runs R times as fast as the host's (0.01-1000)
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
   --help                  show this help and end
   --version               show the version and end
