@@ -94,7 +94,7 @@ TEST(ClosedDescriptors, ALineSideOnAClosedStandardDescriptorIsRefusedAndNothingI
     const char* name;
     std::set<int> closed;
     const char* link;
-    const char* message;  // null where standard error is closed
+    const char* message;  // null where standard error is closed; {folder} is the folder
   };
   const Case cases[] = {
       {"input", {0}, "--com=stdio", "electa: --com=stdio: standard input is not open\n"},
@@ -104,6 +104,10 @@ TEST(ClosedDescriptors, ALineSideOnAClosedStandardDescriptorIsRefusedAndNothingI
        "--com=stdio,utf8",
        "electa: --com=stdio,utf8: standard input is not open\n"},
       {"descriptor 0", {0}, "--com2=fd:0", "electa: --com2=fd:0: descriptor 0 is not open\n"},
+      {"a DOOR32.SYS handle",
+       {0},
+       "--drop-file=DOOR32.SYS",
+       "electa: {folder}/DOOR32.SYS line 2: descriptor 0 is not open\n"},
       {"error", {2}, "--com=fd:2", nullptr},
       {"all three", {0, 1, 2}, "--com=stdio", nullptr},
   };
@@ -113,13 +117,21 @@ TEST(ClosedDescriptors, ALineSideOnAClosedStandardDescriptorIsRefusedAndNothingI
     folder.WriteFile("ELECTA.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
     folder.WriteFile("DOOR.SYS", electa::testing::DoorSysFor());
     folder.WriteFile("ELECTA.DAT", kTally);
+    // A board's DOOR32.SYS: a telnet caller on descriptor 0.
+    folder.WriteFile(
+        "DOOR32.SYS",
+        "2\r\n0\r\n38400\r\nTest BBS 1.0\r\n42\r\nJane Doe\r\nJD\r\n50\r\n30\r\n1\r\n2\r\n");
     const Finished f = RunWithClosed(folder, c.closed, {c.link, "--screen=none", "ELECTA.CFG"});
     EXPECT_EQ(f.code, 2) << f.err;
     if (c.message) {
-      EXPECT_EQ(f.err, c.message);
+      std::string message = c.message;
+      if (const size_t at = message.find("{folder}"); at != std::string::npos)
+        message.replace(at, 8, folder.path());
+      EXPECT_EQ(f.err, message);
     }
     EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), kTally) << "a vote was counted";
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DOOR.SYS", "ELECTA.CFG", "ELECTA.DAT"}));
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"DOOR.SYS", "DOOR32.SYS", "ELECTA.CFG", "ELECTA.DAT"}));
   }
 }
 
