@@ -15,8 +15,13 @@
 namespace electa::door {
 namespace {
 
-constexpr std::array<int32_t, 6> kSpeeds = {2400, 300, 1200, 9600, 19200, 38400};
+// Code 6 is 38400 and 7 any other rate on some boards; a line side on Linux takes the
+// caller's rate from the connection, so 38400 serves for both.
+constexpr std::array<int32_t, 8> kSpeeds = {2400, 300, 1200, 9600, 19200, 38400, 38400, 38400};
+constexpr int32_t kUnknownCodeSpeed = 38400;
 constexpr size_t kLastLineRead = 29;
+constexpr LineFileNeeds kNeeds{kLastLineRead, 1, 5};
+constexpr float kPortUnsaid = 1;
 
 }  // namespace
 
@@ -41,7 +46,7 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
   const bool known_speed = CallInfoSpeed(speed_code, c.PortSpeed);
   c.City = file.Line(3);
   c.SecurityLevel = ToInt32(file.NumberValue(4));
-  const double minutes_granted = ToReal(file.NumberValue(5));
+  double minutes_granted = ToReal(file.NumberValue(5));
   c.AnsiMode = file.TextValue(6) == "COLOR" ? 1 : 0;
   c.Password = file.TextValue(7);
   c.UserRecordNumber = ToReal(file.NumberValue(8));
@@ -67,16 +72,25 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
   const std::string port = file.TextValue(kLastLineRead);
   c.CommPort = DigitAt(port, port.size());
   const bool local = where == "LOCAL";
+  std::string more;
+  if (file.count() < kLastLineRead && !local) {
+    c.CommPort = kPortUnsaid;
+    more = "the port (line 29) counts as COM1";
+  }
   if (local) {
     c.PortSpeed = terminal::kLocalPortSpeed;
     c.CommPort = 0;
   }
-  // A code the door has no rate for would open the port at no rate at all; a locked rate
-  // replaces the caller's anyway.
-  if (!local && !known_speed && door.startup.LockedBaud == 0) {
-    EndWithDropFileMessage(door, "Unknown speed code" + runtime::Str(speed_code) + " in ( " +
-                                     door.startup.DropFilePath + " )!");
+  // A code the door has no rate for would open the port at no rate at all: the locked rate,
+  // which replaces the caller's anyway, or one any line side serves.
+  if (!local && !known_speed) {
+    const int32_t locked = door.startup.LockedBaud;
+    c.PortSpeed = locked != 0 ? locked : kUnknownCodeSpeed;
+    TellSysop(door, door.startup.DropFilePath + ": speed code " + runtime::TrimmedStr(speed_code) +
+                        " on line 2 is none the door knows; the caller is served at " +
+                        std::to_string(c.PortSpeed) + (locked != 0 ? ", the locked rate" : ""));
   }
+  minutes_granted = CheckLineFile(door, file, kNeeds, minutes_granted, more);
 
   SplitUserName(c, OneWordName::kLastNameToo);
   FinishDropFileReading(door, irq_option_text, addr_option_text, minutes_granted);
@@ -89,33 +103,35 @@ void WriteCallInfo(terminal::Door& door) {
   const float speed_code = ToReal(old.NumberValue(2));
 
   const terminal::CallerRecord& c = door.caller;
+  auto text = [&](size_t n, const std::string& value) { return KeptText(old, n, value); };
+  auto number = [&](size_t n, auto value) { return KeptNumber(old, n, NumberForm(value)); };
   std::vector<std::string> lines = {
-      c.UserName,
-      NumberForm(speed_code),
+      text(1, c.UserName),
+      number(2, speed_code),
       c.City,
-      NumberForm(c.SecurityLevel),
+      number(4, c.SecurityLevel),
       NumberForm(terminal::ComputeMinutesLeft(door)),
       c.AnsiMode == 1 ? "COLOR" : "MONO",
-      c.Password,
-      NumberForm(c.UserRecordNumber),
-      NumberForm(c.CallInfoLine9),
-      c.LogonTime,
+      text(7, c.Password),
+      number(8, c.UserRecordNumber),
+      number(9, c.CallInfoLine9),
+      text(10, c.LogonTime),
       old.Line(11),
-      c.Conferences,
-      NumberForm(c.CallInfoLine13),
-      NumberForm(c.CallInfoLine14),
-      NumberForm(c.ByteLimit),
-      NumberForm(c.DownloadBytes),
-      c.HomePhone,
-      c.LastDateOn,
+      text(12, c.Conferences),
+      number(13, c.CallInfoLine13),
+      number(14, c.CallInfoLine14),
+      number(15, c.ByteLimit),
+      number(16, c.DownloadBytes),
+      text(17, c.HomePhone),
+      text(18, c.LastDateOn),
       c.ExpertFlag.text() == "N" ? "NOVICE" : "EXPERT",
-      c.DefaultProtocol,
-      c.CallInfoLine21,
-      NumberForm(c.TimesOn),
-      NumberForm(c.PageLength),
-      NumberForm(c.CallInfoLine24),
-      NumberForm(c.Uploads),
-      NumberForm(c.Downloads),
+      text(20, c.DefaultProtocol),
+      text(21, c.CallInfoLine21),
+      number(22, c.TimesOn),
+      number(23, c.PageLength),
+      number(24, c.CallInfoLine24),
+      number(25, c.Uploads),
+      number(26, c.Downloads),
       runtime::Str(c.DataBits),  // one leading blank, none after
       c.PortSpeed == terminal::kLocalPortSpeed ? "LOCAL" : "REMOTE",
       old.Line(kLastLineRead),

@@ -17,7 +17,8 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
 void WriteCallInfo(terminal::Door& door);
 
 // The speed of a line 2 code (0 = 2400, 1 = 300, 2 = 1200, 3 = 9600, 4 = 19200,
-// 5 = 38400); false for any other code.
+// 5 = 38400, and 38400 for the 6 and 7 that some boards write for 38400 and for any other
+// rate); false for any other code.
 bool CallInfoSpeed(float code, int32_t& speed);
 
 }  // namespace electa::door

@@ -16,6 +16,7 @@ constexpr float kCallerPort = 1;
 // gives none the port can be programmed at.
 constexpr int32_t kSocketRate = 38400;
 constexpr float kAscii = 0;
+constexpr LineFileNeeds kNeeds{11, 6, 9};
 
 }  // namespace
 
@@ -53,7 +54,7 @@ void ReadDoor32Sys(terminal::Door& door, const std::string& irq_option_text,
   c.UserRecordNumber = ToReal(file.NumberValue(5));
   c.UserName = Trim(file.Line(6));
   c.SecurityLevel = ToInt32(file.NumberValue(8));
-  const double minutes_granted = ToReal(file.NumberValue(9));
+  const double minutes_granted = CheckLineFile(door, file, kNeeds, ToReal(file.NumberValue(9)));
   // ANSI, AVATAR and RIP terminals all take ANSI colour.
   c.AnsiMode = ToReal(file.NumberValue(10)) == kAscii ? 0 : 1;
   const float node = ToReal(file.NumberValue(11));

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "door/door_startup.h"
 #include "door/drop_file_lines.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
+#include "platform/dos_path.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
 #include "terminal/time_limit.h"
@@ -14,11 +16,29 @@ namespace {
 
 constexpr int32_t kLockedSpeed = 19200;
 
+constexpr LineFileNeeds kNeeds{31, 10, 19};
+constexpr size_t kLockLine = 5;
+constexpr size_t kNameLine = 10;
+
+bool YesNoLine(const std::string& line) {
+  const std::string value = platform::UpperAscii(Trim(line));
+  return value == "Y" || value == "N";
+}
+
 float YesFlag(const std::string& value) {
   return value == "Y" ? terminal::kFlagOn : terminal::kFlagOff;
 }
 
 }  // namespace
+
+LineShift DoorSysShape(const DropFileLines& file) {
+  const std::string ninth = file.Line(kNameLine - 1);
+  if (file.count() < kNameLine - 1 || BlankLine(ninth) || YesNoLine(ninth)) return {};
+  for (size_t n = kLockLine; n < kNameLine - 1; ++n) {
+    if (!YesNoLine(file.Line(n))) return {};
+  }
+  return {.missing = kLockLine};
+}
 
 std::string DoorSysGraphics(float ansi_mode, float data_bits) {
   if (ansi_mode != 0) return "GR";
@@ -28,7 +48,8 @@ std::string DoorSysGraphics(float ansi_mode, float data_bits) {
 void ReadDoorSys(terminal::Door& door, const std::string& irq_option_text,
                  const std::string& addr_option_text) {
   BeginDropFileReading(door);
-  const DropFileLines file = ReadDropFileLinesOrEnd(door);
+  const DropFileLines as_written = ReadDropFileLinesOrEnd(door);
+  const DropFileLines file = InStandardLayout(as_written, DoorSysShape(as_written));
   terminal::CallerRecord& c = door.caller;
 
   const std::string port = file.TextValue(1);
@@ -56,7 +77,7 @@ void ReadDoorSys(terminal::Door& door, const std::string& irq_option_text,
   c.TimesOn = ToInt16(file.NumberValue(16));
   c.LastDateOn = file.TextValue(17);
   // Line 18, the seconds left, says the same as line 19.
-  const double minutes_granted = ToReal(file.NumberValue(19));
+  const double minutes_granted = CheckLineFile(door, file, kNeeds, ToReal(file.NumberValue(19)));
   c.AnsiMode = file.TextValue(20) == "GR" ? 1 : 0;
   c.PageLength = ToInt16(file.NumberValue(21));
   c.ExpertFlag = file.TextValue(22);
@@ -76,7 +97,9 @@ void ReadDoorSys(terminal::Door& door, const std::string& irq_option_text,
 
 void WriteDoorSys(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
-  const DropFileLines old = ReadDropFileLines(door.rt.files(), path);
+  const DropFileLines as_written = ReadDropFileLines(door.rt.files(), path);
+  const LineShift shape = DoorSysShape(as_written);
+  const DropFileLines old = InStandardLayout(as_written, shape);
   const std::string port = old.TextValue(1);
   const int32_t speed = ToInt32(old.NumberValue(2));
   const float data_bits = ToReal(old.NumberValue(3));
@@ -85,41 +108,43 @@ void WriteDoorSys(terminal::Door& door) {
   const terminal::CallerRecord& c = door.caller;
   // One reading serves both time lines, so they agree.
   const float minutes_left = terminal::ComputeMinutesLeft(door);
+  auto text = [&](size_t n, const std::string& value) { return KeptText(old, n, value); };
+  auto number = [&](size_t n, auto value) { return KeptNumber(old, n, NumberForm(value)); };
   std::vector<std::string> lines = {
-      port,
-      NumberForm(speed),
-      NumberForm(data_bits),
-      NumberForm(c.Node),
-      locked,
+      text(1, port),
+      number(2, speed),
+      number(3, data_bits),
+      number(4, c.Node),
+      text(5, locked),
       YesNo(c.DisplayOn),
       YesNo(c.PrinterOn),
       YesNo(c.PageBellOn),
       YesNo(c.CallerAlarmOn),
-      c.UserName,
+      text(10, c.UserName),
       c.City,
-      c.HomePhone,
-      c.DataPhone,
-      c.Password,
-      NumberForm(c.SecurityLevel),
-      NumberForm(c.TimesOn),
-      c.LastDateOn,
+      text(12, c.HomePhone),
+      text(13, c.DataPhone),
+      text(14, c.Password),
+      number(15, c.SecurityLevel),
+      number(16, c.TimesOn),
+      text(17, c.LastDateOn),
       NumberForm(minutes_left * 60),
       NumberForm(minutes_left),
       DoorSysGraphics(c.AnsiMode, data_bits),
-      NumberForm(c.PageLength),
-      c.ExpertFlag,
-      c.Conferences,
-      NumberForm(c.ConferenceNumber),
-      c.DoorSysExpiration,
-      NumberForm(c.UserRecordNumber),
-      c.DefaultProtocol,
-      NumberForm(c.Uploads),
-      NumberForm(c.Downloads),
-      NumberForm(c.DownloadBytes),
-      NumberForm(c.ByteLimit),
+      number(21, c.PageLength),
+      text(22, c.ExpertFlag),
+      text(23, c.Conferences),
+      number(24, c.ConferenceNumber),
+      text(25, c.DoorSysExpiration),
+      number(26, c.UserRecordNumber),
+      text(27, c.DefaultProtocol),
+      number(28, c.Uploads),
+      number(29, c.Downloads),
+      number(30, c.DownloadBytes),
+      number(31, c.ByteLimit),
   };
   // The lines of the longer form belong to the board: they go back as they were.
-  RewriteDropFile(door.machine, door.rt.files(), path, old, std::move(lines));
+  RewriteDropFile(door.machine, door.rt.files(), path, as_written, std::move(lines), shape);
 }
 
 }  // namespace electa::door

@@ -1,5 +1,7 @@
 #include "door/drop_file_lines.h"
 
+#include <algorithm>
+
 #include "door/number_kinds.h"
 #include "platform/dos_path.h"
 #include "runtime/file_channels.h"
@@ -22,11 +24,47 @@ constexpr char kBlank = ' ';
 // One line's bytes for the runtime's value readers.
 using runtime::TextSource;
 
-bool Blank(const std::string& line) {
+}  // namespace
+
+bool BlankLine(const std::string& line) {
   return line.find_first_not_of(kBlank) == std::string::npos;
 }
 
-}  // namespace
+bool NumberLine(const std::string& line) {
+  const size_t first = line.find_first_not_of(kBlank);
+  if (first == std::string::npos) return false;
+  const size_t last = line.find_last_not_of(kBlank);
+  size_t i = first + (line[first] == '-' || line[first] == '+' ? 1 : 0);
+  if (i > last) return false;
+  for (; i <= last; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return true;
+}
+
+DropFileLines InStandardLayout(const DropFileLines& file, LineShift shift) {
+  DropFileLines standard = file;
+  std::vector<std::string>& lines = standard.lines;
+  if (shift.extra >= 1 && shift.extra <= lines.size())
+    lines.erase(lines.begin() + long(shift.extra - 1));
+  if (shift.missing >= 1 && shift.missing <= lines.size() + 1) {
+    lines.insert(lines.begin() + long(shift.missing - 1), std::string());
+  }
+  return standard;
+}
+
+std::string KeptText(const DropFileLines& old, size_t n, const std::string& written) {
+  const std::string line = old.Line(n);
+  const size_t first = line.find_first_not_of(kBlank);
+  if (line.find(',') == std::string::npos || first == std::string::npos) return written;
+  const size_t last = line.find_last_not_of(kBlank);
+  const bool whole = old.TextValue(n) == line.substr(first, last - first + 1);
+  return whole ? written : line;
+}
+
+std::string KeptNumber(const DropFileLines& old, size_t n, const std::string& written) {
+  return old.Line(n).find(',') == std::string::npos ? written : old.Line(n);
+}
 
 std::string ChannelLines::Next() {
   if (AtEnd()) throw RunTimeError(runtime::error_number::kInputPastEnd);
@@ -58,7 +96,7 @@ std::string DropFileLines::Line(size_t n) const {
 
 std::string DropFileLines::TextValue(size_t n) const {
   const std::string line = Line(n);
-  if (Blank(line)) return {};
+  if (BlankLine(line)) return {};
   TextSource source(line);
   return runtime::ReadTextValue(source);
 }
@@ -133,10 +171,19 @@ void ReplaceDropFile(platform::Machine& machine, FileChannels& files, const std:
 }
 
 void RewriteDropFile(platform::Machine& machine, FileChannels& files, const std::string& path,
-                     const DropFileLines& old, std::vector<std::string> lines) {
-  const size_t owned = lines.size();
-  for (size_t n = owned + 1; n <= old.count(); ++n)
-    lines.push_back(old.Line(n));
+                     const DropFileLines& old, std::vector<std::string> lines, LineShift shift) {
+  const DropFileLines standard = InStandardLayout(old, shift);
+  for (size_t n = lines.size() + 1; n <= standard.count(); ++n)
+    lines.push_back(standard.Line(n));
+  // Back in the board's own shape.
+  if (shift.extra >= 1) {
+    lines.insert(lines.begin() + long(std::min(shift.extra - 1, lines.size())),
+                 old.Line(shift.extra));
+  }
+  if (shift.missing >= 1 && shift.missing <= lines.size()) {
+    lines.erase(lines.begin() + long(shift.missing - 1));
+  }
+  if (lines.size() > old.count()) lines.resize(old.count());
   ReplaceDropFile(machine, files, path, lines, old.line_end);
 }
 

@@ -58,6 +58,23 @@ struct DropFileLines {
   double NumberValue(size_t n) const;
 };
 
+// How a board's line file departs from the standard layout by one line, which moves every
+// later line: a line of the standard the file leaves out, or a line of the file the standard
+// does not have.
+struct LineShift {
+  size_t missing = 0;  // the standard's number of the line the file lacks; 0 for none
+  size_t extra = 0;    // the file's number of the line the standard lacks; 0 for none
+};
+
+// The file's lines in the standard layout: an empty line where the missing one belongs, the
+// extra one left out.
+DropFileLines InStandardLayout(const DropFileLines& file, LineShift shift);
+
+// A line of only blanks, or none at all.
+bool BlankLine(const std::string& line);
+// A line that holds a whole number and nothing else but blanks.
+bool NumberLine(const std::string& line);
+
 // The first file channel nobody holds; error 67 (too many files) when all are taken.
 int FreeChannel(runtime::FileChannels& files);
 
@@ -73,11 +90,19 @@ void ReplaceDropFile(platform::Machine& machine, runtime::FileChannels& files,
                      LineEnd line_end);
 
 // ReplaceDropFile for a line file the door has read as `old`: `lines` are the lines it owns,
-// from line 1, and every line of `old` after as many as those is the board's and goes back as
-// it stood, in the line ends `old` had.
+// from line 1 of the standard layout, and every line of `old` after as many as those is the
+// board's and goes back as it stood, in the line ends `old` had. The file keeps its own shape
+// (`shift`) and never gets more lines than it had: a file cut short stays as short.
 void RewriteDropFile(platform::Machine& machine, runtime::FileChannels& files,
                      const std::string& path, const DropFileLines& old,
-                     std::vector<std::string> lines);
+                     std::vector<std::string> lines, LineShift shift = {});
+
+// What goes back on line n, which the door copies without changing its meaning: `written`,
+// the line's value in the form the door writes it, unless the board's line holds more than the
+// value read took (a list of numbers after a comma, a quoted text with a comma in it); then
+// the board's line, whole.
+std::string KeptText(const DropFileLines& old, size_t n, const std::string& written);
+std::string KeptNumber(const DropFileLines& old, size_t n, const std::string& written);
 
 // The name the new contents are written under before they replace `path`: the same folder
 // and name with the extension $$$.

@@ -20,6 +20,8 @@ constexpr int kMinutesPerDay = 1440;
 constexpr double kLongestGrant = kMinutesPerDay - 1;
 constexpr float kDataBits = 8;
 constexpr float kCallerForeground = 7;
+// What a caller gets when the drop file does not say.
+constexpr double kMinutesUnsaid = 60;
 
 }  // namespace
 
@@ -78,6 +80,30 @@ void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_t
   caller.MinutesLeft = terminal::ComputeMinutesLeft(door);
   caller.StartTime = terminal::ClockMinutes(door.machine);
   door.output.CurrentForeground = kCallerForeground;
+}
+
+double CheckLineFile(terminal::Door& door, const DropFileLines& file, LineFileNeeds needs,
+                     double minutes, const std::string& more) {
+  const size_t count = file.count();
+  const bool no_caller = count < needs.name_line;
+  const bool no_minutes = count < needs.minutes_line;
+  std::string told;
+  if (count < needs.lines) {
+    told = "it has " + std::to_string(count) + " of the " + std::to_string(needs.lines) +
+           " lines the door reads";
+    told += no_caller ? ", and without the caller's name (line " + std::to_string(needs.name_line) +
+                            ") it serves nobody"
+                      : ", the rest count as empty";
+  }
+  auto add = [&](const std::string& part) { told += (told.empty() ? "" : "; ") + part; };
+  if (no_minutes && !no_caller) {
+    add("the minutes left (line " + std::to_string(needs.minutes_line) + ") count as 60");
+  }
+  if (!more.empty() && !no_caller) add(more);
+  const std::string& path = door.startup.DropFilePath;
+  if (!told.empty()) TellSysop(door, path + ": " + told);
+  if (no_caller) EndWithDropFileMessage(door, "( " + path + " ) names no caller!");
+  return no_minutes ? kMinutesUnsaid : minutes;
 }
 
 void SetFlaglessDefaults(terminal::CallerRecord& caller) {

@@ -40,6 +40,21 @@ void SplitUserName(terminal::CallerRecord& caller, OneWordName one_word);
 void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
                            const std::string& addr_option_text, double minutes_granted);
 
+// What a reader takes of a line file, in the standard layout: its lines, and the lines of
+// the caller's name and of the minutes left.
+struct LineFileNeeds {
+  size_t lines;
+  size_t name_line;
+  size_t minutes_line;
+};
+// The minutes a line file grants: `minutes` as read, or 60 when the file ends before their
+// line. A file that ends before the last line its reader takes is served all the same, and
+// whoever started the door gets one notice naming the file and what it lacks, with `more`
+// (other things missing) when that is not empty; a file that ends before the caller's name
+// names nobody to serve and ends the door with "( DropFilePath ) names no caller!".
+double CheckLineFile(terminal::Door& door, const DropFileLines& file, LineFileNeeds needs,
+                     double minutes, const std::string& more = {});
+
 // For a drop file that holds no board flags and no node: page bell and caller alarm off,
 // node 1.
 void SetFlaglessDefaults(terminal::CallerRecord& caller);

@@ -64,7 +64,7 @@ std::vector<std::string> CallInfoWritten() {
           " 3 ",
           "11:58",
           "KEEP ME, AS IS",
-          "1" + Spaces(49),
+          "1,2",  // the board's list, whole
           " 4 ",
           " 1234.5 ",
           " 2048000 ",
@@ -177,16 +177,36 @@ TEST(CallInfoTest, LineRules) {
   }
 }
 
-TEST(CallInfoTest, AnUnknownSpeedCodeNeedsALockedRate) {
-  CallInfoRun unknown(JoinLines(With(CallInfoLines(), 2, "7")));
-  EXPECT_EQ(unknown.exit_code, 0);
-  EXPECT_EQ(unknown.console_text(), "Unknown speed code 7 in ( C:\\WC\\CALLINFO.BBS )!\r\n");
-  EXPECT_EQ(unknown.PortState(2), lowlevel::comm_error::kNotOpen);
-
-  CallInfoRun locked(JoinLines(With(CallInfoLines(), 2, "7")), "LOCKED:38400");
-  ASSERT_EQ(locked.exit_code, DoorRun::kReturned) << locked.console_text();
-  EXPECT_EQ(locked.caller().PortSpeed, 38400);
-  EXPECT_EQ(locked.com2.settings.divisor, 3);
+TEST(CallInfoTest, SpeedCodesBeyondTheTableServeTheCaller) {
+  const struct {
+    const char* code;
+    const char* options;
+    const char* where;
+    int32_t speed;
+    const char* notice;
+  } kCases[] = {
+      {"6", "", "REMOTE", 38400, ""},  // 38400
+      {"7", "", "REMOTE", 38400, ""},  // any other rate
+      {"9", "", "REMOTE", 38400,
+       "C:\\WC\\CALLINFO.BBS: speed code 9 on line 2 is none the door knows; the caller is "
+       "served at 38400"},
+      {"-1", "LOCKED:19200", "REMOTE", 19200,
+       "C:\\WC\\CALLINFO.BBS: speed code -1 on line 2 is none the door knows; the caller is "
+       "served at 19200, the locked rate"},
+      {"9", "", "LOCAL", terminal::kLocalPortSpeed, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.options + " " + c.where);
+    CallInfoRun run(JoinLines(With(With(CallInfoLines(), 2, c.code), 28, c.where)), c.options);
+    ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.caller().PortSpeed, c.speed);
+    EXPECT_EQ(run.console_text(), "");
+    EXPECT_EQ(run.pc.notices.lines,
+              *c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    if (c.speed != terminal::kLocalPortSpeed) {
+      EXPECT_EQ(run.com2.settings.divisor, 115200 / c.speed);
+    }
+  }
 }
 
 TEST(CallInfoTest, WritesBackEveryLineAndKeepsTheBoardsLinesFrom30On) {
@@ -228,15 +248,11 @@ TEST(CallInfoTest, AfterACarrierLossLine28SaysLocal) {
   EXPECT_EQ(run.WrittenBack(), JoinLines(written));
 }
 
-TEST(CallInfoTest, KeptLinesTheFileNoLongerHasAreWrittenEmpty) {
+TEST(CallInfoTest, AFileShortenedMeanwhileGetsNoLinesItNoLongerHas) {
   CallInfoRun run(JoinLines(CallInfoLines()));
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
   run.WriteFile("WC/CALLINFO.BBS", "JOHN SMITH\r\n3\r\n");  // shortened meanwhile
-  std::vector<std::string> written = CallInfoWritten();
-  written[1] = " 3 ";
-  written[10] = "";
-  written[28] = "";
-  EXPECT_EQ(run.WrittenBack(), JoinLines(written));
+  EXPECT_EQ(run.WrittenBack(), "JOHN SMITH\r\n 3 \r\n");
 }
 
 }  // namespace

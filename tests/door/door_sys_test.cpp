@@ -81,7 +81,7 @@ std::vector<std::string> DoorSysWritten() {
           "GR",
           " 24 ",
           "Y",
-          "1" + Spaces(49),  // the list ends at its first comma
+          "1,2,3",  // the list goes back whole
           " 2 ",
           "12/31/27  ",
           " 77 ",
@@ -227,12 +227,42 @@ TEST(DoorSysTest, AShortFileReadsItsMissingLinesAsEmpty) {
   EXPECT_EQ(run.caller().UserName, "JOHN SMITH");
   EXPECT_EQ(run.caller().City.text(), Spaces(24));
   EXPECT_EQ(run.caller().SecurityLevel, 0);
-  EXPECT_EQ(run.caller().MinutesLeft, 0);
+  EXPECT_EQ(run.caller().MinutesLeft, 60);  // line 19 is missing
+}
 
-  DoorSysRun one_line("COM0:");
-  ASSERT_EQ(one_line.exit_code, DoorRun::kReturned) << one_line.console_text();
-  EXPECT_EQ(one_line.caller().PortSpeed, 1);
-  EXPECT_EQ(one_line.caller().UserName, "");
+TEST(DoorSysTest, ABoardThatLeavesOutLine5IsReadInItsOwnShape) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines.erase(lines.begin() + 4);  // the rate lock
+  DoorSysRun run(JoinLines(lines));
+  ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+  const CallerRecord& c = run.caller();
+  EXPECT_EQ(c.UserName, "JOHN SMITH");
+  EXPECT_EQ(c.City.text(), "SPRINGFIELD, IL" + Spaces(9));
+  EXPECT_EQ(c.PortSpeed, 2400);
+  EXPECT_EQ(c.DisplayOn, -1);
+  EXPECT_EQ(c.PrinterOn, 0);
+  EXPECT_EQ(c.PageBellOn, -1);
+  EXPECT_EQ(c.CallerAlarmOn, 0);
+  EXPECT_EQ(c.MinutesLeft, 45);
+  EXPECT_EQ(c.ByteLimit, 2048000);
+  EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{});
+  std::vector<std::string> written = DoorSysWritten();
+  written.erase(written.begin() + 4);
+  EXPECT_EQ(run.WrittenBack(), JoinLines(written));
+}
+
+TEST(DoorSysTest, ValuesHoldingACommaGoBackWhole) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[9] = "SMITH, JOHN";
+  lines[26] = "\"ZMODEM, 8K\"";
+  lines[29] = "1,024";
+  DoorSysRun run(JoinLines(lines));
+  ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+  std::vector<std::string> written = DoorSysWritten();
+  written[9] = lines[9];
+  written[26] = lines[26];
+  written[29] = lines[29];
+  EXPECT_EQ(run.WrittenBack(), JoinLines(written));
 }
 
 TEST(DoorSysTest, WritesThe31LinesWithTheirPaddingAndNumberForms) {

@@ -89,6 +89,48 @@ TEST(DorInfoTest, ASpeedOfZeroIsALocalCall) {
   }
 }
 
+// Boards that write a line more or one fewer than the standard: the names come from where
+// the file's own shape puts them, never from the city, and the file goes back in its shape.
+TEST(DorInfoTest, AFileOfAnotherShapeIsReadRight) {
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* name;
+    std::vector<std::string> written;
+  } kCases[] = {
+      {"an empty line after the rate, the name twice",
+       {"THE TEST BOARD", "SYSOP", "SYSOP", "COM1", "2400 BAUD,N,8,1", "", "0", "JOHN DOE",
+        "JOHN DOE", "SPRINGFIELD, IL", "1", "110", "45"},
+       "JOHN DOE",
+       {"THE TEST BOARD", "SYSOP", "SYSOP", "COM1", "2400 BAUD,N,8,1", "", " 0 ", "JOHN DOE",
+        "JOHN DOE", "SPRINGFIELD, IL" + Spaces(9), " 1 ", " 110 ", " 45 "}},
+      {"no network flag",
+       {"THE TEST BOARD", "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", "JOHN", "DOE",
+        "SPRINGFIELD, IL", "1", "110", "45"},
+       "JOHN DOE",
+       {"THE TEST BOARD", "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", "JOHN", "DOE",
+        "SPRINGFIELD, IL" + Spaces(9), " 1 ", " 110 ", " 45 "}},
+      {"the one-word name twice",
+       {"THE TEST BOARD", "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", "0", "ZORRO", "ZORRO",
+        "SPRINGFIELD, IL", "1", "110", "45"},
+       "ZORRO",
+       {"THE TEST BOARD", "SYSOP", "ONE", "COM1", "2400 BAUD,N,8,1", " 0 ", "ZORRO", "ZORRO",
+        "SPRINGFIELD, IL" + Spaces(9), " 1 ", " 110 ", " 45 "}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DorInfoRun run(JoinLines(c.lines));
+    ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.caller().UserName, c.name);
+    EXPECT_EQ(run.caller().City.text(), "SPRINGFIELD, IL" + Spaces(9));
+    EXPECT_EQ(run.caller().AnsiMode, 1);
+    EXPECT_EQ(run.caller().SecurityLevel, 110);
+    EXPECT_EQ(run.caller().MinutesLeft, 45);
+    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{});
+    EXPECT_EQ(run.WrittenBack(), JoinLines(c.written));
+  }
+}
+
 TEST(DorInfoTest, WritesBackTwelveLinesAndKeepsTheRest) {
   const struct {
     const char* what;

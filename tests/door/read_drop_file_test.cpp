@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "door_run.h"
+#include "harness/drop_file_fixtures.h"
 #include "lowlevel/serial/serial_driver.h"
 #include "terminal/time_limit.h"
 
@@ -44,6 +46,73 @@ TEST(ReadDropFileTest, AMissingOrUnreadableDropFileEndsTheDoorWithAMessage) {
     EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
     EXPECT_EQ(run.com1.received, "");
     EXPECT_EQ(run.door->caller.SysopName, "SYSOP ONE");
+  }
+}
+
+// A file that ends early, as some boards write it: the caller is served when the file names
+// one, with 60 minutes when the minutes are missing, and one notice; the write-back adds no
+// line the file did not have.
+TEST(ReadDropFileTest, AShortLineFileIsServedToldAndNotPadded) {
+  auto first = [](const std::string& file, size_t n) {
+    std::string lines;
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i)
+      at = file.find("\r\n", at) + 2;
+    return file.substr(0, at);
+  };
+  const std::string door_sys = testing::DoorSysFor("JOHN DOE");
+  const std::string door32 = "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJOHN DOE\r\nJD\r\n";
+  const std::string dor_info =
+      "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\n";
+  const std::string call_info = "JOHN DOE\r\n3\r\nCITY\r\n10\r\n25\r\nCOLOR\r\n";
+  const struct {
+    const char* file;
+    std::string bytes;
+    float minutes;  // -1: not served
+    const char* notice;
+  } kCases[] = {
+      {"DOOR.SYS", first(door_sys, 16), 60,
+       "DOOR.SYS: it has 16 of the 31 lines the door reads, the rest count as empty; the "
+       "minutes left (line 19) count as 60"},
+      {"DOOR.SYS", first(door_sys, 19), 60,  // its own 60
+       "DOOR.SYS: it has 19 of the 31 lines the door reads, the rest count as empty"},
+      {"DOOR.SYS", first(door_sys, 9), -1,
+       "DOOR.SYS: it has 9 of the 31 lines the door reads, and without the caller's name "
+       "(line 10) it serves nobody"},
+      {"DOOR32.SYS", door32, 60,
+       "DOOR32.SYS: it has 7 of the 11 lines the door reads, the rest count as empty; the "
+       "minutes left (line 9) count as 60"},
+      {"DORINFO1.DEF", dor_info, 60,
+       "DORINFO1.DEF: it has 8 of the 12 lines the door reads, the rest count as empty; the "
+       "minutes left (line 12) count as 60"},
+      {"DORINFO1.DEF",
+       "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n57600\r\n0\r\nJOHN\r\nDOE\r\nCITY\r\n1\r\n10\r\n"
+       "50\r\n",
+       50, "DORINFO1.DEF: line 5 gives no data bits, so 8"},
+      {"CALLINFO.BBS", call_info, 25,
+       "CALLINFO.BBS: it has 6 of the 29 lines the door reads, the rest count as empty; the "
+       "port (line 29) counts as COM1"},
+      {"CALLINFO.BBS", "", -1,
+       "CALLINFO.BBS: it has 0 of the 29 lines the door reads, and without the caller's name "
+       "(line 1) it serves nobody"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.notice);
+    DoorRun run;
+    const int end = run.StartOn(c.file, c.file, c.bytes);
+    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{c.notice});
+    if (c.minutes < 0) {
+      EXPECT_EQ(end, 0);
+      EXPECT_EQ(run.console_text(), "( " + std::string(c.file) + " ) names no caller!\r\n");
+      continue;
+    }
+    ASSERT_EQ(end, DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.caller().UserName, "JOHN DOE");
+    EXPECT_EQ(run.caller().MinutesLeft, c.minutes);
+    const std::string back = run.WrittenBack();
+    EXPECT_EQ(std::count(back.begin(), back.end(), '\n'),
+              std::count(c.bytes.begin(), c.bytes.end(), '\n'))
+        << back;
   }
 }
 
