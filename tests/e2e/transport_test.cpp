@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -167,12 +168,15 @@ TEST(Transport, ARealTelnetClientConnectsAndSeesTheCallEnd) {
   std::string screen;
   int status = 0;
   bool ended = false;
-  for (int waited = 0; waited < kPatienceMs && !ended; waited += 20) {
+  // Timed by the clock: once the client hangs up its terminal, poll() answers at once.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (!ended && std::chrono::steady_clock::now() < until) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20) > 0) {
       char buffer[4096];
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n > 0) screen.append(buffer, size_t(n));
+      if (n <= 0) usleep(20'000);
     }
     ended = waitpid(client, &status, WNOHANG) == client;
   }
