@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "byte_string_source.h"
 #include "fuzz_support.h"
@@ -37,11 +39,36 @@ void ReadOne(Reader reader, ByteStringSource& in) {
   }
 }
 
+// Every item read to the end in one go, the bytes offered `window` at a time, is what
+// reading them one by one gives, and the end is met alike.
+void CompareItemsToEnd(const std::string& bytes, size_t window) {
+  std::vector<std::string> one_by_one, in_one_go;
+  int one_by_one_error = 0, in_one_go_error = 0;
+  ByteStringSource single(bytes);
+  try {
+    while (!single.at_end())
+      one_by_one.push_back(electa::runtime::ReadItem(single));
+  } catch (const RunTimeError& e) {
+    one_by_one_error = e.number();
+  }
+  ByteStringSource windowed(bytes, window);
+  try {
+    electa::runtime::ReadItemsToEnd(windowed,
+                                    [&](std::string_view item) { in_one_go.emplace_back(item); });
+  } catch (const RunTimeError& e) {
+    in_one_go_error = e.number();
+  }
+  Check(one_by_one == in_one_go && one_by_one_error == in_one_go_error,
+        "items read to the end in one go are the items read one by one");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   electa::fuzz::FuzzInput input(data, size);
-  const int mode = input.TakeByte() % (kReaders + 1);  // the last mode: all in turn
+  const uint8_t choice = input.TakeByte();
+  const int mode = choice % (kReaders + 1);  // the last mode: all in turn
+  if (Reader(mode) == Reader::kItem) CompareItemsToEnd(input.Rest(), 1 + choice / (kReaders + 1));
   ByteStringSource in(input.Rest());
   for (int turn = 0; !in.at_end(); ++turn) {
     const Reader reader = Reader(mode < kReaders ? mode : turn % kReaders);

@@ -34,18 +34,24 @@ std::string ListedForm(const std::string& user_name) {
   return door::Trim(name);
 }
 
+// The item, its letters a to z in capitals, is `name`.
+bool EqualUpperCased(std::string_view item, const std::string& name) {
+  if (item.size() != name.size()) return false;
+  for (size_t i = 0; i < item.size(); ++i) {
+    if (platform::UpperAsciiChar(item[i]) != name[i]) return false;
+  }
+  return true;
+}
+
 bool ListHolds(runtime::FileChannels& files, int channel, const std::string& user_name) {
   const std::string as_typed = platform::UpperAscii(user_name);
   const std::string listed = ListedForm(user_name);
   bool found = false;
-  std::string item;
-  while (!files.Eof(channel)) {
-    files.InputItem(channel, item);
-    if (item.size() != as_typed.size() && item.size() != listed.size()) continue;
-    for (char& c : item)
-      c = platform::UpperAsciiChar(c);
-    if (item == as_typed || item == listed) found = true;  // read on to the end regardless
-  }
+  // Read on to the end regardless, as the list was always read.
+  files.InputItemsToEnd(channel, [&](std::string_view item) {
+    if (item.size() != as_typed.size() && item.size() != listed.size()) return;
+    if (EqualUpperCased(item, as_typed) || EqualUpperCased(item, listed)) found = true;
+  });
   return found;
 }
 

@@ -152,6 +152,10 @@ void FileChannels::InputItem(int channel, std::string& item) {
   ReadItem(Reading(channel), item);
 }
 
+void FileChannels::InputItemsToEnd(int channel, const std::function<void(std::string_view)>& take) {
+  ReadItemsToEnd(Reading(channel), take);
+}
+
 std::string FileChannels::InputTextValue(int channel) {
   return ReadTextValue(Reading(channel));
 }

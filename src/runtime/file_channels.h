@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ class FileChannels {
   bool Eof(int channel);
   std::string InputItem(int channel);
   void InputItem(int channel, std::string& item);  // into `item`, keeping its room
+  // Every item to the end of the file, each handed to `take` (ReadItemsToEnd()).
+  void InputItemsToEnd(int channel, const std::function<void(std::string_view)>& take);
   std::string InputTextValue(int channel);
   double InputNumber(int channel);
   std::string LineInput(int channel);

@@ -1,5 +1,11 @@
 #include "runtime/sequential_reader.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/run_time_error.h"
 #include "runtime/text_number.h"
 
@@ -63,15 +69,76 @@ bool IsItemControl(char c) {
   return c == kComma || c == kCr || c == kLf || c == 0;
 }
 
+// Finds in a run of bytes the ones an unquoted item acts on, 64 at a time: each block of
+// the run is looked at once, however many items it holds.
+class ItemControls {
+ public:
+  explicit ItemControls(std::string_view run) : run_(run) {}
+
+  // Where from `from` on the first such byte lies, or the run's size.
+  size_t Find(size_t from) {
+    for (size_t block = from & ~size_t(63); block < run_.size(); block += 64) {
+      if (block != block_) {
+        block_ = block;
+        mask_ = MaskAt(block);
+      }
+      const uint64_t mask = from > block ? mask_ & (~uint64_t(0) << (from - block)) : mask_;
+      if (mask) return block + size_t(__builtin_ctzll(mask));
+    }
+    return run_.size();
+  }
+
+ private:
+  // Bit i: byte block + i is one.
+  uint64_t MaskAt(size_t block) const {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    if (block + 64 <= run_.size()) {
+      const __m128i comma = _mm_set1_epi8(kComma), cr = _mm_set1_epi8(kCr);
+      const __m128i lf = _mm_set1_epi8(kLf), zero = _mm_setzero_si128();
+      for (int part = 0; part < 4; ++part) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(run_.data() + block + 16 * part));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, zero)));
+        mask |= uint64_t(uint16_t(_mm_movemask_epi8(hits))) << (16 * part);
+      }
+      return mask;
+    }
+#endif
+    const size_t end = block + 64 < run_.size() ? block + 64 : run_.size();
+    for (size_t i = block; i < end; ++i)
+      mask |= uint64_t(IsItemControl(run_[i])) << (i - block);
+    return mask;
+  }
+
+  std::string_view run_;
+  size_t block_ = SIZE_MAX;
+  uint64_t mask_ = 0;
+};
+
+// Tabs, line feeds and blanks at the start and blanks at the end, as an unquoted item loses
+// them.
+std::string_view TrimUnquoted(std::string_view item) {
+  size_t first = 0;
+  while (first < item.size() &&
+         (item[first] == kBlank || item[first] == '\t' || item[first] == kLf))
+    ++first;
+  if (first == item.size()) return {};
+  size_t end = item.size();
+  while (item[end - 1] == kBlank)
+    --end;
+  return std::string_view(item.data() + first, end - first);
+}
+
 void ReadUnquoted(ByteSource& in, ItemEnd& how, std::string& item) {
   bool after_dropped_lf = false;
   how = ItemEnd::kAtFileEnd;
   for (;;) {
     // Ordinary bytes are taken a run at a time: a voter list can hold a million names.
     const std::string_view run = in.Buffered();
-    size_t ordinary = 0;
-    while (ordinary < run.size() && !IsItemControl(run[ordinary]))
-      ++ordinary;
+    const size_t ordinary = ItemControls(run).Find(0);
     if (ordinary > 0) {
       item.append(run.data(), ordinary);
       in.SkipBuffered(ordinary);
@@ -131,6 +198,42 @@ std::string ReadItem(ByteSource& in) {
 void ReadItem(ByteSource& in, std::string& item) {
   ItemEnd how;
   ReadField(in, how, item);
+}
+
+void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>& take) {
+  std::string item;
+  for (;;) {
+    const std::string_view run = in.Buffered();
+    if (run.empty() && in.Peek() == kEnd) return;
+    // Unquoted items that end at a comma or a line end within the run, with no line feed or
+    // zero byte inside and the line feed's place after a carriage return at hand, are read
+    // here; the first that is not goes to the general rules.
+    ItemControls controls(run);
+    size_t used = 0;
+    for (;;) {
+      size_t start = used;
+      while (start < run.size() && run[start] == kBlank)
+        ++start;
+      if (start == run.size() || run[start] == kQuote) break;
+      const size_t end = controls.Find(start);
+      if (end == run.size()) break;
+      size_t next = end + 1;
+      if (run[end] == kCr) {
+        if (next == run.size()) break;
+        if (run[next] == kLf) ++next;
+      } else if (run[end] != kComma) {
+        break;
+      }
+      take(TrimUnquoted(std::string_view(run.data() + start, end - start)));
+      used = next;
+    }
+    if (used > 0) {
+      in.SkipBuffered(used);
+      continue;
+    }
+    ReadItem(in, item);
+    take(item);
+  }
 }
 
 std::string ReadTextValue(ByteSource& in) {

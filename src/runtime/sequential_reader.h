@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,12 @@ class ByteSource {
 std::string ReadItem(ByteSource& in);
 // The same into `item`, which keeps its room for the next one: for long lists.
 void ReadItem(ByteSource& in, std::string& item);
+
+// Every item from the reading position to the end of the file, as ReadItem() gives them
+// read one after another while the end is not reached, each handed to `take` (the view lasts
+// until `take` returns). Items that lie whole in the bytes at hand are taken where they lie,
+// without a copy or a call per byte: a voter list can hold a million names.
+void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>& take);
 
 // A text value of a drop file: an item (quoted, or up to a comma or the line end), taken
 // from its own line. What the line holds after the value (a comma and more values, as a

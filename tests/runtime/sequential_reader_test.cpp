@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/run_time_error_of.h"
@@ -28,6 +30,27 @@ class StringSource : public ByteSource {
   size_t pos_ = 0;
 };
 
+// Bytes offered a window at a time, as a file's read-ahead offers them: items cross the
+// window's edge wherever the window size puts it.
+class WindowSource : public ByteSource {
+ public:
+  WindowSource(std::string bytes, size_t window) : bytes_(std::move(bytes)), window_(window) {}
+  int Peek() override {
+    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
+  }
+  void Skip() override { ++pos_; }
+  std::string_view Buffered() override {
+    if (pos_ == window_end_) window_end_ = std::min(bytes_.size(), pos_ + window_);
+    return std::string_view(bytes_).substr(pos_, window_end_ - pos_);
+  }
+  void SkipBuffered(size_t count) override { pos_ += count; }
+
+ private:
+  std::string bytes_;
+  size_t window_;
+  size_t pos_ = 0, window_end_ = 0;
+};
+
 // Reads items until the end, as the voter check does (testing the end before each read).
 std::vector<std::string> AllItems(const std::string& bytes) {
   StringSource in(bytes);
@@ -47,6 +70,18 @@ class ReadItemTest : public ::testing::TestWithParam<ItemsCase> {};
 
 TEST_P(ReadItemTest, SplitsTheFileIntoItems) {
   EXPECT_EQ(AllItems(GetParam().bytes), GetParam().items);
+}
+
+// Reading to the end in one go gives what reading item by item gives, wherever the window
+// cuts the bytes.
+TEST_P(ReadItemTest, ToTheEndInOneGoGivesTheSameItems) {
+  for (const size_t window : {1, 2, 3, 5, 16, 64, 65536}) {
+    SCOPED_TRACE(window);
+    WindowSource in(GetParam().bytes, window);
+    std::vector<std::string> items;
+    ReadItemsToEnd(in, [&](std::string_view item) { items.emplace_back(item); });
+    EXPECT_EQ(items, GetParam().items);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         ItemsCase{"AfterQuoteAnotherItemStarts", "\"A\"B\r\n", {"A", "B"}},
         ItemsCase{"UnclosedQuoteRunsToTheEnd", "\"A,B\r\n", {"A,B\r\n"}},
         ItemsCase{"QuoteInsideAnItemIsAByte", "7 \"X\"\r\n", {"7 \"X\""}},
-        ItemsCase{"CodePage437Bytes", "\x8E\x99\r\n", {"\x8E\x99"}}),
+        ItemsCase{"CodePage437Bytes", "\x8E\x99\r\n", {"\x8E\x99"}},
+        ItemsCase{"LongListAcrossBlocks",
+                  "VOTER NUMBER 0000001\r\n  \tVOTER NUMBER 0000002  \r\nA,  B ,\"C\"\r\n"
+                  "VOTER NUMBER 0000003\rVOTER NUMBER 0000004\r\n\r\nLAST ONE",
+                  {"VOTER NUMBER 0000001", "VOTER NUMBER 0000002", "A", "B", "C",
+                   "VOTER NUMBER 0000003", "VOTER NUMBER 0000004", "", "LAST ONE"}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(ReadItemTest, ReadingPastTheLastItemIsError62) {
@@ -85,6 +125,15 @@ TEST(ReadItemTest, ReadingPastTheLastItemIsError62) {
   EXPECT_EQ(ErrorOf([&] { ReadItem(empty); }), error_number::kInputPastEnd);
   StringSource blanks("   ");
   EXPECT_EQ(ErrorOf([&] { ReadItem(blanks); }), error_number::kInputPastEnd);
+  // Blanks after the last item are read as one more item, which finds the end.
+  WindowSource blanks_after("A\r\n   ", 4);
+  std::vector<std::string> items;
+  EXPECT_EQ(ErrorOf([&] {
+              ReadItemsToEnd(blanks_after,
+                             [&](std::string_view item) { items.emplace_back(item); });
+            }),
+            error_number::kInputPastEnd);
+  EXPECT_EQ(items, std::vector<std::string>{"A"});
 }
 
 TEST(ReadLineTest, ReadsWholeLinesWithCommasAndQuotes) {
