@@ -142,7 +142,9 @@ void Machine::RaiseDueTick(MachineTime now) {
   ++ticks_this_boundary_;
   pic_.SetLine(0, true);
   pic_.SetLine(0, false);
-  FlushLines();
+  // The wait that owed a tick has just looked at every line: what the program sent since
+  // may leave, but there is nothing new to read yet.
+  FlushLines(catching_up_);
 }
 
 void Machine::SyncDevices() {
@@ -202,12 +204,17 @@ void Machine::WaitForHost() {
   PresentScreen();
   ++host_waits_;
   if (wiring_.waiter) wiring_.waiter->WaitUntil(NextWholeSecond(Now()));
+  struct CatchUp {
+    bool& flag;
+    explicit CatchUp(bool& f) : flag(f) { flag = true; }
+    ~CatchUp() { flag = false; }
+  } catch_up(catching_up_);
   Pump();
 }
 
-void Machine::FlushLines() {
+void Machine::FlushLines(bool output_only) {
   for (auto& u : uarts_) {
-    if (u->line()) u->line()->Flush();
+    if (LineSide* line = u->line()) output_only ? line->FlushOutput() : line->Flush();
   }
 }
 

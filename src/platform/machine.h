@@ -105,8 +105,9 @@ class Machine {
   void NoteActivity() { idle_polls_ = 0; }
   // Flush the lines, show the screen, sleep until the next whole second or an outside event.
   void WaitForHost();
-  // Lets the bytes that every UART's line has batched leave.
-  void FlushLines();
+  // Lets the bytes that every UART's line has batched leave, and lets the lines look for
+  // new input unless `output_only`.
+  void FlushLines(bool output_only = false);
   // Shows the screen to the host display now.
   void PresentScreen();
 
@@ -165,6 +166,8 @@ class Machine {
   uint64_t ticks_this_boundary_ = 0;
   int pump_depth_ = 0;
   bool tick_running_ = false;
+  // The ticks that came due while the machine waited are being delivered.
+  bool catching_up_ = false;
 
   int idle_polls_ = 0;
   uint64_t video_writes_seen_ = 0;

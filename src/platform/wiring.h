@@ -61,6 +61,9 @@ class LineSide {
   virtual void SetLineSettings(const LineSettings& /*settings*/) {}
   // The program has started to wait, or a timer tick passed: let batched bytes leave.
   virtual void Flush() {}
+  // As Flush(), but without looking for new input: for the timer ticks owed from a wait,
+  // which come right after the wait has looked at every line.
+  virtual void FlushOutput() { Flush(); }
 };
 
 // One key from the PC keyboard as the BIOS reports it: the character code (0 for function

@@ -65,6 +65,7 @@ class FakeLine : public platform::LineSide {
   void SetOutputs(bool dtr_on, bool rts_on) override { dtr = dtr_on, rts = rts_on; }
   void SetLineSettings(const platform::LineSettings& s) override { settings = s; }
   void Flush() override { ++flushes; }
+  void FlushOutput() override { ++output_flushes; }
 
   void Send(const std::string& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
@@ -76,7 +77,8 @@ class FakeLine : public platform::LineSide {
   size_t accept_limit = SIZE_MAX;  // bytes the line takes before it refuses (backpressure)
   bool dtr = false, rts = false;
   platform::LineSettings settings;
-  int flushes = 0;
+  int flushes = 0;         // with a look for input
+  int output_flushes = 0;  // without
   // Called after each received byte, so a script can react to what the caller saw.
   std::function<void()> on_receive;
 };

@@ -94,6 +94,28 @@ TEST(MachineTest, AClockThatRunsAwayFromTheTicksStillLetsTheProgramGoOn) {
   }
 }
 
+// A program that waits: every wait looks at the lines once, just before it sleeps; the
+// ticks that came due while it slept follow at once, and each lets the program's output
+// leave without a look for input of its own (the wait has just looked). Ticks that come
+// while the program is busy still look, so a busy program hears its caller.
+TEST(MachineTest, TicksOwedFromAWaitLookForNoInputEachButBusyTicksDo) {
+  TestPc pc;
+  FakeLine& line = pc.Line();
+  Machine& machine = pc.Build();
+  const int flushes = line.flushes, output_flushes = line.output_flushes;
+  const uint64_t ticks = machine.ticks_delivered(), waits = machine.host_waits();
+  while (machine.host_waits() < waits + 5)
+    machine.IdlePoll();
+  EXPECT_EQ(machine.ticks_delivered() - ticks, 18u * 4 + 19);  // five whole seconds
+  EXPECT_EQ(line.flushes - flushes, 5);
+  EXPECT_EQ(uint64_t(line.output_flushes - output_flushes), machine.ticks_delivered() - ticks);
+
+  const int before_busy = line.flushes;
+  pc.clock.AdvanceSeconds(0.06);
+  machine.Pump();
+  EXPECT_EQ(line.flushes, before_busy + 1);
+}
+
 TEST(MachineTest, HandlerThatEnablesInterruptsLetsOnlyHigherLinesIn) {
   const struct {
     const char* name;

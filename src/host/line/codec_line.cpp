@@ -123,6 +123,11 @@ void CodecLine::Flush() {
     news_at_flush_ = true;
 }
 
+void CodecLine::FlushOutput() {
+  PushHeld();
+  connection_->FlushOutput();
+}
+
 bool CodecLine::ReadyForPc() {
   connection_->ReadyForPc();  // so it too counts afresh from this wait
   const bool ready = (!in_.empty() && taken_since_wait_) || news_at_flush_;

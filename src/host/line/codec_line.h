@@ -36,6 +36,7 @@ class CodecLine : public StreamLine {
     connection_->SetLineSettings(settings);
   }
   void Flush() override;
+  void FlushOutput() override;
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override { connection_->AddPollFds(fds); }

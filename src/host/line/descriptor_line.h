@@ -26,6 +26,7 @@ class DescriptorLine : public StreamLine {
   bool PutByte(uint8_t byte) override { return line_->PutByte(byte); }
   platform::ModemInputs Inputs() override { return line_->Inputs(); }
   void Flush() override { line_->Flush(); }
+  void FlushOutput() override { line_->FlushOutput(); }
 
   bool ReadyForPc() override { return line_->ReadyForPc(); }
   void AddPollFds(std::vector<pollfd>& fds) override { line_->AddPollFds(fds); }

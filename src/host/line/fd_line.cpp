@@ -64,9 +64,13 @@ platform::ModemInputs FdLine::Inputs() {
   return {on, on, on, false};
 }
 
-void FdLine::Flush() {
+void FdLine::FlushOutput() {
   may_write_ = true;
   if (pending_output() > 0) WriteSome();
+}
+
+void FdLine::Flush() {
+  FlushOutput();
   // The machine flushes just before it waits: what this read takes from the descriptor is
   // no longer there for the wait's poll() to see, so the wait must hear of it otherwise.
   if (ReadSome()) news_at_flush_ = true;

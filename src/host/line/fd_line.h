@@ -40,6 +40,7 @@ class FdLine : public platform::LineSide, public Waitable {
   bool PutByte(uint8_t byte) override;
   platform::ModemInputs Inputs() override;
   void Flush() override;
+  void FlushOutput() override;
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;

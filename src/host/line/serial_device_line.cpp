@@ -196,6 +196,10 @@ void SerialDeviceLine::Flush() {
   ReadModemLines(false);
 }
 
+void SerialDeviceLine::FlushOutput() {
+  line_->FlushOutput();
+}
+
 bool SerialDeviceLine::ReadyForPc() {
   return line_->ReadyForPc();
 }

@@ -48,6 +48,7 @@ class SerialDeviceLine : public StreamLine {
   void SetOutputs(bool dtr, bool rts) override;
   void SetLineSettings(const platform::LineSettings& settings) override;
   void Flush() override;
+  void FlushOutput() override;
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;

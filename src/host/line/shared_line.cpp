@@ -22,12 +22,17 @@ class SharedLine::Port : public platform::LineSide {
     if (shared_.owner_ == this) shared_.stream_.SetLineSettings(settings);
   }
   void Flush() override {
-    // Once per tick is enough, not once per port.
-    const Port* flusher = shared_.owner_ ? shared_.owner_ : shared_.ports_.front().get();
-    if (flusher == this) shared_.stream_.Flush();
+    if (Flusher()) shared_.stream_.Flush();
+  }
+  void FlushOutput() override {
+    if (Flusher()) shared_.stream_.FlushOutput();
   }
 
  private:
+  // Once per tick is enough, not once per port.
+  bool Flusher() const {
+    return this == (shared_.owner_ ? shared_.owner_ : shared_.ports_.front().get());
+  }
   void Claim() {
     if (!shared_.owner_) shared_.owner_ = this;
   }
