@@ -36,6 +36,7 @@ Uart::Uart(Machine& machine, uint16_t base, int irq, LineSide* line)
 
 uint8_t Uart::In(uint16_t port) {
   using namespace uart_register;
+  if (!ier_ && !loopback()) FollowModemLines(true);  // the boundaries left them alone
   uint8_t value = 0xFF;
   const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
   switch (uint16_t(port - base_)) {
@@ -78,6 +79,7 @@ uint8_t Uart::In(uint16_t port) {
 
 void Uart::Out(uint16_t port, uint8_t value) {
   using namespace uart_register;
+  if (!ier_ && !loopback()) FollowModemLines(true);
   const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
   switch (uint16_t(port - base_)) {
     case kData:
@@ -115,9 +117,10 @@ void Uart::Sync() {
     // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
     uint8_t byte = 0;
     if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->TakeByte(byte)) Receive(byte);
-    FollowModemLines(true);
+    if (ier_) FollowModemLines(true);
   }
-  UpdateInterrupt();
+  // With every interrupt disabled the output stays low whatever happened.
+  if (ier_) UpdateInterrupt();
 }
 
 uint8_t Uart::LineStatus() const {

@@ -127,7 +127,10 @@ class Uart : public PortDevice {
   void Out(uint16_t port, uint8_t value) override;
 
   // At each instruction boundary: take the next received byte if the receiver is free,
-  // follow the modem inputs, offer a held byte to the line again.
+  // follow the modem inputs, offer a held byte to the line again. With every interrupt
+  // disabled (a port the program has not opened, or polls) nothing of the modem inputs can
+  // reach the program but through the registers, so they are followed when it next touches
+  // one instead: a change and its return in between show as no change.
   void Sync();
 
   uint16_t base() const { return base_; }

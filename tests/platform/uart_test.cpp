@@ -270,6 +270,25 @@ TEST(UartTest, ModemStatusShowsTheLinesAndLatchesTheirChanges) {
   }
 }
 
+// With every interrupt off nothing of the modem lines reaches the program but through the
+// registers: they are followed when it reads one, so a change shows there as it would have
+// at every boundary, and only a change and its return between two reads show as none.
+TEST(UartTest, APortWithItsInterruptsOffSeesItsModemLinesAtItsNextRead) {
+  Com1 com;
+  ModemInputs no_carrier;
+  no_carrier.dcd = false;
+  com.line->inputs = no_carrier;
+  com.machine->Pump();
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0x38);
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);
+  com.line->inputs = ModemInputs{};
+  com.machine->Pump();
+  com.line->inputs = no_carrier;
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);
+}
+
 TEST(UartTest, InterruptOutputIsGatedByOut2) {
   const struct {
     const char* name;
