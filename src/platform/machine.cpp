@@ -134,8 +134,18 @@ void Machine::RaiseDueTick(MachineTime now) {
   // One tick at a time: the next is raised once the last has been taken and its routine has
   // returned, so ticks that came due while the program waited arrive in order, not nested.
   if (tick_running_ || (pic_.master().irr() & 0x01)) return;
+  // When the next tick falls due is worked out once, not with a wide division at every
+  // boundary.
+  const uint32_t divisor = pit_.channel0_divisor();
+  const uint64_t counted = ticks_delivered_ + ticks_dropped_;
+  if (divisor != next_tick_divisor_ || counted != next_tick_after_) {
+    next_tick_divisor_ = divisor;
+    next_tick_after_ = counted;
+    next_tick_at_ = PitPeriodsEndAt(counted + 1, divisor);
+  }
+  if (now - boot_time_ < next_tick_at_) return;
   const uint64_t due = pit_.TicksIn(now - boot_time_);
-  const uint64_t owed = due - std::min(due, ticks_delivered_ + ticks_dropped_);
+  const uint64_t owed = due - std::min(due, counted);
   if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return;
   if (owed > kMaxOwedTicks) ticks_dropped_ += owed - kMaxOwedTicks;
   ++ticks_delivered_;

@@ -168,6 +168,11 @@ class Machine {
   bool tick_running_ = false;
   // The ticks that came due while the machine waited are being delivered.
   bool catching_up_ = false;
+  // The next tick falls due when the clock is `next_tick_at_` past boot, as worked out for
+  // this divisor after `next_tick_after_` ticks delivered or dropped.
+  uint32_t next_tick_divisor_ = 0;
+  uint64_t next_tick_after_ = 0;
+  MachineTime next_tick_at_ = 0;
 
   int idle_polls_ = 0;
   uint64_t video_writes_seen_ = 0;

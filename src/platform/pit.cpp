@@ -12,6 +12,11 @@ uint64_t PitPeriodsIn(MachineTime elapsed, uint32_t divisor) {
   return uint64_t(num / (Wide(divisor) * kMicrosPerSecond));
 }
 
+MachineTime PitPeriodsEndAt(uint64_t periods, uint32_t divisor) {
+  const Wide num = Wide(periods) * divisor * kMicrosPerSecond;
+  return MachineTime((num + kPitHz - 1) / kPitHz);
+}
+
 uint8_t Pit::In(uint16_t port) {
   if (port == 0x61) {
     // Bits 4 (refresh) and 5 (timer 2 output) change from read to read, so loops that wait

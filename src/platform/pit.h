@@ -19,6 +19,8 @@ constexpr uint32_t kPitHz = 1193182;
 // Number of whole periods of a channel counting down from `divisor` in `elapsed`
 // microseconds.
 uint64_t PitPeriodsIn(MachineTime elapsed, uint32_t divisor);
+// The least elapsed time that holds `periods` whole periods (PitPeriodsIn() reaches it).
+MachineTime PitPeriodsEndAt(uint64_t periods, uint32_t divisor);
 
 class Pit : public PortDevice {
  public:
