@@ -15,9 +15,17 @@ float Timer(platform::MachineTime now) {
 }
 
 std::string TimeText(platform::MachineTime now) {
-  const platform::CivilTime c = platform::ToCivil(now);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+  // A door that waits for a key shows the clock at every look: each second's text is made
+  // once.
+  static platform::MachineTime made_for = -1;
+  static char text[16];
+  const platform::MachineTime second =
+      now - platform::MicrosSinceMidnight(now) % platform::kMicrosPerSecond;
+  if (second != made_for) {
+    const platform::CivilTime c = platform::ToCivil(now);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+    made_for = second;
+  }
   return text;
 }
 
