@@ -1,9 +1,15 @@
-// What a real call costs, with the built program as a process on --com=stdio: processor use
-// and wake-ups while the door waits at the ballot and after the caller's stream ends, key
-// echo latency, writes for the title screen, start-up time, peak memory, the voter check on
-// a long list beside grep, and many doors waiting at once. Prints figures; never fails.
+// What a real call costs, with the built program as a process on --com=stdio, each figure
+// beside a yardstick measured in the same run: the least a door can do (a small C program
+// this benchmark builds: one write() of its title, poll() with a one-second timeout, read()
+// and an echo for a key, read() and memchr() for the voter list), a /bin/true spawn, and grep.
+// Processor use and wake-ups while the door waits at the ballot and after the caller's stream
+// ends, key-to-echo latency, writes for the title screen, start-up time, peak memory, the
+// voter check on a long list, and many doors waiting at once. Prints figures; never fails.
 //
-//   bench_whole_call [SECONDS]   (the idle waits, 10 by default)
+//   bench_whole_call [SECONDS] [KEYS] [IDLE-KEYS]
+//     SECONDS    each idle wait (10 by default)
+//     KEYS       keys sent with random pauses of 0 to 20 ms (10,000 by default)
+//     IDLE-KEYS  keys sent at random moments of the idle wait, pauses of 0.5 to 1.5 s (200)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,63 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPatienceMs = 30'000;
 const char kPrompt[] = "Enter candidates number: ";
+
+// The least a door can do, built by the benchmark with the system's C compiler. As a door it
+// writes its title in one write(), waits in poll() with a one-second timeout, shows the
+// prompt after the first key and echoes every later one (Backspace as BS SP BS); with
+// `voters FILE NAME` it reads the file with read() and finds each line's end with memchr(),
+// comparing a line with NAME only where the lengths agree.
+const char kLeastDoorSource[] = R"(
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+static const char title[] = "\x1b[2J\x1b[1;1HPresident Election Poll\r\n\r\nPRESS ANY KEY";
+static char buffer[65536];
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "voters") == 0) {
+    const int fd = open(argv[2], O_RDONLY);
+    const size_t want = strlen(argv[3]);
+    long found = 0, kept = 0;
+    ssize_t n;
+    while ((n = read(fd, buffer + kept, sizeof buffer - kept)) > 0) {
+      char* p = buffer;
+      char* end = buffer + kept + n;
+      for (char* eol; (eol = memchr(p, '\n', end - p)); p = eol + 1) {
+        if ((size_t)(eol - p) == want && strncasecmp(p, argv[3], want) == 0) ++found;
+      }
+      kept = end - p;
+      memmove(buffer, p, kept);
+    }
+    return found > 0;
+  }
+  if (write(1, title, sizeof title - 1) < 0) return 1;
+  int prompted = 0;
+  for (;;) {
+    struct pollfd p = {0, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    const ssize_t n = read(0, buffer, 256);
+    if (n <= 0) return 0;
+    if (!prompted) {
+      prompted = 1;
+      if (write(1, "Enter candidates number: ", 25) < 0) return 1;
+      continue;
+    }
+    char out[768];
+    size_t used = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == 8) {
+        memcpy(out + used, "\b \b", 3);
+        used += 3;
+      } else {
+        out[used++] = buffer[i];
+      }
+    }
+    if (write(1, out, used) < 0) return 1;
+  }
+}
+)";
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -45,11 +109,20 @@ std::string NewFolder() {
   return pattern;
 }
 
-// A door on --com=stdio in `folder`; its standard output is a pipe, or with `packets` a
-// packet socket on which every write() arrives as one packet.
+// Builds the least door in `folder`; its path, or empty when there is no C compiler.
+std::string BuildLeastDoor(const std::string& folder) {
+  const std::string source = folder + "/least_door.c", binary = folder + "/least_door";
+  std::ofstream(source, std::ios::binary) << kLeastDoorSource;
+  const std::string command = "cc -O2 -o " + binary + " " + source + " 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? binary : "";
+}
+
+// A process with the caller's stream on its standard input and output: the door on
+// --com=stdio in `folder`, or another program. Its standard output is a pipe, or with
+// `packets` a packet socket on which every write() arrives as one packet.
 class Door {
  public:
-  Door(const std::string& folder, bool packets = false) {
+  Door(const std::string& folder, bool packets = false, const std::string& program = {}) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (packets ? socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) != 0
@@ -63,7 +136,11 @@ class Door {
       dup2(out[1], 1);
       dup2(null_fd, 2);
       if (chdir(folder.c_str()) != 0) _exit(126);
-      execl(ELECTA_BINARY, ELECTA_BINARY, "--com=stdio", "ELECTA.CFG", nullptr);
+      if (program.empty()) {
+        execl(ELECTA_BINARY, ELECTA_BINARY, "--com=stdio", "ELECTA.CFG", nullptr);
+      } else {
+        execl(program.c_str(), program.c_str(), nullptr);
+      }
       _exit(127);
     }
     close(in[0]);
@@ -92,9 +169,9 @@ class Door {
       from_ = -1;
       return false;
     }
+    if (first_byte_ < 0) first_byte_ = Since(started_);
     seen_.append(buffer, size_t(n));
     chunks_.push_back(size_t(n));
-    if (first_byte_ < 0) first_byte_ = Since(started_);
     return true;
   }
   bool WaitFor(const std::string& text) {
@@ -111,6 +188,15 @@ class Door {
     if (write(to_, keys.data(), keys.size()) < 0) std::perror("write");
   }
   bool ToBallot() { return WaitFor("ANY KEY") && (Type(" "), WaitFor(kPrompt)); }
+  // Sends a key and returns the milliseconds until its echo arrived.
+  double Echo(const std::string& key, const std::string& echo) {
+    const size_t from = seen_.size();
+    const auto sent = Clock::now();
+    Type(key);
+    while (seen_.find(echo, from) == std::string::npos && Since(sent) < 5)
+      ReadOnce(5);
+    return Since(sent) * 1e3;
+  }
   void Hang() {
     if (to_ >= 0) close(to_);
     to_ = -1;
@@ -189,40 +275,85 @@ double RusageSeconds(const rusage& u) {
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Seconds from fork() to the exit of `argv`, its standard output on /dev/null.
+double TimeProgram(const std::vector<std::string>& argv) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  return Since(start);
+}
+
+// The load on the machine while the benchmark ran: the one-minute load average.
+double LoadAverage() {
+  double load = -1;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const int keys = argc > 2 ? std::atoi(argv[2]) : 10'000;
+  const int idle_keys = argc > 3 ? std::atoi(argv[3]) : 200;
   std::vector<std::string> folders;
   auto folder = [&] { return folders.emplace_back(NewFolder()); };
-  std::printf("whole call over --com=stdio (%s)\n", ELECTA_BINARY);
-  std::printf("  %-44s %14s   %s\n", "figure", "value", "target");
-  auto row = [](const char* what, const std::string& value, const char* target) {
-    std::printf("  %-44s %14s   %s\n", what, value.c_str(), target);
+  const std::string least = BuildLeastDoor(folder());
+  std::printf("whole call over --com=stdio (%s); load average %.2f on %ld processors\n",
+              ELECTA_BINARY, LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
+  if (least.empty()) std::printf("  no C compiler: the least door's column stays empty\n");
+  std::printf("  %-42s %12s %12s %9s   %s\n", "figure", "the door", "yardstick", "ratio", "target");
+  auto row = [](const std::string& what, const std::string& value, const std::string& yard,
+                const std::string& ratio, const char* target) {
+    std::printf("  %-42s %12s %12s %9s   %s\n", what.c_str(), value.c_str(), yard.c_str(),
+                ratio.c_str(), target);
   };
   auto fmt = [](const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return std::string(text);
   };
+  auto ratio = [&](double a, double b) { return b > 0 ? fmt("%.2f x", a / b) : std::string(); };
+  std::printf("  (yardstick: the least door unless the row names another)\n");
 
-  // Waiting at the ballot, then the caller's stream ends.
+  // Waiting at the ballot beside the least door waiting for its key, then the caller's
+  // stream ends.
   {
     Door door(folder());
+    std::unique_ptr<Door> yard =
+        least.empty() ? nullptr : std::make_unique<Door>(folder(), false, least);
     if (!door.ToBallot()) return std::printf("  the door never reached the ballot\n"), 1;
+    if (yard && !yard->ToBallot()) yard.reset();
     usleep(300'000);  // past the prompt's own output
     const Use before = UseOf(door.pid());
+    const Use yard_before = yard ? UseOf(yard->pid()) : Use{};
     const auto start = Clock::now();
     usleep(useconds_t(idle_seconds * 1e6));
     const Use after = UseOf(door.pid());
+    const Use yard_after = yard ? UseOf(yard->pid()) : Use{};
     const double wall = Since(start);
-    row("idle at the ballot: processor", fmt("%.4f %%", 100 * (after.cpu - before.cpu) / wall),
-        "< 0.1 % of one core");
+    const double cpu = (after.cpu - before.cpu) / wall;
+    const double yard_cpu = (yard_after.cpu - yard_before.cpu) / wall;
+    row("idle second: processor", fmt("%.1f us", 1e6 * cpu),
+        yard ? fmt("%.1f us", 1e6 * yard_cpu) : "", ratio(cpu, yard_cpu), "<= 1.3 x");
     row("idle at the ballot: wake-ups",
-        fmt("%.2f /s", double(after.wakeups - before.wakeups) / wall), "<= 2 /s");
+        fmt("%.2f /s", double(after.wakeups - before.wakeups) / wall),
+        yard ? fmt("%.2f /s", double(yard_after.wakeups - yard_before.wakeups) / wall) : "", "",
+        "<= 2 /s");
     const long hwm = StatusKb(door.pid(), "VmHWM:");
-    row("peak resident memory at the ballot", fmt("%.0f kB", double(hwm)), "< 8 MB");
+    row("peak resident memory at the ballot", fmt("%.0f kB", double(hwm)), "", "", "< 8 MB");
 
     rusage usage{};
     const Use at_end = UseOf(door.pid());
@@ -230,66 +361,103 @@ int main(int argc, char** argv) {
     door.Hang();
     const bool ended = door.Wait(int(5000 + idle_seconds * 1000), &usage);
     const double to_end = Since(hung_up);
-    row("after the stream's end: time to exit", ended ? fmt("%.3f s", to_end) : "never",
+    row("after the stream's end: time to exit", ended ? fmt("%.3f s", to_end) : "never", "", "",
         "the goodbye's three 1 s waits");
     row("after the stream's end: processor",
-        fmt("%.4f %%", 100 * (RusageSeconds(usage) - at_end.cpu) / to_end),
+        fmt("%.4f %%", 100 * (RusageSeconds(usage) - at_end.cpu) / to_end), "", "",
         "no spinning (the goodbye prints)");
     row("after the stream's end: wake-ups",
-        fmt("%.2f /s", double(usage.ru_nvcsw - at_end.wakeups) / to_end),
+        fmt("%.2f /s", double(usage.ru_nvcsw - at_end.wakeups) / to_end), "", "",
         "about 1 /s (plus output)");
-    row("peak resident memory, whole call", fmt("%.0f kB", double(usage.ru_maxrss)), "< 8 MB");
+    row("peak resident memory, whole call", fmt("%.0f kB", double(usage.ru_maxrss)), "", "",
+        "<= 5.7 MB");
   }
 
-  // Key-to-echo latency at the ballot: "1" is echoed, Backspace erases it (BS SP BS).
+  // Key-to-echo latency at the ballot: "1" is echoed, Backspace erases it (BS SP BS). Each
+  // key goes to the door and to the least door in turn, which goes first alternating.
   {
     Door door(folder());
+    std::unique_ptr<Door> yard =
+        least.empty() ? nullptr : std::make_unique<Door>(folder(), false, least);
+    if (yard && !yard->ToBallot()) yard.reset();
     if (door.ToBallot()) {
-      std::vector<double> latency;
-      for (int i = 0; i < 1000; ++i) {
+      std::mt19937 random(20261221);
+      std::vector<double> latency, yard_latency;
+      auto send = [&](int i) {
         const bool digit = i % 2 == 0;
-        const std::string echo = digit ? "1" : "\b \b";
-        const size_t from = door.seen().size();
-        const auto sent = Clock::now();
-        door.Type(digit ? "1" : "\b");
-        while (door.seen().find(echo, from) == std::string::npos && Since(sent) < 5)
-          door.ReadOnce(5);
-        latency.push_back(Since(sent) * 1e3);
+        const std::string key = digit ? "1" : "\b", echo = digit ? "1" : "\b \b";
+        if (yard && i % 4 >= 2) yard_latency.push_back(yard->Echo(key, echo));
+        latency.push_back(door.Echo(key, echo));
+        if (yard && i % 4 < 2) yard_latency.push_back(yard->Echo(key, echo));
+      };
+      auto report = [&](const std::string& what, bool max_row) {
+        row(what + ", p50", fmt("%.3f ms", Percentile(latency, 0.5)),
+            yard ? fmt("%.3f ms", Percentile(yard_latency, 0.5)) : "",
+            ratio(Percentile(latency, 0.5), Percentile(yard_latency, 0.5)),
+            max_row ? "<= 0.04 ms" : "");
+        row(what + ", p99", fmt("%.3f ms", Percentile(latency, 0.99)),
+            yard ? fmt("%.3f ms", Percentile(yard_latency, 0.99)) : "", "",
+            max_row ? "< 0.2 ms" : "");
+        row(what + ", max", fmt("%.3f ms", Percentile(latency, 1.0)),
+            yard ? fmt("%.3f ms", Percentile(yard_latency, 1.0)) : "", "", "< 2 ms");
+        const auto over =
+            std::count_if(latency.begin(), latency.end(), [](double ms) { return ms > 2; });
+        row(what + ", keys over 2 ms", std::to_string(over), "", "", "0");
+      };
+      std::uniform_int_distribution<int> pause_us(0, 20'000);
+      for (int i = 0; i < keys; ++i) {
+        usleep(useconds_t(pause_us(random)));
+        send(i);
       }
-      row("key to echo, p50 (1,000 keys)", fmt("%.3f ms", Percentile(latency, 0.5)), "");
-      row("key to echo, p99", fmt("%.3f ms", Percentile(latency, 0.99)), "< 2 ms");
-      row("key to echo, max", fmt("%.3f ms", Percentile(latency, 1.0)), "");
+      report("key to echo (" + std::to_string(keys) + " keys, 0-20 ms)", true);
+      latency.clear();
+      yard_latency.clear();
+      std::uniform_int_distribution<int> idle_pause_us(500'000, 1'500'000);
+      for (int i = 0; i < idle_keys; ++i) {
+        usleep(useconds_t(idle_pause_us(random)));
+        send(i);
+      }
+      report("key to echo (" + std::to_string(idle_keys) + " keys, 0.5-1.5 s)", false);
     }
   }
 
-  // Writes for the title screen, each one packet; and start-up beside a bare spawn.
+  // Writes for the title screen, each one packet; and start-up beside a bare spawn and the
+  // least door, the three interleaved.
   {
-    std::vector<double> first_bytes, baselines;
+    std::vector<double> first_bytes, yard_first_bytes, spawns;
     size_t writes = 0, bytes = 0, largest = 0;
-    for (int run = 0; run < 10; ++run) {
-      Door door(folder(), true);
-      door.WaitFor("ANY KEY");
-      while (door.ReadOnce(200)) {
+    for (int run = 0; run < 15; ++run) {
+      {
+        Door door(folder(), true);
+        door.WaitFor("ANY KEY");
+        while (door.ReadOnce(200)) {
+        }
+        first_bytes.push_back(door.first_byte() * 1e3);
+        writes = door.chunks().size();
+        bytes = door.seen().size();
+        largest = *std::max_element(door.chunks().begin(), door.chunks().end());
       }
-      first_bytes.push_back(door.first_byte() * 1e3);
-      writes = door.chunks().size();
-      bytes = door.seen().size();
-      largest = *std::max_element(door.chunks().begin(), door.chunks().end());
-      const auto start = Clock::now();
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execl("/bin/true", "true", nullptr);
-        _exit(127);
+      if (!least.empty()) {
+        Door yard(folder(), true, least);
+        yard.WaitFor("ANY KEY");
+        yard_first_bytes.push_back(yard.first_byte() * 1e3);
       }
-      waitpid(pid, nullptr, 0);
-      baselines.push_back(Since(start) * 1e3);
+      spawns.push_back(TimeProgram({"/bin/true"}) * 1e3);
     }
-    row("title screen: write() calls", std::to_string(writes), "<= 8");
+    row("title screen: write() calls", std::to_string(writes), least.empty() ? "" : "1", "",
+        "<= 8");
     row("title screen: bytes, per write on average",
-        std::to_string(bytes) + ", " + std::to_string(writes ? bytes / writes : 0), "");
-    row("title screen: largest write", std::to_string(largest) + " B", "");
-    row("start to first byte, median of 10", fmt("%.2f ms", Percentile(first_bytes, 0.5)), "");
-    row("/bin/true spawn to exit, median of 10", fmt("%.2f ms", Percentile(baselines, 0.5)), "");
+        std::to_string(bytes) + ", " + std::to_string(writes ? bytes / writes : 0), "", "", "");
+    row("title screen: largest write", std::to_string(largest) + " B", "", "", "");
+    const double spawn = Percentile(spawns, 0.5);
+    row("start to first byte, median of 15", fmt("%.2f ms", Percentile(first_bytes, 0.5)),
+        fmt("%.2f ms", spawn), ratio(Percentile(first_bytes, 0.5), spawn),
+        "<= 2 x (yardstick: /bin/true spawn to exit)");
+    if (!least.empty()) {
+      row("  the least door's start to first byte",
+          fmt("%.2f ms", Percentile(yard_first_bytes, 0.5)), fmt("%.2f ms", spawn),
+          ratio(Percentile(yard_first_bytes, 0.5), spawn), "(yardstick: /bin/true)");
+    }
   }
 
   // The voter check on 1,000,000 names (the caller is not among them: the whole list is read).
@@ -303,59 +471,67 @@ int main(int argc, char** argv) {
         list << name;
       }
     }
-    auto to_title = [](const std::string& where) {
-      std::vector<double> times;
-      for (int run = 0; run < 3; ++run) {
+    const std::string list = full + "/ELECTA.USR";
+    // Each round: a door without the list, one with it, grep and the least door's read.
+    std::vector<double> withouts, withs, greps, yards;
+    for (int run = 0; run < 5; ++run) {
+      for (const std::string& where : {empty, full}) {
         Door door(where);
         const auto start = Clock::now();
         door.WaitFor("President Election Poll");
-        times.push_back(Since(start));
+        (where == empty ? withouts : withs).push_back(Since(start));
       }
-      return Percentile(times, 0.5);
-    };
-    const double without = to_title(empty), with = to_title(full);
-    std::vector<double> greps;
-    const std::string list = full + "/ELECTA.USR";
-    for (int run = 0; run < 3; ++run) {
-      const auto start = Clock::now();
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        execlp("grep", "grep", "-c", "-i", "-x", "JOHN DOE\r", list.c_str(), nullptr);
-        _exit(127);
-      }
-      waitpid(pid, nullptr, 0);
-      greps.push_back(Since(start));
+      greps.push_back(TimeProgram({"grep", "-c", "-i", "-x", "JOHN DOE\r", list}));
+      if (!least.empty()) yards.push_back(TimeProgram({least, "voters", list, "JOHN DOE\r"}));
     }
-    const double grep = Percentile(greps, 0.5);
-    row("start to title, no voter list", fmt("%.1f ms", without * 1e3), "");
-    row("start to title, 1,000,000 voters", fmt("%.1f ms", with * 1e3), "");
-    row("  the voter check itself (difference)", fmt("%.1f ms", (with - without) * 1e3), "");
-    row("grep -c -i -x on the same list", fmt("%.1f ms", grep * 1e3), "");
-    row("  check / grep", fmt("%.2f x", (with - without) / grep), "<= 2 x");
+    const double without = Percentile(withouts, 0.5), with = Percentile(withs, 0.5);
+    const double grep = Percentile(greps, 0.5), check = with - without;
+    row("start to title, no voter list", fmt("%.1f ms", without * 1e3), "", "", "");
+    row("start to title, 1,000,000 voters", fmt("%.1f ms", with * 1e3), "", "", "");
+    row("voter check (difference) beside grep", fmt("%.1f ms", check * 1e3),
+        fmt("%.1f ms", grep * 1e3), ratio(check, grep),
+        "<= 0.5 x (yardstick: grep -c -i -x, median of 5)");
+    if (!least.empty()) {
+      row("  the least door's read beside grep", fmt("%.1f ms", Percentile(yards, 0.5) * 1e3),
+          fmt("%.1f ms", grep * 1e3), ratio(Percentile(yards, 0.5), grep), "");
+    }
   }
 
-  // Fifty doors waiting at their ballots at once.
+  // Fifty doors waiting at their ballots at once, then two hundred, each beside as many least
+  // doors waiting for their keys.
   {
-    constexpr int kDoors = 50;
-    std::vector<std::unique_ptr<Door>> doors;
-    for (int i = 0; i < kDoors; ++i)
-      doors.push_back(std::make_unique<Door>(folder()));
+    std::vector<std::unique_ptr<Door>> doors, yards;
     int waiting = 0;
-    for (auto& door : doors)
-      waiting += door->ToBallot() ? 1 : 0;
-    usleep(300'000);
-    double before = 0, after = 0;
-    for (auto& door : doors)
-      before += UseOf(door->pid()).cpu;
-    const auto start = Clock::now();
-    usleep(useconds_t(idle_seconds * 1e6));
-    for (auto& door : doors)
-      after += UseOf(door->pid()).cpu;
-    const double wall = Since(start);
-    row((std::to_string(waiting) + " doors at their ballots: processor").c_str(),
-        fmt("%.3f %%", 100 * (after - before) / wall), "< 5 % of one core");
+    auto measure = [&](size_t count) {
+      const size_t first_new = doors.size();
+      while (doors.size() < count)
+        doors.push_back(std::make_unique<Door>(folder()));
+      while (!least.empty() && yards.size() < count)
+        yards.push_back(std::make_unique<Door>(folder(), false, least));
+      for (size_t i = first_new; i < doors.size(); ++i)
+        waiting += doors[i]->ToBallot() ? 1 : 0;
+      for (size_t i = first_new; i < yards.size(); ++i)
+        yards[i]->ToBallot();
+      usleep(300'000);
+      double before = 0, after = 0, yard_before = 0, yard_after = 0;
+      for (auto& door : doors)
+        before += UseOf(door->pid()).cpu;
+      for (auto& yard : yards)
+        yard_before += UseOf(yard->pid()).cpu;
+      const auto start = Clock::now();
+      usleep(useconds_t(idle_seconds * 1e6));
+      for (auto& door : doors)
+        after += UseOf(door->pid()).cpu;
+      for (auto& yard : yards)
+        yard_after += UseOf(yard->pid()).cpu;
+      const double wall = Since(start);
+      const double cpu = (after - before) / wall, yard_cpu = (yard_after - yard_before) / wall;
+      row(std::to_string(waiting) + " doors at their ballots: processor", fmt("%.3f %%", 100 * cpu),
+          yards.empty() ? "" : fmt("%.3f %%", 100 * yard_cpu), ratio(cpu, yard_cpu),
+          count == 50 ? "< 5 % of one core" : "< 0.6 % of one core");
+    };
+    measure(50);
+    measure(200);
   }
 
   for (const std::string& f : folders)
