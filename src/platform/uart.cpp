@@ -116,7 +116,8 @@ void Uart::Sync() {
   if (!loopback()) {
     // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
     uint8_t byte = 0;
-    if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->TakeByte(byte)) Receive(byte);
+    if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->may_receive() && line_->TakeByte(byte))
+      Receive(byte);
     if (ier_) FollowModemLines(true);
   }
   // With every interrupt disabled the output stays low whatever happened.

@@ -64,6 +64,16 @@ class LineSide {
   // As Flush(), but without looking for new input: for the timer ticks owed from a wait,
   // which come right after the wait has looked at every line.
   virtual void FlushOutput() { Flush(); }
+
+  // False once the line will never give a byte again (another port owns the stream it
+  // shares), so the UART need not ask at every boundary.
+  bool may_receive() const { return may_receive_; }
+
+ protected:
+  void set_may_receive(bool may) { may_receive_ = may; }
+
+ private:
+  bool may_receive_ = true;
 };
 
 // One key from the PC keyboard as the BIOS reports it: the character code (0 for function

@@ -31,6 +31,7 @@ TEST(SharedLine, OnlyThePortTheProgramOpensReceivesAndTheOthersStealNothing) {
     if (machine.In(0x2FD) & 0x01) got.push_back(char(machine.In(0x2F8)));
   }
   EXPECT_EQ(got, "AB");
+  EXPECT_FALSE(config.uarts[0].line->may_receive()) << "COM1 is not asked any more";
   EXPECT_EQ(stream.received, "x");
   EXPECT_EQ(machine.In(0x3FD) & 0x01, 0);
   machine.Out(0x3F8, 'y');  // a stray byte on COM1 still goes out, but takes nothing

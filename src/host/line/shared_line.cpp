@@ -34,7 +34,11 @@ class SharedLine::Port : public platform::LineSide {
     return this == (shared_.owner_ ? shared_.owner_ : shared_.ports_.front().get());
   }
   void Claim() {
-    if (!shared_.owner_) shared_.owner_ = this;
+    if (shared_.owner_) return;
+    shared_.owner_ = this;
+    for (auto& port : shared_.ports_) {
+      if (port.get() != this) port->set_may_receive(false);
+    }
   }
 
   SharedLine& shared_;
