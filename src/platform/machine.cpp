@@ -203,7 +203,13 @@ void Machine::IdlePoll() {
     video_writes_seen_ = memory_.video_writes();
     idle_polls_ = 0;
   }
-  if (++idle_polls_ < kIdlePollsBeforeWait) return;
+  if (++idle_polls_ < kIdlePollsBeforeWait) {
+    // A run of polls with nothing moving after bytes left ends what the program had to
+    // send: it leaves now, not only when the program waits, so an echo reaches the caller
+    // at once.
+    if (idle_polls_ == kQuietPollsBeforeFlush && bytes_out_ != bytes_flushed_) FlushLines(true);
+    return;
+  }
   idle_polls_ = 0;
   // An interrupt routine that polls must not put the whole machine to sleep.
   if (interrupt_depth_ == 0) WaitForHost();
@@ -223,6 +229,7 @@ void Machine::WaitForHost() {
 }
 
 void Machine::FlushLines(bool output_only) {
+  bytes_flushed_ = bytes_out_;
   for (auto& u : uarts_) {
     if (LineSide* line = u->line()) output_only ? line->FlushOutput() : line->Flush();
   }

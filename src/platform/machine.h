@@ -103,6 +103,11 @@ class Machine {
   void IdlePoll();
   // Something moved (a byte, a key, output): the program is not idle.
   void NoteActivity() { idle_polls_ = 0; }
+  // A byte left a UART for its line.
+  void NoteOutput() {
+    idle_polls_ = 0;
+    ++bytes_out_;
+  }
   // Flush the lines, show the screen, sleep until the next whole second or an outside event.
   void WaitForHost();
   // Lets the bytes that every UART's line has batched leave, and lets the lines look for
@@ -127,6 +132,9 @@ class Machine {
 
   // How many polls in a row, with nothing happening between them, make the program idle.
   static constexpr int kIdlePollsBeforeWait = 32;
+  // After this many such polls what the program sent leaves, before it waits: soon after an
+  // echo, but not between the pieces of a screen the program sends one after another.
+  static constexpr int kQuietPollsBeforeFlush = 16;
   // While output flows the screen is shown at least this often.
   static constexpr MachineTime kPresentInterval = 50'000;
   // The most timer ticks the machine owes the program, and the most it raises at one
@@ -175,6 +183,8 @@ class Machine {
   MachineTime next_tick_at_ = 0;
 
   int idle_polls_ = 0;
+  uint64_t bytes_out_ = 0;      // bytes that left the UARTs for their lines
+  uint64_t bytes_flushed_ = 0;  // of these, before the lines last flushed
   uint64_t video_writes_seen_ = 0;
   uint64_t video_writes_presented_ = 0;
   MachineTime last_present_ = 0;

@@ -195,7 +195,7 @@ bool Uart::Deliver(uint8_t byte) {
     return true;
   }
   if (line_ && !line_->PutByte(byte)) return false;
-  machine_.NoteActivity();  // with nothing attached the byte vanishes, but it did leave
+  machine_.NoteOutput();  // with nothing attached the byte vanishes, but it did leave
   return true;
 }
 

@@ -116,6 +116,29 @@ TEST(MachineTest, TicksOwedFromAWaitLookForNoInputEachButBusyTicksDo) {
   EXPECT_EQ(line.flushes, before_busy + 1);
 }
 
+// What the program sent leaves once it has polled a while with nothing more to send, not
+// at every pause between the pieces of a screen and not only when it waits.
+TEST(MachineTest, OutputLeavesAfterARunOfQuietPolls) {
+  TestPc pc;
+  FakeLine& line = pc.Line();
+  Machine& machine = pc.Build();
+  auto quiet_polls = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      machine.IdlePoll();
+  };
+  for (int piece = 0; piece < 3; ++piece) {
+    machine.Out(0x3F8, 'a');  // a byte leaves the UART at once
+    quiet_polls(Machine::kQuietPollsBeforeFlush - 1);
+  }
+  EXPECT_EQ(line.received, "aaa");
+  EXPECT_EQ(line.output_flushes, 0);
+  quiet_polls(1);
+  EXPECT_EQ(line.output_flushes, 1);
+  quiet_polls(Machine::kIdlePollsBeforeWait - Machine::kQuietPollsBeforeFlush - 1);
+  EXPECT_EQ(line.output_flushes, 1) << "nothing new to send";
+  EXPECT_EQ(machine.host_waits(), 0u);
+}
+
 TEST(MachineTest, HandlerThatEnablesInterruptsLetsOnlyHigherLinesIn) {
   const struct {
     const char* name;
