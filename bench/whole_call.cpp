@@ -6,7 +6,7 @@
 // ends, key-to-echo latency, writes for the title screen, start-up time, peak memory, the
 // voter check on a long list, and many doors waiting at once. Prints figures; never fails.
 //
-//   bench_whole_call [SECONDS] [KEYS] [IDLE-KEYS]
+//   [ELECTA_BENCH_BINARY=PROGRAM] bench_whole_call [SECONDS] [KEYS] [IDLE-KEYS]
 //     SECONDS    each idle wait (10 by default)
 //     KEYS       keys sent with random pauses of 0 to 20 ms (10,000 by default)
 //     IDLE-KEYS  keys sent at random moments of the idle wait, pauses of 0.5 to 1.5 s (200)
@@ -96,6 +96,13 @@ int main(int argc, char** argv) {
 }
 )";
 
+// The program measured: the one built beside the benchmark, or ELECTA_BENCH_BINARY (an
+// older build, for a figure before and after a change).
+const char* DoorBinary() {
+  const char* other = std::getenv("ELECTA_BENCH_BINARY");
+  return other && *other ? other : ELECTA_BINARY;
+}
+
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -137,7 +144,8 @@ class Door {
       dup2(null_fd, 2);
       if (chdir(folder.c_str()) != 0) _exit(126);
       if (program.empty()) {
-        execl(ELECTA_BINARY, ELECTA_BINARY, "--com=stdio", "ELECTA.CFG", nullptr);
+        const char* door = DoorBinary();
+        execl(door, door, "--com=stdio", "ELECTA.CFG", nullptr);
       } else {
         execl(program.c_str(), program.c_str(), nullptr);
       }
@@ -312,7 +320,7 @@ int main(int argc, char** argv) {
   auto folder = [&] { return folders.emplace_back(NewFolder()); };
   const std::string least = BuildLeastDoor(folder());
   std::printf("whole call over --com=stdio (%s); load average %.2f on %ld processors\n",
-              ELECTA_BINARY, LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
+              DoorBinary(), LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
   if (least.empty()) std::printf("  no C compiler: the least door's column stays empty\n");
   std::printf("  %-42s %12s %12s %9s   %s\n", "figure", "the door", "yardstick", "ratio", "target");
   auto row = [](const std::string& what, const std::string& value, const std::string& yard,
@@ -400,9 +408,11 @@ int main(int argc, char** argv) {
             max_row ? "< 0.2 ms" : "");
         row(what + ", max", fmt("%.3f ms", Percentile(latency, 1.0)),
             yard ? fmt("%.3f ms", Percentile(yard_latency, 1.0)) : "", "", "< 2 ms");
-        const auto over =
-            std::count_if(latency.begin(), latency.end(), [](double ms) { return ms > 2; });
-        row(what + ", keys over 2 ms", std::to_string(over), "", "", "0");
+        auto over = [](const std::vector<double>& ms) {
+          return std::to_string(
+              std::count_if(ms.begin(), ms.end(), [](double m) { return m > 2; }));
+        };
+        row(what + ", keys over 2 ms", over(latency), yard ? over(yard_latency) : "", "", "0");
       };
       std::uniform_int_distribution<int> pause_us(0, 20'000);
       for (int i = 0; i < keys; ++i) {
