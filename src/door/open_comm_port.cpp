@@ -5,6 +5,8 @@
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
 #include "lowlevel/serial/line_settings.h"
+#include "lowlevel/serial/serial_driver.h"
+#include "platform/machine.h"
 #include "platform/text_colours.h"
 #include "runtime/rounding.h"
 #include "runtime/runtime.h"
@@ -83,6 +85,10 @@ void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
   // free, no UART), and the open's code ends the door below.
   driver.CommCtsFlowOn(port, error);
   if (open_error != 0) {
+    platform::CallObserver* observer = door.machine.wiring().call;
+    if (open_error == lowlevel::comm_error::kNoUart && observer) {
+      observer->NoUartFor(port, uint16_t(irq != 0 && address != 0 ? address : 0), irq);
+    }
     terminal::LocalColor(door, platform::kLightRed, platform::kBlack);
     EndWithLocalMessage(door, "Error " + std::to_string(open_error) + " opening comm port");
   }

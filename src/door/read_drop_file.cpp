@@ -6,6 +6,7 @@
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_message.h"
 #include "door/open_comm_port.h"
+#include "platform/machine.h"
 #include "runtime/clock.h"
 #include "runtime/rounding.h"
 #include "runtime/run_time_error.h"
@@ -23,11 +24,26 @@ constexpr float kCallerForeground = 7;
 // What a caller gets when the drop file does not say.
 constexpr double kMinutesUnsaid = 60;
 
+// Tells the host where the caller is before any key is read; false for a local call that
+// nobody can type for.
+bool SettleCall(terminal::Door& door, bool local) {
+  platform::CallObserver* observer = door.machine.wiring().call;
+  if (!observer) return true;
+  const bool keyboard = observer->CallSettled(local);
+  return keyboard || !local;
+}
+
 }  // namespace
 
 void ReadDropFile(terminal::Door& door) {
+  const bool local_logon = door.startup.BbsType == kLocalBbsType;
+  // With nobody to type a name the door ends before its log-on, as at a start-up error.
+  if (local_logon && !SettleCall(door, true)) door.rt.End(0);
   const DropFileKind* kind = FindDropFileKind(door.startup.BbsType);
   if (kind != nullptr) kind->read(door, door.startup.IrqOptionText, door.startup.AddrOptionText);
+  // A local call by its drop file that nobody can type for closes at once, in order, rather
+  // than wait at its first prompt for keys that cannot come.
+  if (!local_logon && !SettleCall(door, door.local())) terminal::EndDoor(door);
 }
 
 void StartCallerRecord(terminal::Door& door) {

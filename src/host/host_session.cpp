@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include "host/call_hints.h"
+#include "host/console/local_keyboard.h"
 #include "host/console/stderr_console.h"
 #include "host/console/stderr_notices.h"
 #include "host/console/stdin_keys.h"
@@ -69,8 +71,10 @@ std::string HostSession::Open() {
   if (std::string error = OpenConsole(); !error.empty()) return error;
   if (std::string error = OpenLines(); !error.empty()) return error;
   std::string error = OpenLocal();
-  if (error.empty()) ServeLocalOnConsole();
-  return error;
+  if (!error.empty()) return error;
+  ServeLocalOnConsole();
+  call_hints_ = std::make_unique<CallHints>(key_gate_.get(), console_server_ != nullptr);
+  return {};
 }
 
 std::string HostSession::OpenConsole() {
@@ -181,7 +185,12 @@ std::string HostSession::OpenLocal() {
   if (tty) {
     if (notices_) notices_->Hold();
     tty_keys_ = std::make_unique<TtyKeys>(STDIN_FILENO);
-    waiter_->Add(tty_keys_.get());
+    // Asked for, the terminal is the sysop's keyboard for any call; by default only for a
+    // local one, as the board's terminal may be no sysop's.
+    key_gate_ = std::make_unique<KeyGate>(*tty_keys_, options_.screen == ScreenChoice::kTty
+                                                          ? KeyGate::State::kOpen
+                                                          : KeyGate::State::kHeld);
+    waiter_->Add(key_gate_.get());
     bell_ = std::make_unique<TerminalBell>(*clock_, [this] { console_->Beep(); });
     shell_ = std::make_unique<HostShell>([this] { console_->Suspend(); },
                                          [this] {
@@ -192,7 +201,8 @@ std::string HostSession::OpenLocal() {
   }
   if (!port_uses(STDIN_FILENO)) {
     stdin_keys_ = std::make_unique<StdinKeys>(STDIN_FILENO);
-    waiter_->Add(stdin_keys_.get());
+    key_gate_ = std::make_unique<KeyGate>(*stdin_keys_, KeyGate::State::kHeld);
+    waiter_->Add(key_gate_.get());
     // A shell needs a terminal, and one that no caller is on.
     if (isatty(STDIN_FILENO) && !port_uses(STDOUT_FILENO)) {
       shell_ = std::make_unique<HostShell>(nullptr, nullptr);
@@ -203,8 +213,7 @@ std::string HostSession::OpenLocal() {
 }
 
 platform::KeySource* HostSession::LocalKeys() const {
-  if (tty_keys_) return tty_keys_.get();
-  return stdin_keys_.get();
+  return key_gate_.get();
 }
 
 platform::MachineConfig HostSession::machine_config() const {
@@ -227,6 +236,7 @@ platform::Wiring HostSession::wiring() const {
   w.shell = shell_.get();
   w.console = console_copy_.get();
   w.notices = notices_.get();
+  w.call = call_hints_.get();
   if (console_server_) {
     w.keys = console_server_.get();
     w.display = console_server_.get();

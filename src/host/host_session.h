@@ -14,10 +14,12 @@
 
 namespace electa::host {
 
+class CallHints;
 class ConsoleServer;
 class HostClock;
 class HostShell;
 class HostWaiter;
+class KeyGate;
 class SharedLine;
 class StderrConsole;
 class StderrNotices;
@@ -51,7 +53,8 @@ class HostSession {
   // The sysop's console socket (--console).
   std::string OpenConsole();
   void ServeLocalOnConsole();
-  // The keyboard of the door's own terminal, or standard input's keys, or null.
+  // The keyboard of the door's own terminal, or standard input's keys, behind their gate;
+  // or null.
   platform::KeySource* LocalKeys() const;
 
   Options options_;
@@ -63,6 +66,8 @@ class HostSession {
   std::unique_ptr<TtyConsole> console_;
   std::unique_ptr<TtyKeys> tty_keys_;
   std::unique_ptr<StdinKeys> stdin_keys_;
+  std::unique_ptr<KeyGate> key_gate_;
+  std::unique_ptr<CallHints> call_hints_;
   std::unique_ptr<TerminalBell> bell_;
   std::unique_ptr<HostShell> shell_;
   std::unique_ptr<StderrConsole> console_copy_;

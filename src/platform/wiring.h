@@ -136,6 +136,19 @@ class NoticeSink {
   virtual void Notice(std::string_view text) = 0;
 };
 
+// What the program settles about its call that the host acts on. Without one, a local
+// call counts as having a keyboard.
+class CallObserver {
+ public:
+  virtual ~CallObserver() = default;
+  // The caller is at the local keyboard (a local call) or on a serial line; said once, before
+  // the program first reads a key. Answers whether anyone can type at the local keyboard.
+  virtual bool CallSettled(bool local) = 0;
+  // The program looked for its caller's UART and found none: COM`com_port`, at `address`
+  // and interrupt line `irq` when its options moved it there (0 for the standard place).
+  virtual void NoUartFor(int com_port, uint16_t address, int irq) = 0;
+};
+
 struct Wiring {
   Clock* clock = nullptr;  // required
   IdleWaiter* waiter = nullptr;
@@ -145,6 +158,7 @@ struct Wiring {
   ShellRunner* shell = nullptr;
   ConsoleSink* console = nullptr;
   NoticeSink* notices = nullptr;
+  CallObserver* call = nullptr;
 };
 
 }  // namespace electa::platform

@@ -70,6 +70,8 @@ int Main(int argc, char** argv) {
     Complain(parsed.error);
     return kExitBadOption;
   }
+  for (const std::string& hint : parsed.hints)
+    WriteAll(STDERR_FILENO, hint + "\n");
   const Options& options = parsed.options;
   switch (options.mode) {
     case Options::Mode::kHelp:

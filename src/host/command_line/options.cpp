@@ -22,6 +22,14 @@ constexpr uint16_t kLowestUartBase = 0x100;
 constexpr double kSlowestClockRate = 0.01;
 constexpr double kFastestClockRate = 1000;
 
+// -h and -V, as most programs take them.
+const std::string& ShortAlias(const std::string& arg) {
+  static const std::string kHelp = "--help", kVersion = "--version";
+  if (arg == "-h") return kHelp;
+  if (arg == "-V") return kVersion;
+  return arg;
+}
+
 bool ParseHex(std::string_view text, uint16_t& out) {
   if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
   unsigned value = 0;
@@ -43,6 +51,13 @@ class Parser {
   bool Fail(const std::string& option, const std::string& reason) {
     if (result_.error.empty()) result_.error = option + ": " + reason;
     return false;
+  }
+  // A machine option after the configuration name reaches the door as one of its own, and
+  // the door ignores it: the sysop is told where it belongs.
+  void HintLateOption(const std::string& option, const std::string& config) {
+    result_.hints.push_back("electa: " + option + " comes after the configuration name " + config +
+                            ", so the door takes it as one of its own options; " +
+                            "put it first: electa " + option + " " + config);
   }
   bool MachineOption(const std::string& arg);
   bool ModeOption(size_t& i);
@@ -68,7 +83,7 @@ ParsedCommandLine Parser::Run() {
   if (!args_.empty() && ModeOption(i)) return std::move(result_);
   if (!result_.error.empty()) return std::move(result_);
   for (; i < args_.size(); ++i) {
-    const std::string& arg = args_[i];
+    const std::string& arg = ShortAlias(args_[i]);
     if (arg == "--") {
       ++i;
       break;
@@ -80,6 +95,7 @@ ParsedCommandLine Parser::Run() {
   for (size_t first = i; i < args_.size(); ++i) {
     if (i > first) o.command_tail += ' ';
     o.command_tail += args_[i];
+    if (i > first && args_[i].starts_with("--")) HintLateOption(args_[i], args_[first]);
   }
   FinishPorts();
   return std::move(result_);
@@ -346,8 +362,8 @@ Machine options:
                           the PC's clock starts at that date and time
   --clock-rate=R          the PC's clock runs R times as fast as the host's (0.01-1000)
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
-  --help                  show this help and end
-  --version               show the version and end
+  -h, --help              show this help and end
+  -V, --version           show the version and end
 
 LINK:
   stdio                   the caller is on standard input and output

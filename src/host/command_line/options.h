@@ -53,6 +53,8 @@ struct Options {
 struct ParsedCommandLine {
   Options options;
   std::string error;  // "OPTION: what is wrong", empty when the line is good
+  // Lines for the sysop about a command line that runs but likely not as meant.
+  std::vector<std::string> hints;
 };
 
 // `args` excludes the program's name. `today` gives the date when --clock gives only a time.

@@ -72,6 +72,11 @@ void StdinKeys::ReadNow() {
   Feed(bytes.data(), bytes.size());
 }
 
+bool StdinKeys::Ended() {
+  ReadAvailable();
+  return closed_ && keys_.empty();
+}
+
 bool StdinKeys::ReadyForPc() {
   const bool ready = !keys_.empty() && taken_since_wait_;
   taken_since_wait_ = false;

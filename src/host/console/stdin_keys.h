@@ -7,18 +7,19 @@
 #include <deque>
 #include <string>
 
-#include "host/waitable.h"
+#include "host/console/local_keyboard.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
 
-class StdinKeys : public platform::KeySource, public Waitable {
+class StdinKeys : public LocalKeyboard {
  public:
   static constexpr int64_t kReadIntervalMicros = 5'000;
 
   explicit StdinKeys(int fd) : fd_(fd) {}
 
   bool TakeKey(platform::PcKey& key) override;
+  bool Ended() override;
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;

@@ -55,6 +55,11 @@ void TtyKeys::ReadNow() {
   if (decoder_.holding() && !was_holding) held_since_ = HostClock::MonotonicMicros();
 }
 
+bool TtyKeys::Ended() {
+  ReadAvailable();
+  return closed_ && !decoder_.has_keys();
+}
+
 bool TtyKeys::ReadyForPc() {
   const bool ready = decoder_.has_keys() && taken_since_wait_;
   taken_since_wait_ = false;

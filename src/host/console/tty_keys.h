@@ -9,7 +9,7 @@
 #include <span>
 
 #include "host/console/key_decoder.h"
-#include "host/waitable.h"
+#include "host/console/local_keyboard.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
@@ -19,7 +19,7 @@ namespace electa::host {
 // end of the input or on an error, after which no more keys come.
 std::span<const uint8_t> ReadKeyBytes(int fd, std::span<uint8_t> buffer, bool& ended);
 
-class TtyKeys : public platform::KeySource, public Waitable {
+class TtyKeys : public LocalKeyboard {
  public:
   // How long the start of a key sequence waits for the rest before it counts as typed on
   // its own (a lone Esc).
@@ -30,6 +30,7 @@ class TtyKeys : public platform::KeySource, public Waitable {
   explicit TtyKeys(int fd) : fd_(fd) {}
 
   bool TakeKey(platform::PcKey& key) override;
+  bool Ended() override;
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;

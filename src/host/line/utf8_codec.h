@@ -1,6 +1,8 @@
 // Code page 437 for a caller on a UTF-8 terminal: what the door sends becomes UTF-8, with
 // the printable bytes as the glyphs a PC shows (the title art's half blocks, box lines) and
-// the control bytes (line ends, tab, bell, backspace, escape, delete) left as controls;
+// the control bytes (line ends, tab, bell, backspace, escape, delete) left as controls,
+// but for the form feed, the door's clear screen, which such a terminal only takes as a
+// line feed: it goes as the erase and cursor-home sequences;
 // what the caller types goes back to code page 437. A character the code page lacks, an
 // invalid byte or a broken sequence becomes "?"; a sequence split across reads is kept
 // until it is complete.

@@ -1,0 +1,56 @@
+#include "host/call_hints.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "host/console/local_keyboard.h"
+#include "host/console/stderr_console.h"
+
+namespace electa::host {
+
+bool CallHints::CallSettled(bool local) {
+  if (!gate_) {
+    if (local && !sysop_console_) WriteAll(STDERR_FILENO, NoKeyboardHint() + "\n");
+    return sysop_console_;
+  }
+  if (!local) {
+    // The --screen=tty keyboard is the sysop's for the whole call; any other is shut.
+    if (!gate_->open()) gate_->Shut();
+    return true;
+  }
+  gate_->Open();
+  if (sysop_console_ || !gate_->keyboard().Ended()) return true;
+  WriteAll(STDERR_FILENO, NoKeyboardHint() + "\n");
+  return false;
+}
+
+void CallHints::NoUartFor(int com_port, uint16_t address, int irq) {
+  WriteAll(STDERR_FILENO, NoUartHint(com_port, address, irq) + "\n");
+}
+
+std::string CallHints::NoKeyboardHint() {
+  return "electa: this call is local (LOCAL, or a drop file that names no port) and no "
+         "keyboard can type for it, so the door ends; run it at a terminal or with "
+         "--console=PATH, or have the drop file name the caller's port (COM1)";
+}
+
+std::string CallHints::NoUartHint(int com_port, uint16_t address, int irq) {
+  if (address != 0) {
+    char where[16];
+    std::snprintf(where, sizeof where, "%X:%d", address, irq);
+    return std::string("electa: the door's IRQ= and ADDR=&H options put the caller's port at ") +
+           where + ", which has no line side: give --uart=" + where + "=LINK";
+  }
+  const std::string port = "COM" + std::to_string(com_port);
+  if (com_port >= 1 && com_port <= 4) {
+    return "electa: the drop file puts the caller on " + port +
+           ", which has no line side: give --com" + std::to_string(com_port) +
+           "=LINK, or --com=LINK for every port";
+  }
+  return "electa: the drop file puts the caller on " + port +
+         ", which a PC has at no standard address: give the door IRQ= and ADDR=&H options "
+         "and --uart=ADDR:IRQ=LINK";
+}
+
+}  // namespace electa::host
