@@ -19,74 +19,10 @@ namespace {
 
 using electa::testing::ElectaArgv;
 using electa::testing::ExitCode;
-
-struct Finished {
-  int code = -1;
-  std::string out, err;
-};
-
-// A run gets this long before it counts as hung.
-constexpr int kPatienceMs = 30'000;
-
-int WaitForExit(pid_t child) {
-  int status = 0;
-  for (int waited = 0; waited < kPatienceMs; waited += 10) {
-    if (waitpid(child, &status, WNOHANG) == child) return ExitCode(status);
-    usleep(10'000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  return -1;
-}
-
-// Runs electa on pipes: `input` on standard input, then its end.
-Finished RunElecta(std::vector<std::string> args, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-      close(fd);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (!input.empty()) {
-    EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
-  }
-  close(in[1]);
-  Finished f;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&f.out, &f.err};
-  int open_count = 2;
-  while (open_count > 0 && poll(fds, 2, kPatienceMs) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, size_t(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  f.code = WaitForExit(child);
-  return f;
-}
+using electa::testing::Finished;
+using electa::testing::kPatienceMs;
+using electa::testing::RunElecta;
+using electa::testing::WaitForExit;
 
 struct OnPty {
   int code = -1;

@@ -44,7 +44,10 @@ TEST(Utf8Codec, TheDoorsBytesShowAsThePcsGlyphs) {
       {"controls stay controls", "\r\n\t\x07\x08\x1b[1m\x7f\x00"s,
        "\r\n\t\x07\x08\x1b[1m\x7f\x00"s},
       {"a control-range byte is not sent as its glyph", "\x01\x0e", "\x01\x0e"},
-      {"the form feed clears the screen and homes the cursor", "A\x0c" "B", "A\x1b[2J\x1b[HB"},
+      {"the form feed clears the screen and homes the cursor",
+       "A\x0c"
+       "B",
+       "A\x1b[2J\x1b[HB"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FromDoor(c.cp437), c.utf8) << c.what;
