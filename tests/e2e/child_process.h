@@ -2,6 +2,7 @@
 // terminal, a child's end as an exit code, and a whole run on pipes.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,6 +41,24 @@ inline pid_t StartOnTerminal(std::vector<std::string> args, int master, int slav
     close(master);
     close(slave);
     setenv("TERM", "xterm", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Starts the built program with standard input and output on /dev/null and standard error
+// on `err_fd`, in `folder` when one is given.
+inline pid_t StartQuietly(std::vector<std::string> args, int err_fd,
+                          const std::string& folder = "") {
+  std::vector<char*> argv = ElectaArgv(args);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(err_fd, 2);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -45,18 +45,8 @@ struct Finished {
 // Runs electa with standard input from /dev/null and standard output thrown away.
 Finished RunQuietly(std::vector<std::string> args) {
   int err[2];
-  EXPECT_EQ(pipe(err), 0);
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const pid_t child = testing::StartQuietly(args, err[1]);
   close(err[1]);
   Finished f;
   char buffer[4096];

@@ -26,6 +26,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/loopback.h"
+#include "e2e/telnet_filter.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 
@@ -75,46 +76,6 @@ class CallFolder {
  private:
   electa::testing::TempFolder folder_;
   fs::file_time_type drop_file_time_;
-};
-
-// The telnet commands a client meets, taken out of what it reads.
-class TelnetFilter {
- public:
-  std::string Feed(const std::string& bytes) {
-    std::string data;
-    for (const char c : bytes) {
-      const uint8_t b = uint8_t(c);
-      switch (state_) {
-        case kData:
-          if (b == 0xFF)
-            state_ = kCommand;
-          else
-            data += c;
-          break;
-        case kCommand:
-          if (b == 0xFF)
-            data += c, state_ = kData;
-          else if (b >= 0xFB && b <= 0xFE)
-            state_ = kOption;
-          else
-            state_ = b == 0xFA ? kSub : kData;
-          break;
-        case kOption:
-          state_ = kData;
-          break;
-        case kSub:
-          state_ = b == 0xFF ? kSubCommand : kSub;
-          break;
-        case kSubCommand:
-          state_ = b == 0xF0 ? kData : kSub;
-          break;
-      }
-    }
-    return data;
-  }
-
- private:
-  enum State { kData, kCommand, kOption, kSub, kSubCommand } state_ = kData;
 };
 
 enum class Side { kStdio, kStdioUtf8, kFd3, kTcp, kListen, kTelnetClient, kDevice };
@@ -342,7 +303,7 @@ class Call {
   int slave_fd_ = -1;  // a device's other side, kept by the test
   std::string seen_, raw_, err_;
   size_t looked_at_ = 0;
-  TelnetFilter telnet_;
+  electa::testing::TelnetFilter telnet_;
 };
 
 // The door's echo of the answer typed at the ballot: what follows the prompt up to the line

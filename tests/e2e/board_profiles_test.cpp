@@ -1,0 +1,590 @@
+// Each board as it starts a door, one profile per board and door mode: the board's own launch
+// (a forked pty in cooked mode, plain pipes, the caller's socket inherited, a temporary socket
+// server of the board's that the door connects to, a DOS emulator's virtual COM port), the
+// working folder it starts the door in, the command line as a sysop writes it for that board
+// with the board's placeholders expanded, and DOOR.SYS as that board writes it (its name's
+// case, its line ends, its first line and rate). On each profile two nodes' callers vote, one
+// after the other, into the one tally in the door's folder.
+//
+// The commands are the README's, placeholders and all.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/loopback.h"
+#include "e2e/telnet_filter.h"
+#include "harness/caller_terminal.h"
+#include "harness/scenario.h"
+
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// Every wait for the door or its caller is bounded by this.
+constexpr int kWaitMs = 20'000;
+const char kPrompt[] = "Enter candidates number: ";
+// What a board's console or a pty the door was handed holds, typed before the call: were the
+// door to take it, it would pass the title's pause and vote for the first candidate.
+const char kTypedOnTheSide[] = " 1\r";
+
+enum class Launch {
+  kPty,        // a forked pty in cooked mode: the caller on standard input and output
+  kPipe,       // standard input and output redirected to plain pipes the board pumps
+  kSocket,     // the caller's socket inherited, its number on the command line
+  kServer,     // a temporary socket server of the board's that the door connects to
+  kSerialPty,  // an emulator's virtual COM port: a pty the door opens as a serial device
+};
+
+// Standard input and output where the caller is not on them.
+enum class Side {
+  kNull,     // nothing
+  kConsole,  // the board daemon's own console: someone may type there
+  kPty,      // a pty the board makes anyway (and reads)
+};
+
+// How a board writes DOOR.SYS (the 52-line form).
+struct DoorSysStyle {
+  const char* line_end;
+  const char* port;  // line 1
+  const char* rate;  // line 2
+  int minutes;       // line 19; line 18 the same in seconds
+  const char* time;  // line 44, the time of this call
+};
+
+struct Profile {
+  const char* name;
+  Launch launch;
+  bool shell;               // the board runs the command with /bin/sh -c, else splits it on blanks
+  const char* doors;        // the door's folder, from the board's root
+  const char* folder;       // the working folder the board starts the door in, from its root
+  const char* command;      // {electa} {root} {doors} {node} {drop} {handle} {port} {device}
+  const char* drop_file;    // where the board writes DOOR.SYS, from its root, in its case
+  const char* config_line;  // the door configuration's line 1
+  DoorSysStyle style;
+  Side side = Side::kNull;
+  bool telnet = false;  // the caller's connection carries telnet
+  bool utf8 = false;    // the caller's terminal takes UTF-8
+};
+
+constexpr DoorSysStyle kSynchronetDoorSys = {"\n", "COM1:", "38400", 60, "14:32"};
+constexpr DoorSysStyle kMysticDoorSys = {"\r\n", "COM1:", "38400", 60, "14:32"};
+constexpr DoorSysStyle kEnigmaDoorSys = {"\r\n", "COM1:", "57600", 256, "02:32"};
+constexpr DoorSysStyle kWwivDoorSys = {"\n", "COM1", "38400", 60, "14:32"};
+constexpr DoorSysStyle kDosDoorSys = {"\r\n", "COM1:", "19200", 60, "14:32"};
+
+const Profile kProfiles[] = {
+    {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
+     "{electa} --com=stdio,utf8 NODE{node}.CFG", "node{node}/DOOR.SYS",
+     "{root}/node{node}/DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, true},
+    {"SynchronetSocket", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
+     "{electa} --com=fd:{handle},telnet NODE{node}.CFG", "node{node}/DOOR.SYS",
+     "{root}/node{node}/DOOR.SYS", kSynchronetDoorSys, Side::kNull, true},
+    {"Mystic", Launch::kPipe, true, "doors/electa", "",
+     "cd {doors} && exec {electa} --com=stdio NODE{node}.CFG", "temp{node}/DOOR.SYS",
+     "{root}/temp{node}/DOOR.SYS", kMysticDoorSys},
+    {"EnigmaStdio", Launch::kPty, false, "doors/electa", "doors/electa",
+     "{electa} --com=stdio NODE{node}.CFG", "drop/node{node}/DOOR.SYS",
+     "{root}/drop/node{node}/DOOR.SYS", kEnigmaDoorSys},
+    {"EnigmaSocket", Launch::kServer, false, "doors/electa", "doors/electa",
+     "{electa} --com=tcp:127.0.0.1:{port} --screen=none NODE{node}.CFG", "drop/node{node}/DOOR.SYS",
+     "{root}/drop/node{node}/DOOR.SYS", kEnigmaDoorSys, Side::kPty},
+    {"WwivStdio", Launch::kPty, true, "doors/electa", "",
+     "cd {doors} && exec {electa} --com=stdio,utf8 NODE{node}.CFG", "e/{node}/temp/door.sys",
+     "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kNull, false, true},
+    {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
+     "cd {doors} && exec {electa} --com=fd:{handle},telnet --screen=none NODE{node}.CFG",
+     "e/{node}/temp/door.sys", "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
+    {"WwivSocketPort", Launch::kServer, true, "doors/electa", "",
+     "cd {doors} && exec {electa} --com=tcp:127.0.0.1:{port} --screen=none NODE{node}.CFG",
+     "e/{node}/temp/door.sys", "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kConsole},
+    {"DosBoardInAnEmulator", Launch::kSerialPty, false, "dos/DOORS/ELECTA", "dos/DOORS/ELECTA",
+     "{electa} --com1={device} --drive=C:{root}/dos NODE{node}.CFG", "dos/BBS/NODE{node}/DOOR.SYS",
+     "C:\\BBS\\NODE{node}\\DOOR.SYS", kDosDoorSys},
+};
+
+std::string Expand(std::string text, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values) {
+    const std::string placeholder = "{" + key + "}";
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
+  return text;
+}
+
+std::string DoorSys(const DoorSysStyle& s, int node, const std::string& name) {
+  const std::string lines[] = {s.port,
+                               s.rate,
+                               "8",
+                               std::to_string(node),
+                               "N",
+                               "Y",
+                               "N",
+                               "Y",
+                               "Y",
+                               name,
+                               "SPRINGFIELD, IL",
+                               "555-1234",
+                               "555-5678",
+                               "SECRET",
+                               "50",
+                               "12",
+                               "12/01/26",
+                               std::to_string(s.minutes * 60),
+                               std::to_string(s.minutes),
+                               "GR",
+                               "24",
+                               "N",
+                               "1,2,3,4,5,6,7",
+                               "1",
+                               "01/01/99",
+                               std::to_string(10 + node),
+                               "Z",
+                               "0",
+                               "0",
+                               "0",
+                               "9999",
+                               "01/01/80",
+                               "/bbs/data",
+                               "/bbs/text",
+                               "Sam Sysop",
+                               name,
+                               "00:00",
+                               "Y",
+                               "N",
+                               "Y",
+                               "7",
+                               "0",
+                               "12/01/26",
+                               s.time,
+                               "09:00",
+                               "0",
+                               "0",
+                               "0",
+                               "0",
+                               "",
+                               "0",
+                               "0"};
+  static_assert(sizeof lines / sizeof lines[0] == 52);
+  std::string file;
+  for (const std::string& line : lines)
+    file += line + s.line_end;
+  return file;
+}
+
+void WriteAt(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+std::string ReadAt(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+      bytes.append(buffer, n);
+    fclose(f);
+  }
+  return bytes;
+}
+
+// The arguments of a command split on blanks, or run by the shell.
+std::vector<std::string> CommandArgs(const Profile& p, const std::string& command) {
+  if (p.shell) return {"/bin/sh", "-c", command};
+  std::vector<std::string> args;
+  std::istringstream words(command);
+  for (std::string word; words >> word;)
+    args.push_back(word);
+  return args;
+}
+
+// One node's call: the door started as the board starts it, and its caller.
+class NodeCall {
+ public:
+  NodeCall(const Profile& p, const std::string& root, int node) : profile_(p) {
+    std::map<std::string, std::string> values = {{"electa", ELECTA_BINARY},
+                                                 {"root", root},
+                                                 {"doors", root + "/" + p.doors},
+                                                 {"node", std::to_string(node)}};
+    std::vector<std::pair<int, int>> child_fds;  // {descriptor in the child, ours}
+    std::optional<electa::testing::LoopbackServer> server;
+    int log[2];
+    EXPECT_EQ(pipe2(log, O_CLOEXEC), 0);
+    log_fd_ = log[0];
+    std::vector<int> close_after{log[1]};
+    child_fds = {{2, log[1]}};
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    close_after.push_back(null_fd);
+
+    auto side_fds = [&] {
+      if (p.side == Side::kNull) {
+        child_fds.insert(child_fds.end(), {{0, null_fd}, {1, null_fd}});
+      } else if (p.side == Side::kConsole) {
+        int console[2];
+        EXPECT_EQ(pipe2(console, O_CLOEXEC), 0);
+        Put(console[1], kTypedOnTheSide);
+        child_fds.insert(child_fds.end(), {{0, console[0]}, {1, log[1]}});
+        close_after.push_back(console[0]);
+        side_in_ = console[1];
+      } else {
+        int slave = -1;
+        winsize size{25, 80, 0, 0};
+        EXPECT_EQ(openpty(&side_fd_, &slave, nullptr, nullptr, &size), 0);
+        fcntl(side_fd_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        Put(side_fd_, kTypedOnTheSide);
+        child_fds = {{0, slave}, {1, slave}, {2, slave}};
+        close_after.push_back(slave);
+      }
+    };
+
+    int slave_for_caller = -1;
+    switch (p.launch) {
+      case Launch::kPty:
+        break;  // forkpty below
+      case Launch::kPipe: {
+        int in[2], out[2];
+        EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        child_fds.insert(child_fds.end(), {{0, in[0]}, {1, out[1]}});
+        close_after.insert(close_after.end(), {in[0], out[1]});
+        write_fd_ = in[1];
+        read_fd_ = out[0];
+        break;
+      }
+      case Launch::kSocket: {
+        // The caller reaches the board; the board hands the door the connection it accepted.
+        electa::testing::LoopbackServer board;
+        read_fd_ = write_fd_ = electa::testing::ConnectTo(board.port);
+        const int handle = board.Accept(kWaitMs);
+        EXPECT_GE(handle, 0);
+        values["handle"] = std::to_string(handle);
+        child_fds.push_back({handle, handle});
+        close_after.push_back(handle);
+        side_fds();
+        break;
+      }
+      case Launch::kServer:
+        server.emplace();
+        values["port"] = std::to_string(server->port);
+        side_fds();
+        break;
+      case Launch::kSerialPty: {
+        char name[256] = {};
+        EXPECT_EQ(openpty(&read_fd_, &slave_for_caller, name, nullptr, nullptr), 0);
+        fcntl(read_fd_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_for_caller, F_SETFD, FD_CLOEXEC);
+        write_fd_ = read_fd_;
+        values["device"] = name;
+        side_fds();
+        break;
+      }
+    }
+
+    const std::string command = Expand(p.command, values);
+    std::vector<std::string> args = CommandArgs(p, command);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string folder = root + "/" + p.folder;
+
+    if (p.launch == Launch::kPty) {
+      winsize size{25, 80, 0, 0};
+      pid_ = forkpty(&read_fd_, nullptr, nullptr, &size);  // the pty's own modes: cooked
+      if (pid_ == 0) Exec(folder, argv, {});
+      fcntl(read_fd_, F_SETFD, FD_CLOEXEC);
+      write_fd_ = read_fd_;
+    } else {
+      pid_ = fork();
+      if (pid_ == 0) Exec(folder, argv, child_fds);
+    }
+    for (int fd : close_after)
+      close(fd);
+    if (server) {
+      read_fd_ = write_fd_ = server->Accept(kWaitMs);
+      server.reset();
+    }
+    slave_for_caller_ = slave_for_caller;
+    EXPECT_GE(read_fd_, 0) << "no caller's end";
+  }
+
+  ~NodeCall() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {read_fd_, write_fd_ != read_fd_ ? write_fd_ : -1, log_fd_, side_fd_, side_in_,
+                   slave_for_caller_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Reads what the door sends until `text` has come after what was waited for before.
+  bool WaitFor(const std::string& text) {
+    for (int waited = 0; waited < kWaitMs; waited += 20) {
+      const size_t at = seen_.find(text, looked_at_);
+      if (at != std::string::npos) {
+        looked_at_ = at + text.size();
+        return true;
+      }
+      if (!Pump(20)) break;
+    }
+    ADD_FAILURE() << "never saw \"" << text << "\"; log: " << log_;
+    return false;
+  }
+
+  // A key or two from the caller: Enter is CR NUL on telnet.
+  void Type(const std::string& keys) {
+    std::string bytes;
+    for (const char c : keys) {
+      bytes += c;
+      if (c == '\r' && profile_.telnet) bytes += '\0';
+    }
+    Put(write_fd_, bytes);
+  }
+
+  // The door's exit code, once the caller has read all it sent; -1 when it hangs.
+  int Finish() {
+    int status = 0;
+    for (int waited = 0; waited < kWaitMs; waited += 10) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        // What is left (a virtual COM port's master never reads an end while its slave is
+        // held here).
+        for (size_t before = 0; before != raw_.size() + log_.size() + side_.size();) {
+          before = raw_.size() + log_.size() + side_.size();
+          if (!Pump(50)) break;
+        }
+        return electa::testing::ExitCode(status);
+      }
+      if (!Pump(10)) usleep(10'000);
+    }
+    return -1;
+  }
+
+  // The caller's bytes, telnet taken out.
+  const std::string& seen() const { return seen_; }
+  // What reached the pty or console that the board left as standard output.
+  const std::string& side() const { return side_; }
+  const std::string& log() const { return log_; }
+
+ private:
+  [[noreturn]] static void Exec(const std::string& folder, std::vector<char*>& argv,
+                                const std::vector<std::pair<int, int>>& fds) {
+    for (const auto& [target, ours] : fds) {
+      if (target == ours)
+        fcntl(ours, F_SETFD, 0);  // inherited as it is, under its own number
+      else
+        dup2(ours, target);
+    }
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  static void Put(int fd, const std::string& bytes) {
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // One round of reading every end; false once the caller's end has closed.
+  bool Pump(int timeout_ms) {
+    std::vector<pollfd> fds;
+    std::vector<std::string*> into;
+    auto watch = [&](int fd, std::string* sink) {
+      if (fd < 0) return;
+      fds.push_back({fd, POLLIN, 0});
+      into.push_back(sink);
+    };
+    watch(read_fd_, &raw_);
+    watch(log_fd_, &log_);
+    watch(side_fd_, &side_);
+    if (read_fd_ < 0 || poll(fds.data(), fds.size(), timeout_ms) <= 0) return read_fd_ >= 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        const std::string bytes(buffer, size_t(n));
+        into[i]->append(bytes);
+        if (into[i] == &raw_) seen_ += profile_.telnet ? telnet_.Feed(bytes) : bytes;
+        continue;
+      }
+      // The end closed (a pty master reads EIO once its door has gone).
+      if (fds[i].fd == read_fd_) {
+        if (write_fd_ != read_fd_) close(write_fd_);
+        write_fd_ = -1;
+        read_fd_ = -1;
+      } else if (fds[i].fd == log_fd_) {
+        log_fd_ = -1;
+      } else {
+        side_fd_ = -1;
+      }
+      close(fds[i].fd);
+    }
+    return read_fd_ >= 0;
+  }
+
+  const Profile& profile_;
+  pid_t pid_ = -1;
+  int read_fd_ = -1, write_fd_ = -1, log_fd_ = -1, side_fd_ = -1, side_in_ = -1;
+  int slave_for_caller_ = -1;
+  std::string raw_, seen_, log_, side_;
+  size_t looked_at_ = 0;
+  electa::testing::TelnetFilter telnet_;
+};
+
+// The files of a name anywhere under `root`, in any case.
+std::vector<std::string> FilesNamed(const std::string& root, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) {
+      found.push_back(entry.path().string().substr(root.size() + 1));
+    }
+  }
+  return found;
+}
+
+bool ScreenShows(const std::string& bytes, const std::string& text) {
+  electa::testing::CallerTerminal terminal;
+  terminal.Feed(bytes);
+  for (int row = 1; row <= electa::testing::CallerTerminal::kRows; ++row) {
+    if (terminal.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void PrintTo(const Profile& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class BoardProfile : public ::testing::TestWithParam<Profile> {};
+
+TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
+  const Profile& p = GetParam();
+  const electa::testing::TempFolder board("electa-board");
+  const std::string& root = board.path();
+  const std::string doors = root + "/" + p.doors;
+  struct Caller {
+    int node;
+    const char* name;
+    const char* vote;
+  };
+  const Caller callers[] = {{1, "ALICE ADAMS", "2"}, {2, "BOB BROWN", "3"}};
+  for (const Caller& c : callers) {
+    SCOPED_TRACE("node " + std::to_string(c.node));
+    const std::map<std::string, std::string> values = {{"root", root},
+                                                       {"node", std::to_string(c.node)}};
+    const std::string drop = root + "/" + Expand(p.drop_file, values);
+    WriteAt(drop, DoorSys(p.style, c.node, c.name));
+    WriteAt(doors + "/" + Expand("NODE{node}.CFG", values),
+            Expand(p.config_line, values) + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+
+    NodeCall call(p, root, c.node);
+    ASSERT_TRUE(call.WaitFor("Test BBS President Election Poll"));
+    ASSERT_TRUE(call.WaitFor("ANY KEY"));
+    call.Type(" ");
+    ASSERT_TRUE(call.WaitFor("Cast your vote for one of the following candidates:"));
+    ASSERT_TRUE(call.WaitFor(kPrompt));
+    call.Type(std::string(c.vote) + "\r");
+    ASSERT_TRUE(call.WaitFor("Thanks you for your vote!"));
+    ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
+    EXPECT_EQ(call.Finish(), 0) << call.log();
+
+    // The clear screen as the caller's terminal takes it.
+    if (p.utf8) {
+      EXPECT_NE(call.seen().find("\x1b[2J\x1b[H"), std::string::npos);
+      EXPECT_EQ(call.seen().find('\f'), std::string::npos);
+    } else {
+      EXPECT_NE(call.seen().find('\f'), std::string::npos) << "the door's own bytes";
+      EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS"));
+    }
+    EXPECT_EQ(call.side().find("Election"), std::string::npos)
+        << "the local screen drawn where the board left standard output: " << call.side();
+    // Written back where the board wrote it, under the board's own name.
+    EXPECT_EQ(FilesNamed(root, fs::path(drop).filename()).size(), size_t(c.node))
+        << "one drop file per node so far";
+    EXPECT_NE(ReadAt(drop), DoorSys(p.style, c.node, c.name)) << "written back";
+  }
+  EXPECT_EQ(ReadAt(doors + "/electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
+  EXPECT_EQ(ReadAt(doors + "/electa.usr"), "ALICE ADAMS\r\nBOB BROWN\r\n");
+  EXPECT_EQ(FilesNamed(root, "electa.dat").size(), 1u) << "the tally only in the door's folder";
+  EXPECT_EQ(FilesNamed(root, "electa.usr").size(), 1u);
+}
+
+std::string ProfileName(const ::testing::TestParamInfo<Profile>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardProfile, ::testing::ValuesIn(kProfiles), ProfileName);
+
+// The README's try-it line for a telnet client, in a copy of the demo folder as shipped.
+TEST(DemoFolder, ServesATelnetCallerAsTheReadmeSays) {
+  const electa::testing::TempFolder copy("electa-demo");
+  fs::copy(ELECTA_SOURCE_DIR "/demo", copy.path(), fs::copy_options::recursive);
+  const int port = electa::testing::FreePort();
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const pid_t child = electa::testing::StartQuietly(
+      {"--com=listen:" + std::to_string(port) + ",utf8", "ELECTA.CFG"}, err[1], copy.path());
+  close(err[1]);
+  std::string told;
+  for (int waited = 0; waited < kWaitMs && told.find("waiting") == std::string::npos;) {
+    pollfd p{err[0], POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buffer[512];
+      const ssize_t n = read(err[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      told.append(buffer, size_t(n));
+    }
+    waited += 50;
+  }
+  close(err[0]);
+  const int caller = electa::testing::ConnectTo(port);
+  ASSERT_GE(caller, 0) << told;
+  electa::testing::TelnetFilter telnet;
+  std::string seen;
+  auto wait_for = [&](const std::string& text) {
+    for (int waited = 0; waited < kWaitMs && seen.find(text) == std::string::npos; waited += 20) {
+      pollfd p{caller, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(caller, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen += telnet.Feed(std::string(buffer, size_t(n)));
+    }
+    return seen.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(wait_for("ANY KEY"));
+  EXPECT_NE(seen.find("\xe2\x96\x80"), std::string::npos) << "the art in UTF-8";
+  ASSERT_EQ(write(caller, " ", 1), 1);
+  EXPECT_TRUE(wait_for(kPrompt));
+  ASSERT_EQ(write(caller, "4\r\0", 3), 3);
+  EXPECT_TRUE(wait_for("Returning you to"));
+  close(caller);
+  EXPECT_EQ(electa::testing::WaitForExit(child), 0);
+  const std::string voters = ReadAt(copy.File("electa.usr"));
+  EXPECT_TRUE(voters.ends_with("\r\nTELNET GUEST\r\n")) << voters;
+}
+
+}  // namespace
