@@ -20,9 +20,13 @@ bool CallHints::CallSettled(bool local) {
     return true;
   }
   gate_->Open();
-  if (sysop_console_ || !gate_->keyboard().Ended()) return true;
-  WriteAll(STDERR_FILENO, NoKeyboardHint() + "\n");
-  return false;
+  if (sysop_console_) return true;
+  if (gate_->keyboard().Ended()) {
+    WriteAll(STDERR_FILENO, NoKeyboardHint() + "\n");
+    return false;
+  }
+  gate_->CloseAtEnd([] { WriteAll(STDERR_FILENO, NoKeyboardHint() + "\n"); });
+  return true;
 }
 
 void CallHints::NoUartFor(int com_port, uint16_t address, int irq) {

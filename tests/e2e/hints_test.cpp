@@ -115,6 +115,39 @@ TEST(Hints, ALocalCallByItsDropFileThatNobodyCanTypeForClosesInOrder) {
   EXPECT_EQ(folder.ReadFile("DOOR.SYS").substr(0, 7), "COM0:\r\n");
 }
 
+TEST(Hints, ALocalCallWhoseKeyboardRunsDryClosesInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string port;  // DOOR.SYS line 1
+    std::string keys;  // typed before standard input ends
+  };
+  const Case cases[] = {
+      {"LOCAL, past its log-on", {"ELECTA.CFG", "LOCAL"}, "COM1:", "jane roe\rn\r"},
+      {"a drop file's local call, past the title", {"ELECTA.CFG"}, "COM0:", " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder folder;
+    folder.WriteFile("ELECTA.CFG", kConfig);
+    folder.WriteFile("DOOR.SYS", DoorSysOn(c.port));
+    const std::string dump = folder.File("screen.bin");
+    std::vector<std::string> args = {"--screen-dump=" + dump};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished f = RunElecta(args, c.keys, folder.path());
+    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_EQ(HintLines(f.err), std::vector<std::string>{kNoKeyboard}) << f.err;
+    // Closed as the sysop's F8 closes a call.
+    std::string characters;
+    const std::string cells = folder.ReadFile("screen.bin");
+    for (size_t i = 0; i < cells.size(); i += 2)
+      characters += cells[i];
+    EXPECT_NE(characters.find("Sysop requested you return to Test BBS..."), std::string::npos)
+        << characters;
+    EXPECT_FALSE(folder.Exists("electa.usr")) << "nobody voted";
+  }
+}
+
 TEST(Hints, ShortOptionsAreHelpAndVersion) {
   EXPECT_EQ(RunElecta({"-h"}).out, RunElecta({"--help"}).out);
   const Finished version = RunElecta({"-V"});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/waitable.h"
@@ -15,7 +16,9 @@ namespace electa::host {
 class LocalKeyboard : public platform::KeySource, public Waitable {
  public:
   // True when no key can come any more: the input is at its end and every key is taken.
+  // Ended() reads what is waiting first; AtEnd() answers from what was read so far.
   virtual bool Ended() = 0;
+  virtual bool AtEnd() const = 0;
 };
 
 // Passes a keyboard's keys on once it is open; until then (and for good once shut) the
@@ -30,8 +33,13 @@ class KeyGate : public platform::KeySource, public Waitable {
   void Shut() { state_ = State::kShut; }
   bool open() const { return state_ == State::kOpen; }
   LocalKeyboard& keyboard() { return keyboard_; }
+  // For a local call that nobody else can type for: once the keyboard's input has ended
+  // and kGraceMicros have passed, `at_end` is called and the sysop's return-to-board key (F8)
+  // follows, so the door closes in order instead of waiting for keys that cannot come.
+  static constexpr int64_t kGraceMicros = 8'000'000;
+  void CloseAtEnd(std::function<void()> at_end) { at_end_ = std::move(at_end); }
 
-  bool TakeKey(platform::PcKey& key) override { return open() && keyboard_.TakeKey(key); }
+  bool TakeKey(platform::PcKey& key) override;
   bool ReadyForPc() override { return open() && keyboard_.ReadyForPc(); }
   void AddPollFds(std::vector<pollfd>& fds) override {
     if (open()) keyboard_.AddPollFds(fds);
@@ -44,6 +52,8 @@ class KeyGate : public platform::KeySource, public Waitable {
  private:
   LocalKeyboard& keyboard_;
   State state_;
+  std::function<void()> at_end_;
+  int64_t ended_at_ = 0;
 };
 
 }  // namespace electa::host

@@ -74,7 +74,7 @@ void StdinKeys::ReadNow() {
 
 bool StdinKeys::Ended() {
   ReadAvailable();
-  return closed_ && keys_.empty();
+  return AtEnd();
 }
 
 bool StdinKeys::ReadyForPc() {

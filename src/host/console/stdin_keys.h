@@ -20,6 +20,7 @@ class StdinKeys : public LocalKeyboard {
 
   bool TakeKey(platform::PcKey& key) override;
   bool Ended() override;
+  bool AtEnd() const override { return closed_ && keys_.empty(); }
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;

@@ -57,7 +57,7 @@ void TtyKeys::ReadNow() {
 
 bool TtyKeys::Ended() {
   ReadAvailable();
-  return closed_ && !decoder_.has_keys();
+  return AtEnd();
 }
 
 bool TtyKeys::ReadyForPc() {

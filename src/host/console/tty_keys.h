@@ -31,6 +31,7 @@ class TtyKeys : public LocalKeyboard {
 
   bool TakeKey(platform::PcKey& key) override;
   bool Ended() override;
+  bool AtEnd() const override { return closed_ && !decoder_.has_keys(); }
 
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
