@@ -2,9 +2,10 @@
 // (a forked pty in cooked mode, plain pipes, the caller's socket inherited, a temporary socket
 // server of the board's that the door connects to, a DOS emulator's virtual COM port), the
 // working folder it starts the door in, the command line as a sysop writes it for that board
-// with the board's placeholders expanded, and DOOR.SYS as that board writes it (its name's
-// case, its line ends, its first line and rate). On each profile two nodes' callers vote, one
-// after the other, into the one tally in the door's folder.
+// with the board's placeholders expanded, and its drop file as that board writes it (DOOR.SYS
+// or DOOR32.SYS, its name's case, its line ends, its first line and rate). On each profile two
+// nodes' callers vote, one after the other, into the one tally in the door's folder, with one
+// configuration wherever the board can name the drop file on the command line.
 //
 // The commands are the README's, placeholders and all.
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -58,64 +60,82 @@ enum class Side {
   kPty,      // a pty the board makes anyway (and reads)
 };
 
-// How a board writes DOOR.SYS (the 52-line form).
-struct DoorSysStyle {
+// How a board writes DOOR.SYS (the 52-line form), or DOOR32.SYS.
+struct DropFileStyle {
   const char* line_end;
-  const char* port;  // line 1
-  const char* rate;  // line 2
-  int minutes;       // line 19; line 18 the same in seconds
-  const char* time;  // line 44, the time of this call
+  const char* port;  // DOOR.SYS line 1; for DOOR32.SYS, the board's name on line 4
+  const char* rate;  // line 2 (DOOR32.SYS line 3)
+  int minutes;       // line 19 (DOOR32.SYS line 9); DOOR.SYS line 18 the same in seconds
+  const char* time;  // DOOR.SYS line 44, the time of this call; null for DOOR32.SYS
 };
 
 struct Profile {
   const char* name;
   Launch launch;
-  bool shell;               // the board runs the command with /bin/sh -c, else splits it on blanks
-  const char* doors;        // the door's folder, from the board's root
-  const char* folder;       // the working folder the board starts the door in, from its root
-  const char* command;      // {electa} {root} {doors} {node} {drop} {handle} {port} {device}
-  const char* drop_file;    // where the board writes DOOR.SYS, from its root, in its case
-  const char* config_line;  // the door configuration's line 1
-  DoorSysStyle style;
+  bool shell;             // the board runs the command with /bin/sh -c, else splits it on blanks
+  const char* doors;      // the door's folder, from the board's root
+  const char* folder;     // the working folder the board starts the door in, from its root
+  const char* command;    // {electa} {root} {doors} {node} {drop} {handle} {port} {device}
+  const char* drop_file;  // where the board writes its drop file, from its root, in its case
+  // The door configuration's line 1: one configuration for every node where the command
+  // names the drop file, else one per node (NODE1.CFG, ...) naming that node's.
+  const char* config_line;
+  DropFileStyle style;
   Side side = Side::kNull;
   bool telnet = false;  // the caller's connection carries telnet
   bool utf8 = false;    // the caller's terminal takes UTF-8
 };
 
-constexpr DoorSysStyle kSynchronetDoorSys = {"\n", "COM1:", "38400", 60, "14:32"};
-constexpr DoorSysStyle kMysticDoorSys = {"\r\n", "COM1:", "38400", 60, "14:32"};
-constexpr DoorSysStyle kEnigmaDoorSys = {"\r\n", "COM1:", "57600", 256, "02:32"};
-constexpr DoorSysStyle kWwivDoorSys = {"\n", "COM1", "38400", 60, "14:32"};
-constexpr DoorSysStyle kDosDoorSys = {"\r\n", "COM1:", "19200", 60, "14:32"};
+constexpr DropFileStyle kSynchronetDoorSys = {"\n", "COM1:", "38400", 60, "14:32"};
+constexpr DropFileStyle kSynchronetDoor32 = {"\n", "Synchronet 3.19c", "38400", 60, nullptr};
+constexpr DropFileStyle kMysticDoorSys = {"\r\n", "COM1:", "38400", 60, "14:32"};
+constexpr DropFileStyle kMysticDoor32 = {"\r\n", "Mystic BBS 1.12", "38400", 60, nullptr};
+constexpr DropFileStyle kEnigmaDoorSys = {"\r\n", "COM1:", "57600", 256, "02:32"};
+constexpr DropFileStyle kWwivDoorSys = {"\n", "COM1", "38400", 60, "14:32"};
+constexpr DropFileStyle kDosDoorSys = {"\r\n", "COM1:", "19200", 60, "14:32"};
 
 const Profile kProfiles[] = {
     {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=stdio,utf8 NODE{node}.CFG", "node{node}/DOOR.SYS",
-     "{root}/node{node}/DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, true},
+     "{electa} --com=stdio,utf8 --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
+     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, true},
     {"SynchronetSocket", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=fd:{handle},telnet NODE{node}.CFG", "node{node}/DOOR.SYS",
-     "{root}/node{node}/DOOR.SYS", kSynchronetDoorSys, Side::kNull, true},
-    {"Mystic", Launch::kPipe, true, "doors/electa", "",
-     "cd {doors} && exec {electa} --com=stdio NODE{node}.CFG", "temp{node}/DOOR.SYS",
-     "{root}/temp{node}/DOOR.SYS", kMysticDoorSys},
-    {"EnigmaStdio", Launch::kPty, false, "doors/electa", "doors/electa",
-     "{electa} --com=stdio NODE{node}.CFG", "drop/node{node}/DOOR.SYS",
-     "{root}/drop/node{node}/DOOR.SYS", kEnigmaDoorSys},
-    {"EnigmaSocket", Launch::kServer, false, "doors/electa", "doors/electa",
-     "{electa} --com=tcp:127.0.0.1:{port} --screen=none NODE{node}.CFG", "drop/node{node}/DOOR.SYS",
-     "{root}/drop/node{node}/DOOR.SYS", kEnigmaDoorSys, Side::kPty},
-    {"WwivStdio", Launch::kPty, true, "doors/electa", "",
-     "cd {doors} && exec {electa} --com=stdio,utf8 NODE{node}.CFG", "e/{node}/temp/door.sys",
-     "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kNull, false, true},
+     "{electa} --com=fd:{handle},telnet --screen=none --folder={doors} --drop-file={drop} "
+     "{doors}/ELECTA.CFG",
+     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, true},
+    {"SynchronetSocketDoor32", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
+     "{electa} --screen=none --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
+     "node{node}/DOOR32.SYS", "DOOR.SYS", kSynchronetDoor32, Side::kNull, true},
+    {"MysticDoorSys", Launch::kPipe, true, "doors/electa", "",
+     "{electa} --com=stdio --folder={doors} --drop-file={root}/temp{node}/DOOR.SYS "
+     "{doors}/ELECTA.CFG",
+     "temp{node}/DOOR.SYS", "DOOR.SYS", kMysticDoorSys},
+    {"MysticDoor32", Launch::kSocket, true, "doors/electa", "",
+     "{electa} --screen=none --folder={doors} --drop-file={root}/temp{node}/DOOR32.SYS "
+     "{doors}/ELECTA.CFG",
+     "temp{node}/DOOR32.SYS", "DOOR.SYS", kMysticDoor32, Side::kNull, true},
+    {"EnigmaStdio", Launch::kPty, false, "doors/electa", "{bin}",
+     "{electa} --com=stdio --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
+     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys},
+    {"EnigmaSocket", Launch::kServer, false, "doors/electa", "{bin}",
+     "{electa} --com=tcp:127.0.0.1:{port} --screen=none --folder={doors} --drop-file={drop} "
+     "{doors}/ELECTA.CFG",
+     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kPty},
+    {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
+     "{electa} --com=stdio,utf8 --folder={doors} --drop-file={root}/e/{node}/temp/DOOR.SYS "
+     "{doors}/ELECTA.CFG",
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, true},
     {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
-     "cd {doors} && exec {electa} --com=fd:{handle},telnet --screen=none NODE{node}.CFG",
-     "e/{node}/temp/door.sys", "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
+     "{electa} --com=fd:{handle},telnet --screen=none --folder={doors} "
+     "--drop-file={root}/e/{node}/temp/DOOR.SYS {doors}/ELECTA.CFG",
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
     {"WwivSocketPort", Launch::kServer, true, "doors/electa", "",
-     "cd {doors} && exec {electa} --com=tcp:127.0.0.1:{port} --screen=none NODE{node}.CFG",
-     "e/{node}/temp/door.sys", "{root}/e/{node}/temp/DOOR.SYS", kWwivDoorSys, Side::kConsole},
+     "{electa} --com=tcp:127.0.0.1:{port} --screen=none --folder={doors} "
+     "--drop-file={root}/e/{node}/temp/DOOR.SYS {doors}/ELECTA.CFG",
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole},
     {"DosBoardInAnEmulator", Launch::kSerialPty, false, "dos/DOORS/ELECTA", "dos/DOORS/ELECTA",
-     "{electa} --com1={device} --drive=C:{root}/dos NODE{node}.CFG", "dos/BBS/NODE{node}/DOOR.SYS",
-     "C:\\BBS\\NODE{node}\\DOOR.SYS", kDosDoorSys},
+     "{electa} --com1={device} --drive=C:{root}/dos --folder={doors} "
+     "C:\\DOORS\\ELECTA\\NODE{node}.CFG",
+     "dos/BBS/NODE{node}/DOOR.SYS", "C:\\BBS\\NODE{node}\\DOOR.SYS", kDosDoorSys},
 };
 
 std::string Expand(std::string text, const std::map<std::string, std::string>& values) {
@@ -129,7 +149,27 @@ std::string Expand(std::string text, const std::map<std::string, std::string>& v
   return text;
 }
 
-std::string DoorSys(const DoorSysStyle& s, int node, const std::string& name) {
+// DOOR32.SYS: a telnet caller on the socket `handle`, the real name and the handle (alias).
+std::string Door32Sys(const DropFileStyle& s, int node, const std::string& name,
+                      const std::string& handle) {
+  const std::string lines[] = {"2",
+                               handle,
+                               s.rate,
+                               s.port,
+                               std::to_string(10 + node),
+                               name,
+                               name.substr(0, name.find(' ')),
+                               "50",
+                               std::to_string(s.minutes),
+                               "1",
+                               std::to_string(node)};
+  std::string file;
+  for (const std::string& line : lines)
+    file += line + s.line_end;
+  return file;
+}
+
+std::string DoorSys(const DropFileStyle& s, int node, const std::string& name) {
   const std::string lines[] = {s.port,
                                s.rate,
                                "8",
@@ -221,11 +261,17 @@ std::vector<std::string> CommandArgs(const Profile& p, const std::string& comman
 // One node's call: the door started as the board starts it, and its caller.
 class NodeCall {
  public:
-  NodeCall(const Profile& p, const std::string& root, int node) : profile_(p) {
-    std::map<std::string, std::string> values = {{"electa", ELECTA_BINARY},
-                                                 {"root", root},
-                                                 {"doors", root + "/" + p.doors},
-                                                 {"node", std::to_string(node)}};
+  // `write_drop` writes the drop file once the values the board puts in it are known.
+  using DropWriter = std::function<void(const std::map<std::string, std::string>& values)>;
+  NodeCall(const Profile& p, const std::string& root, int node, const DropWriter& write_drop)
+      : profile_(p) {
+    std::map<std::string, std::string> values = {
+        {"electa", ELECTA_BINARY},
+        {"bin", fs::path(ELECTA_BINARY).parent_path().string()},
+        {"root", root},
+        {"doors", root + "/" + p.doors},
+        {"node", std::to_string(node)}};
+    values["drop"] = root + "/" + Expand(p.drop_file, values);
     std::vector<std::pair<int, int>> child_fds;  // {descriptor in the child, ours}
     std::optional<electa::testing::LoopbackServer> server;
     int log[2];
@@ -301,13 +347,15 @@ class NodeCall {
       }
     }
 
+    write_drop(values);
     const std::string command = Expand(p.command, values);
     std::vector<std::string> args = CommandArgs(p, command);
     std::vector<char*> argv;
     for (std::string& a : args)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string folder = root + "/" + p.folder;
+    const std::string start = Expand(p.folder, values);
+    const std::string folder = start.starts_with("/") ? start : root + "/" + start;
 
     if (p.launch == Launch::kPty) {
       winsize size{25, 80, 0, 0};
@@ -491,16 +539,20 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     const char* vote;
   };
   const Caller callers[] = {{1, "ALICE ADAMS", "2"}, {2, "BOB BROWN", "3"}};
+  const bool door32 = p.style.time == nullptr;
+  const bool config_per_node = std::string(p.config_line).find("{node}") != std::string::npos;
   for (const Caller& c : callers) {
     SCOPED_TRACE("node " + std::to_string(c.node));
-    const std::map<std::string, std::string> values = {{"root", root},
-                                                       {"node", std::to_string(c.node)}};
-    const std::string drop = root + "/" + Expand(p.drop_file, values);
-    WriteAt(drop, DoorSys(p.style, c.node, c.name));
-    WriteAt(doors + "/" + Expand("NODE{node}.CFG", values),
+    const std::map<std::string, std::string> values = {{"node", std::to_string(c.node)}};
+    WriteAt(doors + "/" + (config_per_node ? Expand("NODE{node}.CFG", values) : "ELECTA.CFG"),
             Expand(p.config_line, values) + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
-
-    NodeCall call(p, root, c.node);
+    std::string drop, as_written;
+    NodeCall call(p, root, c.node, [&](const std::map<std::string, std::string>& v) {
+      drop = v.at("drop");
+      as_written = door32 ? Door32Sys(p.style, c.node, c.name, v.at("handle"))
+                          : DoorSys(p.style, c.node, c.name);
+      WriteAt(drop, as_written);
+    });
     ASSERT_TRUE(call.WaitFor("Test BBS President Election Poll"));
     ASSERT_TRUE(call.WaitFor("ANY KEY"));
     call.Type(" ");
@@ -524,12 +576,18 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     // Written back where the board wrote it, under the board's own name.
     EXPECT_EQ(FilesNamed(root, fs::path(drop).filename()).size(), size_t(c.node))
         << "one drop file per node so far";
-    EXPECT_NE(ReadAt(drop), DoorSys(p.style, c.node, c.name)) << "written back";
+    if (door32) {
+      EXPECT_EQ(ReadAt(drop), as_written) << "DOOR32.SYS is never written back";
+    } else {
+      EXPECT_NE(ReadAt(drop), as_written) << "written back";
+    }
   }
   EXPECT_EQ(ReadAt(doors + "/electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
   EXPECT_EQ(ReadAt(doors + "/electa.usr"), "ALICE ADAMS\r\nBOB BROWN\r\n");
   EXPECT_EQ(FilesNamed(root, "electa.dat").size(), 1u) << "the tally only in the door's folder";
   EXPECT_EQ(FilesNamed(root, "electa.usr").size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::path(ELECTA_BINARY).parent_path() / "electa.dat"))
+      << "nothing in the folder a board started the door in";
 }
 
 std::string ProfileName(const ::testing::TestParamInfo<Profile>& info) {
