@@ -185,10 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   files.CloseAll();
 
-  electa::poll::Tally stored;
-  try {
-    stored = electa::poll::StoreVote(door, kCallerName, layout.choice);
-  } catch (const RunTimeError&) {
+  const electa::poll::StoredVote vote = electa::poll::StoreVote(door, kCallerName, layout.choice);
+  const electa::poll::Tally& stored = vote.tally;
+  Check(vote.stored || !vote.failure.empty(), "a vote not stored says why");
+  if (!vote.stored) {
     files.CloseAll();
     const std::string created_list = folder.File("electa.usr");
     Check(layout.has_voter_list ? ReadHostFile(voter_path) == layout.voter_list

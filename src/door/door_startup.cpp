@@ -79,6 +79,7 @@ void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
 
 [[noreturn]] void EndWithMessage(terminal::Door& door, const std::string& message,
                                  bool with_examples) {
+  door.ending.Name("start-up failed: " + message);
   runtime::Console& console = door.rt.console();
   console.Color(kMessageColour);
   console.Print(message);
@@ -115,6 +116,7 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
     s.SysopFirstName = lines.Next();
     s.SysopLastName = lines.Next();
   } catch (const runtime::RunTimeError& error) {
+    door.ending.Name("start-up failed: " + name + ": " + error.message());
     door.rt.ReportAndEnd(error);
   }
 }

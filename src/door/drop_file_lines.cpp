@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "door/number_kinds.h"
-#include "platform/dos_path.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/number_text.h"
@@ -131,19 +130,7 @@ DropFileLines ReadDropFileLines(FileChannels& files, const std::string& path) {
   return file;
 }
 
-std::string TemporaryNameBeside(const std::string& path) {
-  const size_t folder_end = path.find_last_of("\\/:");
-  const size_t name_start = folder_end == std::string::npos ? 0 : folder_end + 1;
-  const size_t dot = path.find('.', name_start);
-  const std::string stem = path.substr(0, dot);
-  // A drop file that is itself called *.$$$ must not be written over before it is renamed.
-  const std::string extension =
-      dot != std::string::npos && platform::EqualIgnoringCase(path.substr(dot), ".$$$") ? ".$$1"
-                                                                                        : ".$$$";
-  return stem + extension;
-}
-
-void ReplaceDropFile(platform::Machine& machine, FileChannels& files, const std::string& path,
+void ReplaceDropFile(platform::Machine& machine, FileChannels& /*files*/, const std::string& path,
                      const std::vector<std::string>& lines, LineEnd line_end) {
   const char* const end = line_end == LineEnd::kLf ? "\n" : "\r\n";
   std::string contents;
@@ -151,23 +138,9 @@ void ReplaceDropFile(platform::Machine& machine, FileChannels& files, const std:
     contents += line;
     contents += end;
   }
-  const std::string temporary = TemporaryNameBeside(path);
-  const int channel = FreeChannel(files);
-  try {
-    files.Open(channel, temporary, runtime::FileMode::kOutput);
-    files.Print(channel, contents);
-    files.Commit(channel);  // on the disk before it takes the drop file's place
-    files.Close(channel);
-    runtime::RenameFile(machine, temporary, path);
-  } catch (const RunTimeError&) {
-    files.Close(channel);
-    try {
-      runtime::DeleteFile(machine, temporary);
-    } catch (const RunTimeError&) {
-      // Never created: nothing to remove.
-    }
-    throw;
-  }
+  // The file is the board's: written where it is, whatever its links, owner and mode, and
+  // whole in one write, so the board never finds half of one.
+  runtime::RewriteFile(machine, path, contents);
 }
 
 void RewriteDropFile(platform::Machine& machine, FileChannels& files, const std::string& path,

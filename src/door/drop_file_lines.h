@@ -81,10 +81,10 @@ int FreeChannel(runtime::FileChannels& files);
 // Every line of the named file; a run-time error when it cannot be opened or read.
 DropFileLines ReadDropFileLines(runtime::FileChannels& files, const std::string& path);
 
-// Writes the lines, each ended as `line_end` says, to a new file beside `path` and renames it
-// over `path`: the board finds the old file or the new one, whole, never half of one. The
-// file keeps the name it has on disk, whatever case `path` gives it. On a failure the new
-// file is removed, the old one stays as it was, and the run-time error is passed on.
+// Rewrites the file in place with the lines, each ended as `line_end` says: the new text is
+// made whole first and goes to the file in one write, then to the disk. The file stays the
+// board's: the one a link names, with its owner and mode; a file the door may not write is
+// not touched. On a failure the run-time error is passed on.
 void ReplaceDropFile(platform::Machine& machine, runtime::FileChannels& files,
                      const std::string& path, const std::vector<std::string>& lines,
                      LineEnd line_end);
@@ -103,10 +103,6 @@ void RewriteDropFile(platform::Machine& machine, runtime::FileChannels& files,
 // the board's line, whole.
 std::string KeptText(const DropFileLines& old, size_t n, const std::string& written);
 std::string KeptNumber(const DropFileLines& old, size_t n, const std::string& written);
-
-// The name the new contents are written under before they replace `path`: the same folder
-// and name with the extension $$$.
-std::string TemporaryNameBeside(const std::string& path);
 
 // The forms of a written line: a number as the runtime writes it, with one blank after it
 // (" 2400 ", "-1 "); a flag as "Y" when on (-1), else "N".

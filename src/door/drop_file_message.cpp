@@ -26,11 +26,13 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
 }
 
 void EndWithDropFileMessage(terminal::Door& door, const std::string& message) {
+  door.ending.Name("start-up failed: " + message);
   ShowDropFileMessage(door, message);
   door.rt.End(0);
 }
 
 void EndWithLocalMessage(terminal::Door& door, const std::string& message) {
+  door.ending.Name("start-up failed: " + message);
   ShowWithConsoleCopy(door, message);
   door.rt.End(0);
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/call_hints.h"
+#include "host/call_log_file.h"
 #include "host/console/local_keyboard.h"
 #include "host/console/stderr_console.h"
 #include "host/console/stderr_notices.h"
@@ -68,6 +69,8 @@ std::string HostSession::Open() {
     }
   };
   // Before the lines, which may wait for a caller: a wrong path shows before anyone waits.
+  log_ = std::make_unique<HostCallLog>(options_);
+  if (std::string error = log_->Open(); !error.empty()) return error;
   if (std::string error = OpenConsole(); !error.empty()) return error;
   if (std::string error = OpenLines(); !error.empty()) return error;
   std::string error = OpenLocal();
@@ -237,6 +240,7 @@ platform::Wiring HostSession::wiring() const {
   w.console = console_copy_.get();
   w.notices = notices_.get();
   w.call = call_hints_.get();
+  w.call_log = log_.get();
   if (console_server_) {
     w.keys = console_server_.get();
     w.display = console_server_.get();

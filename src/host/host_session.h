@@ -25,6 +25,7 @@ class StderrConsole;
 class StderrNotices;
 class StdinKeys;
 class StreamLine;
+class HostCallLog;
 class TerminalBell;
 class TtyConsole;
 class TtyKeys;
@@ -73,6 +74,7 @@ class HostSession {
   std::unique_ptr<StderrConsole> console_copy_;
   std::unique_ptr<StderrNotices> notices_;
   std::unique_ptr<ConsoleServer> console_server_;
+  std::unique_ptr<HostCallLog> log_;
   bool closed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +18,73 @@ Dos::Dos(Machine& machine, const MachineConfig& config)
 
 Dos::~Dos() = default;
 
+namespace {
+
+// What the host would have said for a DOS error that did not come from it (the fault hook's).
+int ErrnoForDosError(int dos_code) {
+  switch (dos_code) {
+    case dos_error::kFileNotFound:
+      return ENOENT;
+    case dos_error::kPathNotFound:
+      return ENOTDIR;
+    case dos_error::kTooManyOpenFiles:
+      return EMFILE;
+    case dos_error::kAccessDenied:
+      return EACCES;
+    case dos_error::kInvalidHandle:
+      return EBADF;
+    case dos_error::kNotSameDevice:
+      return EXDEV;
+    case dos_error::kSharingViolation:
+      return EBUSY;
+    case dos_error::kLockViolation:
+      return EWOULDBLOCK;
+    case dos_error::kDiskFull:
+      return ENOSPC;
+    case dos_error::kWriteProtected:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+int Dos::Failed(const std::string& host_path, int dos_code, int host_errno) {
+  if (dos_code == dos_error::kNone) return dos_code;
+  const int e = host_errno != 0 && DosErrorFromErrno(host_errno) == dos_code
+                    ? host_errno
+                    : ErrnoForDosError(dos_code);
+  last_failure_ = host_path + ": " + strerror(e);
+  return dos_code;
+}
+
+int Dos::FailedErrno(const std::string& host_path, int host_errno) {
+  if (host_errno == 0) return dos_error::kNone;
+  last_failure_ = host_path + ": " + strerror(host_errno);
+  return DosErrorFromErrno(host_errno);
+}
+
+std::string Dos::HandlePath(int handle) const {
+  const auto it = open_names_.find(handle);
+  return it == open_names_.end() ? std::string() : it->second.host_path;
+}
+
 int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return error;
-  if (location.name.empty()) return dos_error::kPathNotFound;
-  if (HasWildcards(location.name)) return dos_error::kFileNotFound;
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (location.name.empty()) return Failed(path, dos_error::kPathNotFound, 0);
+  if (HasWildcards(location.name)) return Failed(path, dos_error::kFileNotFound, 0);
   if (faults_) {
-    if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode)) return error;
+    if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode))
+      return Failed(location.Path(), error, 0);
   }
   // An existing file is opened under its host name, whatever case the program used.
+  errno = 0;
   const int error = files_.Open(location.Path(), mode, handle);
-  if (error == dos_error::kNone && faults_) open_names_[handle] = {location.Path(), mode};
+  if (error != dos_error::kNone) return Failed(location.Path(), error, errno);
+  open_names_[handle] = {location.Path(), mode};
   return error;
 }
 
@@ -43,10 +99,12 @@ int Dos::Read(int handle, void* buffer, size_t count, size_t& done) {
   if (faults_) {
     if (const int error = FaultAt(DosOp::kRead, handle)) {
       done = 0;
-      return error;
+      return Failed(HandlePath(handle), error, 0);
     }
   }
-  return files_.Read(handle, buffer, count, done);
+  errno = 0;
+  const int error = files_.Read(handle, buffer, count, done);
+  return Failed(HandlePath(handle), error, errno);
 }
 
 int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
@@ -54,10 +112,17 @@ int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
   if (faults_) {
     if (const int error = FaultAt(DosOp::kWrite, handle)) {
       done = 0;
-      return error == dos_error::kDiskFull ? dos_error::kNone : error;
+      if (error != dos_error::kDiskFull) return Failed(HandlePath(handle), error, 0);
+      Failed(HandlePath(handle), error, 0);
+      return dos_error::kNone;
     }
   }
-  return files_.Write(handle, data, count, done);
+  errno = 0;
+  const int error = files_.Write(handle, data, count, done);
+  // A full disk is a short count, as DOS reports it; the reason is kept all the same.
+  if (error == dos_error::kNone && done < count)
+    Failed(HandlePath(handle), dos_error::kDiskFull, errno);
+  return Failed(HandlePath(handle), error, errno);
 }
 
 int Dos::Seek(int handle, int64_t offset, int whence, int64_t& position) {
@@ -72,17 +137,87 @@ int Dos::Size(int handle, int64_t& size) {
 
 int Dos::Commit(int handle) {
   machine_.Pump();
-  return files_.Commit(handle);
+  errno = 0;
+  const int error = files_.Commit(handle);
+  return Failed(HandlePath(handle), error, errno);
+}
+
+int Dos::Truncate(int handle, int64_t size) {
+  machine_.Pump();
+  errno = 0;
+  const int error = files_.Truncate(handle, size);
+  return Failed(HandlePath(handle), error, errno);
 }
 
 int Dos::Lock(int handle, bool exclusive) {
   machine_.Pump();
-  return files_.Lock(handle, exclusive);
+  errno = 0;
+  const int error = files_.Lock(handle, exclusive);
+  return Failed(HandlePath(handle), error, errno);
 }
 
 int Dos::Unlock(int handle) {
   machine_.Pump();
   return files_.Unlock(handle);
+}
+
+int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
+  machine_.Pump();
+  DropReplace();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (location.name.empty() || HasWildcards(location.name))
+    return Failed(path, dos_error::kAccessDenied, 0);
+  replacement_path_ = location.Path();
+  if (faults_) {
+    for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
+      if (const int error = faults_->Before(op, replacement_path_, OpenMode::kWrite))
+        return Failed(replacement_path_, error, 0);
+    }
+  }
+  return FailedErrno(replacement_path_, replacement_.Prepare(replacement_path_, contents));
+}
+
+int Dos::PutReplace() {
+  machine_.Pump();
+  if (!replacement_.prepared()) return dos_error::kInvalidHandle;
+  if (faults_) {
+    if (const int error = faults_->Before(DosOp::kRename, replacement_path_, OpenMode::kWrite)) {
+      replacement_.Drop();
+      return Failed(replacement_path_, error, 0);
+    }
+  }
+  const std::string target = replacement_.target();
+  return FailedErrno(target, replacement_.Put());
+}
+
+void Dos::DropReplace() {
+  replacement_.Drop();
+}
+
+int Dos::Rewrite(const std::string& path, std::string_view contents) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (location.name.empty() || HasWildcards(location.name))
+    return Failed(path, dos_error::kAccessDenied, 0);
+  if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
+  if (faults_) {
+    for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
+      if (const int error = faults_->Before(op, location.Path(), OpenMode::kWrite))
+        return Failed(location.Path(), error, 0);
+    }
+  }
+  return FailedErrno(location.Path(), RewriteInPlace(location.Path(), contents));
+}
+
+int Dos::CheckWritable(const std::string& path) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
+  if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
+  return FailedErrno(location.folder, MayWriteFolder(location.folder));
 }
 
 int Dos::Close(int handle) {
@@ -109,12 +244,13 @@ int Dos::ResolveExisting(const std::string& path, DosOp op, HostLocation& locati
 int Dos::Delete(const std::string& path) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = ResolveExisting(path, DosOp::kDelete, location)) return error;
+  if (const int error = ResolveExisting(path, DosOp::kDelete, location))
+    return Failed(location.Path(), error, 0);
   struct stat st;
   // A folder is removed with its own call, never as a file.
   if (lstat(location.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return dos_error::kAccessDenied;
-  if (unlink(location.Path().c_str()) != 0) return DosErrorFromErrno(errno);
+    return Failed(location.Path(), dos_error::kAccessDenied, EISDIR);
+  if (unlink(location.Path().c_str()) != 0) return FailedErrno(location.Path(), errno);
   return dos_error::kNone;
 }
 
@@ -127,7 +263,8 @@ int Dos::Rename(const std::string& from, const std::string& to) {
   if (HasWildcards(target.name)) return dos_error::kFileNotFound;
   // rename(2) swaps the new file in for an existing one in one step, so a reader sees the
   // old file or the new, never neither. The existing one keeps its host name.
-  if (::rename(source.Path().c_str(), target.Path().c_str()) != 0) return DosErrorFromErrno(errno);
+  if (::rename(source.Path().c_str(), target.Path().c_str()) != 0)
+    return FailedErrno(target.Path(), errno);
   return dos_error::kNone;
 }
 

@@ -30,6 +30,7 @@
 
 #include "platform/dos_file_table.h"
 #include "platform/dos_path.h"
+#include "platform/file_replace.h"
 #include "platform/registers.h"
 
 namespace electa::platform {
@@ -73,7 +74,9 @@ enum class OpenMode {
 };
 
 // A test's way to make the disk misbehave: consulted before every open, read, write, rename
-// and delete with the host path it concerns (for a rename, the source). It returns a DOS
+// and delete with the host path it concerns (for a rename, the source). A replacement asks
+// about an open and a write of the file as named when it is prepared and about a rename
+// when it is put in place; a rewrite asks about an open and a write. It returns a DOS
 // error code to fail the operation with, or 0 to let it run; it may also change the host's
 // files first (remove one, put a folder in its place). For a write, kDiskFull is a full disk
 // as DOS reports one: a short count and no error. Nothing in the program sets one.
@@ -107,7 +110,10 @@ class Dos {
   int Seek(int handle, int64_t offset, int whence, int64_t& position);  // whence 0, 1, 2
   int Size(int handle, int64_t& size);
   int Commit(int handle);  // the data reaches the disk
-  // Whole-file locks between processes; Lock waits until it is granted.
+  // The file's length becomes `size`, as DOS's write of no bytes at that place sets it.
+  int Truncate(int handle, int64_t size);
+  // Whole-file locks between processes. A lock held elsewhere is not waited for: the answer
+  // is kLockViolation at once, and the program retries as it sees fit.
   int Lock(int handle, bool exclusive);
   int Unlock(int handle);
   int Close(int handle);
@@ -115,6 +121,22 @@ class Dos {
   int Delete(const std::string& path);
   // Renames; an existing file of the new name is replaced in one step.
   int Rename(const std::string& from, const std::string& to);
+  // Whole contents for a file, which stays as the board and the sysop set it up
+  // (file_replace.h): PrepareReplace writes them beside the file and on the disk, PutReplace
+  // makes them the file's, DropReplace forgets them. One replacement at a time.
+  int PrepareReplace(const std::string& path, std::string_view contents);
+  int PutReplace();
+  void DropReplace();
+  // An existing file rewritten in place with whole contents, on the disk when it returns.
+  int Rewrite(const std::string& path, std::string_view contents);
+  // 0 when the program may write the file `path` names, or make it in its folder when there is
+  // none; otherwise the reason is the last failure.
+  int CheckWritable(const std::string& path);
+  // The host file and the system's reason for the last file operation that failed, as
+  // "PATH: reason" (what DOS's extended error would tell, in the host's words).
+  const std::string& last_failure() const { return last_failure_; }
+  void ClearLastFailure() { last_failure_.clear(); }
+
   // One search at a time: find next continues the last find first. Errors: 2 for a name
   // that is not there, 3 for a folder or drive that is not, 18 when wildcards match nothing.
   int FindFirst(const std::string& pattern, uint8_t attributes, FindData& found);
@@ -169,6 +191,12 @@ class Dos {
   // hook about it on the way.
   int ResolveExisting(const std::string& path, DosOp op, HostLocation& location);
   void WriteDta(const std::string& pattern, uint8_t attributes, const FindData& found);
+  // Keeps `host_path` and the reason for a failed operation; returns the DOS error for it.
+  // `host_errno` is used when it matches `dos_code`, else a reason is given for the code.
+  int Failed(const std::string& host_path, int dos_code, int host_errno);
+  int FailedErrno(const std::string& host_path, int host_errno);
+  // The host path of an open handle, or empty.
+  std::string HandlePath(int handle) const;
 
   Machine& machine_;
   const MachineConfig& config_;
@@ -186,7 +214,10 @@ class Dos {
     std::string host_path;
     OpenMode mode;
   };
-  std::map<int, OpenName> open_names_;  // for the fault hook: what each handle is
+  std::map<int, OpenName> open_names_;  // what each handle is, for the hook and the reasons
+  FileReplacement replacement_;
+  std::string replacement_path_;  // the host path as the program named it
+  std::string last_failure_;
 };
 
 }  // namespace electa::platform

@@ -184,13 +184,26 @@ int DosFileTable::Lock(int handle, bool exclusive) {
   if (!file) return dos_error::kInvalidHandle;
   if (OwnLockConflicts(*file, exclusive)) return dos_error::kLockViolation;
   const int operation = exclusive ? LOCK_EX : LOCK_SH;
-  // Waits for another process to let go: the door's files are held only for moments.
+  // Never waits inside the call: a process that holds the file for ever (stopped, or not a
+  // door at all) would hang the program where nothing else can run. The caller retries.
   int result;
   do {
-    result = flock(file->fd, operation);
+    result = flock(file->fd, operation | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0) return DosErrorFromErrno(errno);
   file->lock = operation;
+  return dos_error::kNone;
+}
+
+int DosFileTable::Truncate(int handle, int64_t size) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  if (size < 0) return dos_error::kInvalidFunction;
+  int result;
+  do {
+    result = ftruncate(file->fd, off_t(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno == EINVAL ? dos_error::kAccessDenied : DosErrorFromErrno(errno);
   return dos_error::kNone;
 }
 

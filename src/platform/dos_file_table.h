@@ -33,6 +33,8 @@ class DosFileTable {
   int Seek(int handle, int64_t offset, int whence, int64_t& position);
   int Size(int handle, int64_t& size);
   int Commit(int handle);
+  int Truncate(int handle, int64_t size);
+  // Never waits: a lock held elsewhere is kLockViolation.
   int Lock(int handle, bool exclusive);
   int Unlock(int handle);
   int Close(int handle);

@@ -216,10 +216,15 @@ void Machine::IdlePoll() {
 }
 
 void Machine::WaitForHost() {
+  WaitForHostUntil(NextWholeSecond(Now()));
+}
+
+void Machine::WaitForHostUntil(MachineTime until) {
   FlushLines();
   PresentScreen();
   ++host_waits_;
-  if (wiring_.waiter) wiring_.waiter->WaitUntil(NextWholeSecond(Now()));
+  idle_polls_ = 0;
+  if (wiring_.waiter) wiring_.waiter->WaitUntil(std::min(until, NextWholeSecond(Now())));
   struct CatchUp {
     bool& flag;
     explicit CatchUp(bool& f) : flag(f) { flag = true; }

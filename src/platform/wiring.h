@@ -149,6 +149,24 @@ class CallObserver {
   virtual void NoUartFor(int com_port, uint16_t address, int irq) = 0;
 };
 
+// What the sysop's call log keeps of one call.
+struct CallSummary {
+  MachineTime started = 0;  // the PC's clock when the program started, and when it ended
+  MachineTime ended = 0;
+  int node = 0;
+  std::string caller;  // the name as the voter list has it; empty when it is not known
+  bool local = false;  // a call at the local keyboard, with no caller on a line
+  int port = 0;        // the COM port the drop file names; 0 before it is read
+  std::string ending;  // how the call ended: "voted for 2", "carrier lost", ...
+};
+
+// The sysop's call log: the host appends each call to it when the sysop keeps one.
+class CallLog {
+ public:
+  virtual ~CallLog() = default;
+  virtual void CallEnded(const CallSummary& call) = 0;
+};
+
 struct Wiring {
   Clock* clock = nullptr;  // required
   IdleWaiter* waiter = nullptr;
@@ -159,6 +177,7 @@ struct Wiring {
   ConsoleSink* console = nullptr;
   NoticeSink* notices = nullptr;
   CallObserver* call = nullptr;
+  CallLog* call_log = nullptr;
 };
 
 }  // namespace electa::platform

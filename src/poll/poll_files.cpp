@@ -1,7 +1,12 @@
 #include "poll/poll_files.h"
 
+#include <algorithm>
+
 #include "door/door_startup.h"
+#include "door/drop_file_message.h"
+#include "platform/dos.h"
 #include "platform/dos_path.h"
+#include "platform/machine.h"
 #include "runtime/file_channels.h"
 #include "runtime/file_commands.h"
 #include "runtime/number_rule.h"
@@ -9,13 +14,12 @@
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
+#include "terminal/output_engine.h"
 
 namespace electa::poll {
 namespace {
 
 using runtime::FileMode;
-
-constexpr const char* kTallyScratch = "electa.$$$";  // the new tally before it replaces the old
 
 constexpr int kChannel = 1;
 constexpr int kLockChannel = 2;
@@ -24,8 +28,9 @@ bool Exists(terminal::Door& door, const std::string& name) {
   return door::FileExists(door.machine, name) != 0;
 }
 
-// The name as the voter list holds it, without the quotes a comma needs.
-std::string ListedForm(const std::string& user_name) {
+}  // namespace
+
+std::string ListedName(const std::string& user_name) {
   std::string name = platform::UpperAscii(user_name);
   for (char& c : name) {
     if (uint8_t(c) < 32 || c == 127) c = ' ';
@@ -33,6 +38,8 @@ std::string ListedForm(const std::string& user_name) {
   }
   return door::Trim(name);
 }
+
+namespace {
 
 // The item, its letters a to z in capitals, is `name`.
 bool EqualUpperCased(std::string_view item, const std::string& name) {
@@ -45,7 +52,7 @@ bool EqualUpperCased(std::string_view item, const std::string& name) {
 
 bool ListHolds(runtime::FileChannels& files, int channel, const std::string& user_name) {
   const std::string as_typed = platform::UpperAscii(user_name);
-  const std::string listed = ListedForm(user_name);
+  const std::string listed = ListedName(user_name);
   bool found = false;
   // Read on to the end regardless, as the list was always read.
   files.InputItemsToEnd(channel, [&](std::string_view item) {
@@ -74,7 +81,7 @@ Tally ReadTally(const std::function<std::string()>& next_item) {
 }
 
 std::string VoterListLine(const std::string& user_name) {
-  const std::string name = ListedForm(user_name);
+  const std::string name = ListedName(user_name);
   return name.find(',') == std::string::npos ? name : '"' + name + '"';
 }
 
@@ -96,48 +103,120 @@ Tally LoadTally(terminal::Door& door) {
   return ReadTallyFile(door.rt.files(), kChannel);
 }
 
-Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice) {
+namespace {
+
+// Between tries of a held lock: short enough that nodes queueing for the list follow each
+// other closely, long enough that the wait costs next to nothing.
+constexpr platform::MachineTime kLockRetry = 50'000;  // microseconds
+
+// The lock is tried while the PC runs on: its clock, the caller's line and the sysop's keys
+// keep moving, and between tries the machine waits for the host rather than spinning. A
+// caller who hangs up meanwhile ends the door at once.
+bool WaitForLock(terminal::Door& door, int channel) {
   runtime::FileChannels& files = door.rt.files();
-  // The voter list is only ever appended to, never replaced, so a lock on it holds for every
-  // node whatever happens to the tally file meanwhile.
-  files.Open(kLockChannel, kVoterListFile, FileMode::kAppend);
-  files.Lock(kLockChannel);
-  try {
-    files.Open(kChannel, kVoterListFile, FileMode::kInput);
-    const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
-    files.Close(kChannel);
-    Tally tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel) : Tally{};
-    if (!listed_meanwhile) {
-      // The new tally is made and on the disk before the name is listed, and the rename that
-      // puts it in place follows the listing at once: a door killed in between leaves a
-      // listed caller uncounted only in that instant.
-      tally.counts[size_t(choice - 1)] += 1;
-      files.Open(kChannel, kTallyScratch, FileMode::kOutput);
-      for (int i = 0; i < kChoices; ++i) {
-        tally.texts[size_t(i)] = CountText(tally.counts[size_t(i)]);
-        files.PrintLine(kChannel, tally.texts[size_t(i)]);
-      }
-      files.Commit(kChannel);
-      files.Close(kChannel);
-      files.PrintLine(kLockChannel, VoterListLine(user_name));
-      runtime::RenameFile(door.machine, kTallyScratch, kTallyFile);
-      // The listing was with the system the moment it was written; it reaches the disk now,
-      // so the wait for the disk does not stand between the two steps.
-      files.Commit(kLockChannel);
+  const platform::MachineTime give_up =
+      door.machine.ReadClock() + kLockPatience * platform::kMicrosPerSecond;
+  while (!files.TryLock(channel)) {
+    if (terminal::CarrierPresent(door) == 0) {
+      door::TellSysop(door, "vote not stored: " + door.machine.dos().HostPath(kVoterListFile) +
+                                ": the caller hung up while it was locked by another program");
+      terminal::CarrierLostSequence(door);
     }
-    files.Unlock(kLockChannel);
-    files.Close(kLockChannel);
-    return tally;
-  } catch (const runtime::RunTimeError&) {
-    // The old tally stands; what was half written beside it goes.
-    files.Close(kChannel);
-    try {
-      runtime::DeleteFile(door.machine, kTallyScratch);
-    } catch (const runtime::RunTimeError&) {
-    }
-    files.Close(kLockChannel);
-    throw;
+    const platform::MachineTime now = door.machine.ReadClock();
+    if (now >= give_up) return false;
+    door.machine.WaitForHostUntil(std::min(now + kLockRetry, give_up));
   }
+  return true;
+}
+
+std::string TallyContents(const Tally& tally) {
+  std::string contents;
+  for (const std::string& text : tally.texts)
+    contents += text + "\r\n";
+  return contents;
+}
+
+// Under the lock: the tally read afresh and, unless another node listed the caller
+// meanwhile, the vote added, the tally made beside the old one, the name listed and the
+// new tally put in place. A listing whose next step failed is taken back.
+StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int choice) {
+  runtime::FileChannels& files = door.rt.files();
+  StoredVote vote;
+  files.Open(kChannel, kVoterListFile, FileMode::kInput);
+  const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
+  files.Close(kChannel);
+  vote.tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel) : Tally{};
+  vote.stored = true;
+  if (listed_meanwhile) return vote;
+  Tally& tally = vote.tally;
+  tally.counts[size_t(choice - 1)] += 1;
+  for (int i = 0; i < kChoices; ++i)
+    tally.texts[size_t(i)] = CountText(tally.counts[size_t(i)]);
+  runtime::FileReplacement new_tally(door.machine, kTallyFile, TallyContents(tally));
+  const int64_t listed_length = files.Length(kLockChannel);
+  try {
+    files.PrintLine(kLockChannel, VoterListLine(user_name));
+    // Put in place at once after the listing: a door killed in between leaves a listed
+    // caller uncounted only in that instant.
+    new_tally.Put();
+  } catch (const runtime::RunTimeError& error) {
+    vote.stored = false;
+    vote.tally = Tally{};
+    vote.failure = runtime::LastFileFailure(door.machine);
+    if (vote.failure.empty()) vote.failure = error.message();
+    try {
+      files.Truncate(kLockChannel, listed_length);
+    } catch (const runtime::RunTimeError&) {
+      vote.failure += "; the voter list could not be put back";
+    }
+    return vote;
+  }
+  // The listing was with the system the moment it was written; it reaches the disk now, so
+  // the wait for the disk does not stand between the two steps. The vote is stored by now.
+  try {
+    files.Commit(kLockChannel);
+  } catch (const runtime::RunTimeError&) {
+  }
+  return vote;
+}
+
+}  // namespace
+
+StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice) {
+  runtime::FileChannels& files = door.rt.files();
+  door.machine.dos().ClearLastFailure();
+  try {
+    // The voter list is only ever appended to, never replaced, so a lock on it holds for
+    // every node whatever happens to the tally file meanwhile.
+    files.Open(kLockChannel, kVoterListFile, FileMode::kAppend);
+    if (!WaitForLock(door, kLockChannel)) {
+      files.Close(kLockChannel);
+      StoredVote vote;
+      vote.failure = door.machine.dos().HostPath(kVoterListFile) +
+                     ": still locked by another program after " + std::to_string(kLockPatience) +
+                     " seconds";
+      return vote;
+    }
+    StoredVote vote = StoreLocked(door, user_name, choice);
+    files.Close(kLockChannel);  // which lets go of the lock
+    return vote;
+  } catch (const runtime::RunTimeError& error) {
+    files.Close(kChannel);
+    files.Close(kLockChannel);
+    StoredVote vote;
+    vote.failure = runtime::LastFileFailure(door.machine);
+    if (vote.failure.empty()) vote.failure = error.message();
+    return vote;
+  }
+}
+
+std::string UnwritablePollFile(terminal::Door& door) {
+  platform::Dos& dos = door.machine.dos();
+  // A missing file needs a folder the door may make it in; a file there, only itself.
+  for (const char* name : {kVoterListFile, kTallyFile}) {
+    if (dos.CheckWritable(name) != 0) return dos.last_failure();
+  }
+  return {};
 }
 
 }  // namespace electa::poll

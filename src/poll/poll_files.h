@@ -28,13 +28,30 @@ Tally ReadTally(const std::function<std::string()>& next_item);
 bool HasVoted(terminal::Door& door, const std::string& user_name);
 // The four counts; a missing file gives four zeros. Fewer than four items is an error 62.
 Tally LoadTally(terminal::Door& door);
-// Records one vote for `choice` (1-4) by `user_name` and returns the tally as stored. Under
-// an exclusive lock on the voter list the tally is read afresh, so votes cast meanwhile on
-// other nodes are never lost; a caller listed meanwhile by another node is not counted
-// twice. The new tally is written beside the old one, then the name is appended, then the
-// new tally is renamed over the old: a failure at any moment leaves a whole tally, and a
-// listed caller without a counted vote only from the instant between the last two steps.
-Tally StoreVote(terminal::Door& door, const std::string& user_name, int choice);
+// What storing a vote came to.
+struct StoredVote {
+  bool stored = false;  // the vote counts (also when another node had listed the caller)
+  Tally tally;          // the tally as stored
+  std::string failure;  // why it was not: "PATH: reason"
+};
+
+// Records one vote for `choice` (1-4) by `user_name`. Under an exclusive lock on the voter
+// list the tally is read afresh, so votes cast meanwhile on other nodes are never lost; a
+// caller listed meanwhile by another node is not counted twice. The lock is tried for at most
+// kLockPatience seconds while the PC runs on; a lost carrier meanwhile ends the door. The new
+// tally is made and on the disk beside the old one, then the name is appended, then the new
+// tally takes the old one's place: a failure at any step leaves the tally and the list as
+// they were (an append is taken back), and a listed caller without a counted vote comes only
+// from a door killed in the instant between the last two steps.
+StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice);
+constexpr int kLockPatience = 10;  // seconds, as DOS retries a sharing conflict
+
+// The first of the two data files that the door could not store a vote in, or the folder
+// where a missing one cannot be made ("PATH: reason"); empty when a vote can be stored.
+std::string UnwritablePollFile(terminal::Door& door);
+
+// The caller's name as the voter list holds it, without the quotes a comma needs.
+std::string ListedName(const std::string& user_name);
 
 // The form in which a name is written to the voter list so that reading it back returns the
 // name whole: capitals, control characters as blanks, double quotes as apostrophes, blanks

@@ -1,6 +1,7 @@
 #include "poll/program.h"
 
 #include "door/close_door.h"
+#include "poll/call_log.h"
 #include "poll/run_poll.h"
 #include "runtime/runtime.h"
 #include "terminal/door.h"
@@ -13,6 +14,7 @@ void RunDoorProgram(platform::Machine& machine, const std::string& command_tail,
   terminal::Door door(machine, runtime);
   door.startup.DropFileOption = drop_file_path;
   door::InstallCloseDoor(door);
+  InstallCallLog(door);
   RunPoll(door);
 }
 

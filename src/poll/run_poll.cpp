@@ -1,6 +1,7 @@
 #include "poll/run_poll.h"
 
 #include "door/door_startup.h"
+#include "door/drop_file_message.h"
 #include "platform/text_colours.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
@@ -16,8 +17,8 @@
 namespace electa::poll {
 namespace {
 
-using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kWhite,
-    platform::kYellow;
+using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kLightRed,
+    platform::kWhite, platform::kYellow;
 
 // The poll's every print: no bell, one line break.
 void Print(terminal::Door& door, std::string& text, float colour) {
@@ -78,12 +79,22 @@ void PollSequence(terminal::Door& door) {
       // One character, then Enter.
       choice = ChoiceForAnswer(terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow));
     }
+    // Stored before a word of thanks: a vote that did not reach the disk is never thanked.
+    const StoredVote vote = StoreVote(door, door.caller.UserName, choice);
     terminal::NewLines(door, 1);
+    if (!vote.stored) {
+      door::TellSysop(door, "vote not stored: " + vote.failure);
+      door.ending.Name("vote not stored: " + vote.failure);
+      Print(door, "Sorry, your vote could not be stored. Please tell the sysop.", kLightRed);
+      return;
+    }
+    door.ending.Name("voted for " + std::to_string(choice));
     Print(door, title_line, kLightBlue);
     terminal::NewLines(door, 1);
     Print(door, kThanks, kYellow);
     terminal::NewLines(door, 1);
-    StoreVote(door, door.caller.UserName, choice);
+  } else {
+    door.ending.Name("had voted");
   }
   Print(door, kLastLine, kWhite);
   terminal::NewLines(door, 1);
@@ -103,12 +114,17 @@ void RunPoll(terminal::Door& door) {
   try {
     door::DoorStartup(door);
   } catch (const runtime::RunTimeError& error) {
+    door.ending.Name("start-up failed: " + error.message());
     door.rt.ReportAndEnd(error);
   }
+  // Said before the caller is served, who may still see the standing.
+  if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())
+    door::TellSysop(door, "votes cannot be stored: " + unwritable);
   try {
     PollSequence(door);
-  } catch (const runtime::RunTimeError&) {
+  } catch (const runtime::RunTimeError& error) {
     // Any failure after start-up abandons the poll without a word; the door still closes.
+    door.ending.Name("failed: " + error.message());
   }
   terminal::EndDoor(door);
 }

@@ -220,9 +220,24 @@ void FileChannels::Put(int channel, int64_t record, std::string_view data) {
   Write(ch, full);
 }
 
-void FileChannels::Lock(int channel) {
+bool FileChannels::TryLock(int channel) {
   Channel& ch = Opened(channel);
-  CheckDos(ch.dos.Lock(ch.handle, true), error_number::kPermissionDenied);
+  const int result = ch.dos.Lock(ch.handle, true);
+  if (result == platform::dos_error::kLockViolation) return false;
+  CheckDos(result, error_number::kPermissionDenied);
+  return true;
+}
+
+int64_t FileChannels::Length(int channel) {
+  Channel& ch = Opened(channel);
+  int64_t size = 0;
+  CheckDos(ch.dos.Size(ch.handle, size));
+  return size;
+}
+
+void FileChannels::Truncate(int channel, int64_t length) {
+  Channel& ch = Opened(channel);
+  CheckDos(ch.dos.Truncate(ch.handle, length), error_number::kPermissionDenied);
 }
 
 void FileChannels::Unlock(int channel) {

@@ -74,9 +74,13 @@ class FileChannels {
   // Data shorter than the record is padded with zero bytes; longer is error 50.
   void Put(int channel, int64_t record, std::string_view data);
 
-  // Whole-file locks between processes, for any mode; Lock waits until it is granted.
-  void Lock(int channel);
+  // Whole-file locks between processes, for any mode. TryLock never waits: false when another
+  // holds the file, so the program can go on running while it tries again.
+  bool TryLock(int channel);
   void Unlock(int channel);
+  // The file's length in bytes, and setting it (a shorter length cuts the file there).
+  int64_t Length(int channel);
+  void Truncate(int channel, int64_t length);
   // The channel's data reaches the disk.
   void Commit(int channel);
 

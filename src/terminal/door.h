@@ -77,6 +77,15 @@ struct ServiceState {
   std::string ServiceResult;
 };
 
+// How the call ended, for the sysop's call log. The first ending named stands: a caller who
+// voted and then hung up during the goodbye voted.
+struct CallEnding {
+  std::string text;  // "voted for 2", "carrier lost", ...; empty while the call goes on
+  void Name(const std::string& what) {
+    if (text.empty()) text = what;
+  }
+};
+
 struct Door {
   Door(platform::Machine& machine, runtime::Runtime& runtime);
 
@@ -92,6 +101,7 @@ struct Door {
   ServiceState service;
   std::string ProgramName;
   std::string ProgramVersion;
+  CallEnding ending;
 
   // The door layer's CloseDoor, installed at start; EndDoor runs it.
   std::function<void(Door&)> closing;

@@ -153,6 +153,7 @@ class LineInput {
   }
 
   [[noreturn]] void KeyboardTimeExpired() {
+    door_.ending.Name("keyboard time expired");
     std::string text = "Sorry, but your keyboard time has expired!";
     PrintText(door_, text, kBeep, 1, kWarningColour);
     EndDoor(door_);

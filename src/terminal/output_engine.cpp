@@ -200,6 +200,7 @@ float CarrierPresent(Door& door) {
 }
 
 void CarrierLostSequence(Door& door) {
+  door.ending.Name("carrier lost");
   LocalColor(door, platform::kLightRed, platform::kBlack);
   LocalPrint(door, "", kNewLine);
   LocalPrint(door, "Carrier Dropped...", kNewLine);

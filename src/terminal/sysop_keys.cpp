@@ -42,6 +42,7 @@ void TogglePaired(Door& door, float& flag, float& other) {
 }
 
 [[noreturn]] void ReturnToBoard(Door& door) {
+  door.ending.Name("returned by the sysop");
   NewLines(door, 3);
   std::string text = "Sysop requested you return to " + door.startup.BoardName + "...";
   PrintText(door, text, kBeep, 1, platform::kLightRed);

@@ -82,6 +82,7 @@ void CheckTimeLimit(Door& door, float minutes_left) {
     input.TimeCheckGuard = "N";
     // Set before the closing sequence prints, so its own checks do not announce it again.
     input.LastTimeWarning = kTimeUp;
+    door.ending.Name("time up");
     std::string text = "Sorry, but your time is up!";
     PrintText(door, text, kBeep, 1, kWarningColour);
     EndDoor(door);

@@ -3,6 +3,7 @@
 #include "door/drop_file_lines.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -103,30 +104,26 @@ TEST(DropFileLinesTest, NumberForms) {
   EXPECT_EQ(YesNo(1), "N");
 }
 
-TEST(DropFileLinesTest, TheNewFileIsWrittenBesideTheOldAndRenamedOverIt) {
+TEST(DropFileLinesTest, TheDropFileIsRewrittenInPlace) {
   LinesFixture f;
-  f.run.WriteFile("door.sys", "OLD\r\n");
+  f.run.WriteFile("door.sys", "OLD LINE ONE\r\nOLD LINE TWO\r\n");
+  struct stat before;
+  ASSERT_EQ(stat(f.run.folder.File("door.sys").c_str(), &before), 0);
   ReplaceDropFile(*f.run.machine, f.run.rt->files(), "DOOR.SYS", {"NEW", "LINES"}, LineEnd::kLf);
   EXPECT_EQ(f.run.Entries(), std::vector<std::string>{"door.sys"});
-  EXPECT_EQ(f.run.ReadFile("door.sys"), "NEW\nLINES\n");
+  EXPECT_EQ(f.run.ReadFile("door.sys"), "NEW\nLINES\n");  // the longer old text is cut off
+  struct stat after;
+  ASSERT_EQ(stat(f.run.folder.File("door.sys").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the board's own file, not a new one
 
-  // When the new file cannot be made, the old one stays as it was.
-  std::filesystem::create_directory(f.run.folder.File("DOOR.$$$"));
+  // A file made read-only is not written, even by a door that could.
+  chmod(f.run.folder.File("door.sys").c_str(), 0444);
   EXPECT_THROW(
       ReplaceDropFile(*f.run.machine, f.run.rt->files(), "DOOR.SYS", {"X"}, LineEnd::kCrLf),
       runtime::RunTimeError);
   EXPECT_EQ(f.run.ReadFile("door.sys"), "NEW\nLINES\n");
   for (int channel = 1; channel <= 15; ++channel)
     EXPECT_FALSE(f.run.rt->files().IsOpen(channel));
-}
-
-TEST(DropFileLinesTest, TheTemporaryNameLiesBesideTheDropFile) {
-  EXPECT_EQ(TemporaryNameBeside("C:\\BBS\\DOOR.SYS"), "C:\\BBS\\DOOR.$$$");
-  EXPECT_EQ(TemporaryNameBeside("DORINFO1.DEF"), "DORINFO1.$$$");
-  EXPECT_EQ(TemporaryNameBeside("C:\\NODE.1\\DORINFO1"), "C:\\NODE.1\\DORINFO1.$$$");
-  EXPECT_EQ(TemporaryNameBeside("C:DOOR.SYS"), "C:DOOR.$$$");
-  EXPECT_EQ(TemporaryNameBeside("/bbs/node1/door.sys"), "/bbs/node1/door.$$$");
-  EXPECT_EQ(TemporaryNameBeside("DROP.$$$"), "DROP.$$1");
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST(WriteBackTest, AMissingDropFileIsReportedAndNotMadeAnew) {
 TEST(WriteBackTest, AFileThatCannotBeWrittenStaysAsItWas) {
   DoorSysRun run;
   ASSERT_EQ(run.exit_code, DoorRun::kReturned);
-  std::filesystem::create_directory(run.folder.File("DOOR.$$$"));  // the new file's place
+  // The board gave the door its file to read only.
+  std::filesystem::permissions(run.folder.File("DOOR.SYS"), std::filesystem::perms::owner_read);
   EXPECT_EQ(run.WrittenBack(), JoinLines(kDoorSys));
   EXPECT_EQ(run.console_text(), "Could not write ( DOOR.SYS )!\r\n");
   EXPECT_EQ(run.AttributeOf("Could not write"), 0x0C);

@@ -50,7 +50,9 @@ int FakeShell::RunShell(const std::string& command) {
   return exit_status;
 }
 
-TestPc::TestPc() = default;
+TestPc::TestPc() {
+  notices.clock = &clock;
+}
 
 FakeLine& TestPc::Line(uint16_t base, int irq) {
   for (size_t i = 0; i < uart_configs.size(); ++i) {
@@ -72,6 +74,7 @@ platform::Machine& TestPc::Build(platform::MachineConfig config) {
   wiring.shell = &shell;
   wiring.console = &console;
   wiring.notices = &notices;
+  wiring.call_log = &call_log;
   machine = std::make_unique<platform::Machine>(std::move(config), wiring);
   return *machine;
 }

@@ -110,10 +110,22 @@ class RecordingConsole : public platform::ConsoleSink {
   std::string text;
 };
 
+// The notices, with the machine time each came at when a clock is given.
 class RecordingNotices : public platform::NoticeSink {
  public:
-  void Notice(std::string_view text) override { lines.emplace_back(text); }
+  void Notice(std::string_view text) override {
+    lines.emplace_back(text);
+    if (clock) times.push_back(clock->Now());
+  }
   std::vector<std::string> lines;
+  std::vector<MachineTime> times;
+  platform::Clock* clock = nullptr;
+};
+
+class RecordingCallLog : public platform::CallLog {
+ public:
+  void CallEnded(const platform::CallSummary& call) override { calls.push_back(call); }
+  std::vector<platform::CallSummary> calls;
 };
 
 class FakeShell : public platform::ShellRunner {
@@ -139,6 +151,7 @@ struct TestPc {
   RecordingSpeaker speaker;
   RecordingConsole console;
   RecordingNotices notices;
+  RecordingCallLog call_log;
   FakeShell shell;
   std::vector<std::unique_ptr<FakeLine>> lines;
   std::vector<platform::UartConfig> uart_configs;

@@ -45,6 +45,7 @@ std::string Describe(const Options& o) {
   if (!o.console_path.empty()) out += "console=" + o.console_path + " ";
   if (!o.drop_file.empty()) out += "drop=" + o.drop_file + " ";
   if (!o.folder.empty()) out += "folder=" + o.folder + " ";
+  if (!o.log_path.empty()) out += "log=" + o.log_path + " ";
   return out + "[" + o.command_tail + "]";
 }
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"--console=/tmp/door.sock X", "console=/tmp/door.sock [X]"},
         // The drop file may not be there yet; its folder must.
         GoodLine{"--drop-file=/tmp/DOOR.SYS --folder=/tmp X", "drop=/tmp/DOOR.SYS folder=/tmp [X]"},
-        GoodLine{"--drop-file=DOOR.SYS X", "drop=DOOR.SYS [X]"}));
+        GoodLine{"--drop-file=DOOR.SYS X", "drop=DOOR.SYS [X]"},
+        GoodLine{"--log=/var/log/electa.log X", "log=/var/log/electa.log [X]"}));
 
 struct BadLine {
   const char* args;

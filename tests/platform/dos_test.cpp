@@ -186,7 +186,7 @@ TEST_F(DosFileTest, DeleteRemovesFilesOnly) {
   EXPECT_TRUE(std::filesystem::exists(folder.File("sub")));
 }
 
-TEST_F(DosFileTest, LockWaitsForAnotherProcess) {
+TEST_F(DosFileTest, ALockAnotherProcessHoldsIsRefusedAtOnceUntilItLetsGo) {
   folder.WriteFile("electa.usr", "");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -206,7 +206,14 @@ TEST_F(DosFileTest, LockWaitsForAnotherProcess) {
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   const int handle = OpenOk("ELECTA.USR", OpenMode::kReadWrite);
-  EXPECT_EQ(dos().Lock(handle, true), dos_error::kNone);
+  // Never a wait inside the call: the program decides how long to try.
+  EXPECT_EQ(dos().Lock(handle, true), dos_error::kLockViolation);
+  int tries = 1;
+  while (dos().Lock(handle, true) == dos_error::kLockViolation && tries < 1000) {
+    usleep(10'000);
+    ++tries;
+  }
+  EXPECT_GT(tries, 1);
   // Granted only once the other node had written and closed.
   EXPECT_EQ(ReadAll(handle), "OTHER NODE\r\n");
   EXPECT_EQ(dos().Unlock(handle), dos_error::kNone);

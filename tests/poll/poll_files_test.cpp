@@ -39,6 +39,7 @@ struct PollDoor {
     pc.Build(config);
     rt = std::make_unique<runtime::Runtime>(*pc.machine, "");
     door = std::make_unique<terminal::Door>(*pc.machine, *rt);
+    door->caller.PortSpeed = terminal::kLocalPortSpeed;  // no line to watch while waiting
   }
   TestPc pc;
   std::unique_ptr<runtime::Runtime> rt;
@@ -61,10 +62,10 @@ TEST_F(PollFilesTest, NoFilesMeansNobodyVotedAndAllCountsZero) {
 }
 
 TEST_F(PollFilesTest, FirstVoteCreatesBothFiles) {
-  poll::StoreVote(door(), "John Doe", 3);
+  EXPECT_TRUE(poll::StoreVote(door(), "John Doe", 3).stored);
   EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
   EXPECT_EQ(Slurp(Path("electa.dat")), " 0\r\n 0\r\n 1\r\n 0\r\n");
-  EXPECT_FALSE(std::filesystem::exists(Path("electa.$$$")));
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"electa.dat", "electa.usr"}));
 }
 
 struct VoterCase {
@@ -131,7 +132,7 @@ TEST_F(PollFilesTest, AStoreCountsOnTheTallyAsItIsThenNotAsItWasLoaded) {
   Spit(Path("electa.dat"), " 1\r\n 0\r\n 0\r\n 0\r\n");
   poll::LoadTally(door());
   Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 0\r\n 9\r\n");  // another node voted meanwhile
-  const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1);
+  const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1).tally;
   EXPECT_EQ(stored.counts, (std::array<float, 4>{6, 0, 0, 0}));
   EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 0\r\n");  // the fifth line goes
 }
@@ -153,8 +154,10 @@ TEST_F(PollFilesTest, ATallyOnDiskInCapitalsIsReplacedNotDoubled) {
 
 TEST_F(PollFilesTest, AFailedTallyWriteLeavesTheOldTallyWhole) {
   Spit(Path("electa.dat"), " 1\r\n 2\r\n 3\r\n 4\r\n");
-  std::filesystem::create_directory(Path("electa.$$$"));  // the new tally cannot be made
-  EXPECT_THROW(poll::StoreVote(door(), "JOHN DOE", 1), runtime::RunTimeError);
+  chmod(Path("electa.dat").c_str(), 0444);  // the sysop closed the poll
+  const poll::StoredVote vote = poll::StoreVote(door(), "JOHN DOE", 1);
+  EXPECT_FALSE(vote.stored);
+  EXPECT_EQ(vote.failure, Path("electa.dat") + ": Permission denied");
   EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 2\r\n 3\r\n 4\r\n");
   // The new tally comes before the listing, so the caller is not listed either and may
   // vote on the next call.
@@ -174,13 +177,10 @@ TEST(PollFilesConcurrency, TwentyNodesVotingAtOnceAreAllCounted) {
       close(go[1]);
       char c;
       PollDoor pd(folder.path());
+      // The nodes queue for the lock: a waiting one sleeps as the host's idle wait would.
+      pd.pc.waiter.on_wait = [] { usleep(50'000); };
       if (read(go[0], &c, 1) < 0) _exit(2);  // every node starts together
-      try {
-        poll::StoreVote(*pd.door, "VOTER " + std::to_string(n), n % 4 + 1);
-      } catch (...) {
-        _exit(1);
-      }
-      _exit(0);
+      _exit(poll::StoreVote(*pd.door, "VOTER " + std::to_string(n), n % 4 + 1).stored ? 0 : 1);
     }
     children.push_back(pid);
   }

@@ -171,7 +171,7 @@ TEST_F(FileChannelsTest, RandomOpenCreatesAMissingFile) {
 TEST_F(FileChannelsTest, LockCommitAndUnlockAWholeFile) {
   folder.WriteFile("electa.dat", " 1\r\n");
   files->Open(1, "electa.dat", FileMode::kAppend);
-  files->Lock(1);
+  EXPECT_TRUE(files->TryLock(1));
   files->PrintLine(1, " 2");
   files->Commit(1);
   files->Unlock(1);

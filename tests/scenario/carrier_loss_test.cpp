@@ -24,15 +24,16 @@ const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kNewTally[] = " 3\r\n 2\r\n 0\r\n 0\r\n";
 
-// Counts the drop file's replacements: its new form is written beside it and renamed over it.
+// Counts the drop file's rewrites: each is one write of the whole new text in place.
 class DropFileWrites : public platform::DosFaults {
  public:
-  int Before(DosOp op, const std::string& host_path, OpenMode) override {
-    if (op == DosOp::kRename && std::filesystem::path(host_path).filename() == "DOOR.$$$")
-      ++renames;
+  int Before(DosOp op, const std::string& host_path, OpenMode mode) override {
+    if (op == DosOp::kWrite && mode == OpenMode::kWrite &&
+        std::filesystem::path(host_path).filename() == "DOOR.SYS")
+      ++rewrites;
     return 0;
   }
-  int renames = 0;
+  int rewrites = 0;
 };
 
 struct Call {
@@ -67,7 +68,7 @@ Call RunCall(size_t drop_after) {
     poll::RunDoorProgram(m, "ELECTA.CFG");
   });
   s.pc.machine->dos().set_faults(nullptr);
-  call.drop_file_writes = writes.renames;
+  call.drop_file_writes = writes.rewrites;
   call.tally = s.ReadFile("ELECTA.DAT");
   call.voters = s.ReadFile("ELECTA.USR");
   call.drop_file = s.ReadFile("DOOR.SYS");
@@ -111,8 +112,11 @@ TEST(CarrierLoss, AtEveryPointOfTheCallTheDoorClosesInOrder) {
     if (c.tally == kNewTally) {
       EXPECT_EQ(c.voters, "ANN\r\nJOHN DOE\r\n");
     }
-    if (k < after_vote) {
-      EXPECT_EQ(c.tally, kOldTally);  // no vote was typed yet
+    if (k < prompt) {
+      EXPECT_EQ(c.tally, kOldTally);  // no vote was asked for yet
+    }
+    if (k >= after_vote) {
+      EXPECT_EQ(c.tally, kNewTally);  // stored before it was thanked
     }
     // The last byte goes out with the one before it; the door sends nothing after it by
     // which to notice the loss.

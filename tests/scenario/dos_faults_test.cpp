@@ -172,8 +172,7 @@ TEST(DosFaults, ACleanCallTouchesEveryFileOfTheDoor) {
   EXPECT_EQ(s.ReadFile("ELECTA.DAT"), kNewTally);
   EXPECT_EQ(s.ReadFile("ELECTA.USR"), "ANN\r\nJOHN DOE\r\n");
   EXPECT_EQ(s.pc.shell.commands.size(), 1u);
-  for (const char* name :
-       {"ELECTA.CFG", "DOOR.SYS", "ELECTA.USR", "ELECTA.DAT", "ELECTA.$$$", "QW40.BSV"}) {
+  for (const char* name : {"ELECTA.CFG", "DOOR.SYS", "ELECTA.USR", "ELECTA.DAT", "QW40.BSV"}) {
     EXPECT_TRUE(std::any_of(clean.ops.begin(), clean.ops.end(), [&](const Operation& op) {
       return op.file == name;
     })) << name;
@@ -232,7 +231,24 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
       } else {
         EXPECT_TRUE(tally_hit) << "the tally is gone";
       }
-      EXPECT_FALSE(IsFile(s.folder() + "/electa.$$$")) << "the scratch tally was left behind";
+      for (const auto& entry : std::filesystem::directory_iterator(s.folder())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.')
+            << "the scratch tally was left behind";
+      }
+      // Thanked exactly when the vote counts; told, with a line for the sysop, when it does not.
+      const std::string& got = out.result.caller_received;
+      const bool thanked = got.find("Thanks you for your vote!") != std::string::npos;
+      const bool sorry = got.find("Sorry, your vote could not be stored.") != std::string::npos;
+      if (!tally_hit) {
+        EXPECT_EQ(thanked, s.ReadFile("ELECTA.DAT") == kNewTally);
+      }
+      if (sorry) {
+        EXPECT_FALSE(thanked);
+        ASSERT_EQ(s.pc.notices.lines.size(), 1u);
+        EXPECT_EQ(s.pc.notices.lines[0].rfind("vote not stored: ", 0), 0u) << s.pc.notices.lines[0];
+        // Free to vote on a later call.
+        EXPECT_EQ(s.ReadFile("ELECTA.USR").find("JOHN DOE"), std::string::npos);
+      }
       if (victim.file != "DOOR.SYS" && IsFile(s.folder() + "/DOOR.SYS")) {
         EXPECT_NE(s.ReadFile("DOOR.SYS").find("JOHN DOE"), std::string::npos);
       }

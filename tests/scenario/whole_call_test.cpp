@@ -104,14 +104,18 @@ TEST_F(WholeCallTest, ATallyOfThreeLinesClosesTheDoorWithNoVote) {
 
 TEST_F(WholeCallTest, AFailedTallyWriteKeepsTheOldTallyAndEndsTheDoorInOrder) {
   s_.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
-  std::filesystem::create_directory(s_.folder() + "/electa.$$$");  // the new tally cannot be made
+  chmod((s_.folder() + "/ELECTA.DAT").c_str(), 0444);  // the sysop closed the poll
   s_.WhenCallerSees("ANY KEY").CallerSends(" ");
   s_.WhenCallerSees("Enter candidates number: ").CallerSends("1\r");
   const ScenarioResult r = s_.Run(RunTheDoor);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
   EXPECT_NE(r.caller_received.find("Closing Door "), std::string::npos);
-  // The failure ends the poll at once: no closing words of the poll's own.
+  // The caller is told, never thanked, and the poll's closing words are not said.
+  EXPECT_NE(r.caller_received.find("\x1b[1;31;40mSorry, your vote could not be stored. Please "
+                                   "tell the sysop.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(r.caller_received.find("Thanks you"), std::string::npos);
   EXPECT_EQ(r.caller_received.find("The results will be updated"), std::string::npos);
   EXPECT_NE(s_.ReadFile("DOOR.SYS").find("JOHN DOE"), std::string::npos);  // written back
 }

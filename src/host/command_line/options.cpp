@@ -163,9 +163,9 @@ bool Parser::MachineOption(const std::string& arg) {
   }
 
   static constexpr std::string_view kValued[] = {
-      "--com",     "--com1",        "--com2",      "--com3",  "--com4",
-      "--uart",    "--screen",      "--drive",     "--clock", "--clock-rate",
-      "--console", "--screen-dump", "--drop-file", "--folder"};
+      "--com",     "--com1",        "--com2",      "--com3",   "--com4",
+      "--uart",    "--screen",      "--drive",     "--clock",  "--clock-rate",
+      "--console", "--screen-dump", "--drop-file", "--folder", "--log"};
   bool known = false;
   for (std::string_view v : kValued)
     known = known || name == v;
@@ -192,6 +192,10 @@ bool Parser::MachineOption(const std::string& arg) {
   }
   if (name == "--screen-dump") {
     o.screen_dump = std::string(value);
+    return true;
+  }
+  if (name == "--log") {
+    o.log_path = std::string(value);
     return true;
   }
   if (name == "--clock") {
@@ -362,6 +366,8 @@ Machine options:
                           the PC's clock starts at that date and time
   --clock-rate=R          the PC's clock runs R times as fast as the host's (0.01-1000)
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
+  --log=FILE              append one line per call to FILE: when, node, caller, line side,
+                          how the call ended and the minutes it took
   -h, --help              show this help and end
   -V, --version           show the version and end
 

@@ -44,6 +44,7 @@ struct Options {
   std::string console_path;
   std::string drop_file;  // --drop-file, as given; PrepareDoorFiles makes it a DOS path
   std::string folder;     // --folder; empty: the current folder
+  std::string log_path;   // the call log, empty for none
   std::string attach_path;
   std::string results_folder;
   bool results_json = false;
