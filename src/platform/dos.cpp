@@ -104,7 +104,8 @@ int Dos::Read(int handle, void* buffer, size_t count, size_t& done) {
   }
   errno = 0;
   const int error = files_.Read(handle, buffer, count, done);
-  return Failed(HandlePath(handle), error, errno);
+  if (error != dos_error::kNone) return Failed(HandlePath(handle), error, errno);
+  return error;
 }
 
 int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
@@ -119,10 +120,10 @@ int Dos::Write(int handle, const void* data, size_t count, size_t& done) {
   }
   errno = 0;
   const int error = files_.Write(handle, data, count, done);
+  if (error != dos_error::kNone) return Failed(HandlePath(handle), error, errno);
   // A full disk is a short count, as DOS reports it; the reason is kept all the same.
-  if (error == dos_error::kNone && done < count)
-    Failed(HandlePath(handle), dos_error::kDiskFull, errno);
-  return Failed(HandlePath(handle), error, errno);
+  if (done < count) Failed(HandlePath(handle), dos_error::kDiskFull, errno);
+  return error;
 }
 
 int Dos::Seek(int handle, int64_t offset, int whence, int64_t& position) {
@@ -139,21 +140,26 @@ int Dos::Commit(int handle) {
   machine_.Pump();
   errno = 0;
   const int error = files_.Commit(handle);
-  return Failed(HandlePath(handle), error, errno);
+  if (error != dos_error::kNone) return Failed(HandlePath(handle), error, errno);
+  return error;
 }
 
 int Dos::Truncate(int handle, int64_t size) {
   machine_.Pump();
   errno = 0;
   const int error = files_.Truncate(handle, size);
-  return Failed(HandlePath(handle), error, errno);
+  if (error != dos_error::kNone) return Failed(HandlePath(handle), error, errno);
+  return error;
 }
 
 int Dos::Lock(int handle, bool exclusive) {
   machine_.Pump();
   errno = 0;
   const int error = files_.Lock(handle, exclusive);
-  return Failed(HandlePath(handle), error, errno);
+  // A lock held elsewhere is an answer, not a failure: the program will try again.
+  if (error != dos_error::kNone && error != dos_error::kLockViolation)
+    return Failed(HandlePath(handle), error, errno);
+  return error;
 }
 
 int Dos::Unlock(int handle) {

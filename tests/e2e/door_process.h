@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,35 +33,59 @@ inline std::string ReadFileAt(const std::string& path) {
   return s.str();
 }
 
-// The door on one node of a board: its own configuration and DOOR.SYS in `node_folder`,
+// How a node is set up beyond the usual: where its configuration and DOOR.SYS lie, further
+// machine options, and the user the board runs doors as.
+struct DoorSetup {
+  std::string node_folder;           // empty: the working folder
+  std::vector<std::string> options;  // machine options, before --com=stdio --screen=none
+  bool keep_drop_file = false;       // the test has written the node's DOOR.SYS itself
+  bool as_user = false;              // run with the ids below instead of the test's own
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// The door on one node of a board: its own configuration and DOOR.SYS in the node folder,
 // the poll files in `folder` (the current directory), the caller on its standard input and
-// output.
+// output, standard error kept for Errors().
 class DoorProcess {
  public:
   // `choice` is the vote the caller casts ("1" to "4").
   DoorProcess(const std::string& folder, const std::string& node, const std::string& name,
-              const std::string& choice)
+              const std::string& choice, const DoorSetup& setup = {})
       : choice_(choice) {
-    const std::string config = node + ".CFG";
-    WriteFileAt(folder + "/" + node + ".SYS", DoorSysFor(name));
-    WriteFileAt(folder + "/" + config, node + ".SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+    const std::string node_folder = setup.node_folder.empty() ? folder : setup.node_folder;
+    // A DOOR.SYS named by the node, as each node of a board has its own.
+    const std::string config = node_folder + "/" + node + ".CFG";
+    const std::string drop =
+        setup.node_folder.empty() ? node + ".SYS" : node_folder + "/" + node + ".SYS";
+    if (!setup.keep_drop_file) {
+      WriteFileAt(node_folder + "/" + node + ".SYS", DoorSysFor(name));
+    }
+    WriteFileAt(config, drop + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+    char errors[] = "/tmp/electa-stderr-XXXXXX";
+    const int errors_fd = mkstemp(errors);
+    errors_path_ = errors;
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (errors_fd < 0 || pipe(in) != 0 || pipe(out) != 0) return;
+    std::vector<std::string> args = setup.options;
+    args.insert(args.end(), {"--com=stdio", "--screen=none",
+                             setup.node_folder.empty() ? node + ".CFG" : config, "DOORSYS"});
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], null_fd})
+      dup2(errors_fd, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], errors_fd})
         close(fd);
+      if (setup.as_user &&
+          (setgroups(0, nullptr) != 0 || setgid(setup.gid) != 0 || setuid(setup.uid) != 0))
+        _exit(125);
       if (chdir(folder.c_str()) != 0) _exit(126);
-      // A DOOR.SYS named by the node, as each node of a board has its own.
-      const std::string drop = "DOORSYS";
-      execl(ELECTA_BINARY, ELECTA_BINARY, "--com=stdio", "--screen=none", config.c_str(),
-            drop.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv = ElectaArgv(args);
+      execv(argv[0], argv.data());
       _exit(127);
     }
+    close(errors_fd);
     close(in[0]);
     close(out[1]);
     to_door_ = in[1];
@@ -74,7 +100,11 @@ class DoorProcess {
     }
     if (to_door_ >= 0) close(to_door_);
     if (from_door_ >= 0) close(from_door_);
+    unlink(errors_path_.c_str());
   }
+
+  // What the door wrote on its standard error so far.
+  std::string Errors() const { return ReadFileAt(errors_path_); }
 
   // Reads what the door sent for up to `ms` and answers the prompts; true while the door
   // still has its output open.
@@ -143,6 +173,7 @@ class DoorProcess {
 
  private:
   std::string choice_;
+  std::string errors_path_;
   pid_t pid_ = -1;
   int to_door_ = -1, from_door_ = -1;
   bool pressed_ = false, at_ballot_ = false, voted_ = false, reaped_ = false;

@@ -154,7 +154,7 @@ TEST_F(VoteStorageTest, ATallyTheSysopMadeReadOnlyIsNotReplaced) {
 // Another program's hold on the voter list, by an open file of its own.
 class HeldList {
  public:
-  explicit HeldList(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) {
+  explicit HeldList(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     flock(fd_, LOCK_EX);
   }
   ~HeldList() { Release(); }
@@ -211,8 +211,9 @@ TEST_F(VoteStorageTest, AHangUpWhileTheListIsLockedEndsTheDoorWithinASecond) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
   ASSERT_EQ(s_.pc.notices.lines.size(), 1u);
-  EXPECT_EQ(s_.pc.notices.lines[0], "vote not stored: " + Host("ELECTA.USR") +
-                                    ": the caller hung up while it was locked by another program");
+  EXPECT_EQ(s_.pc.notices.lines[0],
+            "vote not stored: " + Host("ELECTA.USR") +
+                ": the caller hung up while it was locked by another program");
   EXPECT_LT(Seconds(dropped, s_.pc.notices.times[0]), 1.0);
   EXPECT_TRUE(ScreenContains(r.screen_cells, "Carrier Dropped..."));
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), kOldTally);
