@@ -199,7 +199,8 @@ std::string HostSession::OpenLocal() {
                                          [this] {
                                            tty_keys_->Reset();
                                            console_->Resume();
-                                         });
+                                         },
+                                         options_.folder);
     return {};
   }
   if (!port_uses(STDIN_FILENO)) {
@@ -208,7 +209,7 @@ std::string HostSession::OpenLocal() {
     waiter_->Add(key_gate_.get());
     // A shell needs a terminal, and one that no caller is on.
     if (isatty(STDIN_FILENO) && !port_uses(STDOUT_FILENO)) {
-      shell_ = std::make_unique<HostShell>(nullptr, nullptr);
+      shell_ = std::make_unique<HostShell>(nullptr, nullptr, options_.folder);
     }
   }
   if (!port_uses(STDERR_FILENO)) console_copy_ = std::make_unique<StderrConsole>(STDERR_FILENO);

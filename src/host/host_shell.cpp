@@ -23,6 +23,10 @@ int HostShell::RunShell(const std::string& command) {
     if (child == 0) {
       ResetSignalsForChild();
       CloseDescriptorsForChild();
+      if (!folder_.empty() && chdir(folder_.c_str()) != 0) {
+        // The folder was there at start-up; should it have gone since, the shell starts where
+        // the program did rather than not at all.
+      }
       if (command.empty()) {
         execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
       } else {

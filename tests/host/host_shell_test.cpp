@@ -23,6 +23,28 @@ TEST(HostShell, RunsTheCommandBetweenGivingAndTakingTheTerminalAndReportsItsStat
   EXPECT_EQ(shell.RunShell("exit 0"), 127);
 }
 
+TEST(HostShell, StartsInTheDoorsFolderOrWhereTheProgramWasStarted) {
+  setenv("SHELL", "/bin/sh", 1);
+  const testing::TempFolder door, other;
+  char started[4096];
+  ASSERT_NE(getcwd(started, sizeof started), nullptr);
+  const struct {
+    std::string folder;
+    std::string expected;
+  } cases[] = {
+      {door.path(), door.path()},
+      {"", started},
+      {door.path() + "/gone", started},
+  };
+  for (const auto& c : cases) {
+    HostShell shell(nullptr, nullptr, c.folder);
+    ASSERT_EQ(shell.RunShell("pwd -P > " + other.File("pwd")), 0) << c.folder;
+    char expected[4096];
+    ASSERT_NE(realpath(c.expected.c_str(), expected), nullptr);
+    EXPECT_EQ(other.ReadFile("pwd"), std::string(expected) + "\n") << c.folder;
+  }
+}
+
 TEST(HostShell, GetsOnlyStandardInputOutputAndErrorOfWhatTheDoorHolds) {
   // As a board leaves them: a caller's socket, a log, neither closed on exec. High numbers,
   // so that none is one the listing itself opens.
