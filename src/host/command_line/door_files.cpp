@@ -11,13 +11,11 @@
 #include "door/door_startup.h"
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_lines.h"
+#include "platform/com_ports.h"
 #include "platform/dos_path.h"
 
 namespace electa::host {
 namespace {
-
-constexpr uint16_t kCom1Base = 0x3F8;
-constexpr int kCom1Irq = 4;
 
 std::string Absolute(const std::string& path) {
   if (path.starts_with('/')) return path;
@@ -91,7 +89,8 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   link.fd = handle;
   link.telnet = comm_type == int(door::Door32CommType::kTelnet);
   options.ports.insert(options.ports.begin(),
-                       PortOption{kCom1Base, kCom1Irq, link, host_path + " line 2"});
+                       PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
+                                  host_path + " line 2"});
   return {};
 }
 
