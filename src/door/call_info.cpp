@@ -137,7 +137,7 @@ void WriteCallInfo(terminal::Door& door) {
       old.Line(kLastLineRead),
   };
   // Every line after 29 is the board's, however many there are.
-  RewriteDropFile(door.machine, door.rt.files(), path, old, std::move(lines));
+  RewriteDropFile(door.machine, path, old, std::move(lines));
 }
 
 }  // namespace electa::door

@@ -144,7 +144,7 @@ void WriteDoorSys(terminal::Door& door) {
       number(31, c.ByteLimit),
   };
   // The lines of the longer form belong to the board: they go back as they were.
-  RewriteDropFile(door.machine, door.rt.files(), path, as_written, std::move(lines), shape);
+  RewriteDropFile(door.machine, path, as_written, std::move(lines), shape);
 }
 
 }  // namespace electa::door

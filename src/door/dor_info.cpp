@@ -98,7 +98,7 @@ void WriteDorInfo(terminal::Door& door) {
       NumberForm(terminal::ComputeMinutesLeft(door)),
   };
   // Lines after 12 are the board's: they go back as they were.
-  RewriteDropFile(door.machine, door.rt.files(), path, as_written, std::move(lines), shape);
+  RewriteDropFile(door.machine, path, as_written, std::move(lines), shape);
 }
 
 }  // namespace electa::door

@@ -130,7 +130,7 @@ DropFileLines ReadDropFileLines(FileChannels& files, const std::string& path) {
   return file;
 }
 
-void ReplaceDropFile(platform::Machine& machine, FileChannels& /*files*/, const std::string& path,
+void ReplaceDropFile(platform::Machine& machine, const std::string& path,
                      const std::vector<std::string>& lines, LineEnd line_end) {
   const char* const end = line_end == LineEnd::kLf ? "\n" : "\r\n";
   std::string contents;
@@ -143,8 +143,8 @@ void ReplaceDropFile(platform::Machine& machine, FileChannels& /*files*/, const 
   runtime::RewriteFile(machine, path, contents);
 }
 
-void RewriteDropFile(platform::Machine& machine, FileChannels& files, const std::string& path,
-                     const DropFileLines& old, std::vector<std::string> lines, LineShift shift) {
+void RewriteDropFile(platform::Machine& machine, const std::string& path, const DropFileLines& old,
+                     std::vector<std::string> lines, LineShift shift) {
   const DropFileLines standard = InStandardLayout(old, shift);
   for (size_t n = lines.size() + 1; n <= standard.count(); ++n)
     lines.push_back(standard.Line(n));
@@ -157,7 +157,7 @@ void RewriteDropFile(platform::Machine& machine, FileChannels& files, const std:
     lines.erase(lines.begin() + long(shift.missing - 1));
   }
   if (lines.size() > old.count()) lines.resize(old.count());
-  ReplaceDropFile(machine, files, path, lines, old.line_end);
+  ReplaceDropFile(machine, path, lines, old.line_end);
 }
 
 std::string NumberForm(int32_t value) {

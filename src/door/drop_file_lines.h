@@ -85,16 +85,14 @@ DropFileLines ReadDropFileLines(runtime::FileChannels& files, const std::string&
 // made whole first and goes to the file in one write, then to the disk. The file stays the
 // board's: the one a link names, with its owner and mode; a file the door may not write is
 // not touched. On a failure the run-time error is passed on.
-void ReplaceDropFile(platform::Machine& machine, runtime::FileChannels& files,
-                     const std::string& path, const std::vector<std::string>& lines,
-                     LineEnd line_end);
+void ReplaceDropFile(platform::Machine& machine, const std::string& path,
+                     const std::vector<std::string>& lines, LineEnd line_end);
 
 // ReplaceDropFile for a line file the door has read as `old`: `lines` are the lines it owns,
 // from line 1 of the standard layout, and every line of `old` after as many as those is the
 // board's and goes back as it stood, in the line ends `old` had. The file keeps its own shape
 // (`shift`) and never gets more lines than it had: a file cut short stays as short.
-void RewriteDropFile(platform::Machine& machine, runtime::FileChannels& files,
-                     const std::string& path, const DropFileLines& old,
+void RewriteDropFile(platform::Machine& machine, const std::string& path, const DropFileLines& old,
                      std::vector<std::string> lines, LineShift shift = {});
 
 // What goes back on line n, which the door copies without changing its meaning: `written`,

@@ -109,7 +109,7 @@ TEST(DropFileLinesTest, TheDropFileIsRewrittenInPlace) {
   f.run.WriteFile("door.sys", "OLD LINE ONE\r\nOLD LINE TWO\r\n");
   struct stat before;
   ASSERT_EQ(stat(f.run.folder.File("door.sys").c_str(), &before), 0);
-  ReplaceDropFile(*f.run.machine, f.run.rt->files(), "DOOR.SYS", {"NEW", "LINES"}, LineEnd::kLf);
+  ReplaceDropFile(*f.run.machine, "DOOR.SYS", {"NEW", "LINES"}, LineEnd::kLf);
   EXPECT_EQ(f.run.Entries(), std::vector<std::string>{"door.sys"});
   EXPECT_EQ(f.run.ReadFile("door.sys"), "NEW\nLINES\n");  // the longer old text is cut off
   struct stat after;
@@ -118,9 +118,8 @@ TEST(DropFileLinesTest, TheDropFileIsRewrittenInPlace) {
 
   // A file made read-only is not written, even by a door that could.
   chmod(f.run.folder.File("door.sys").c_str(), 0444);
-  EXPECT_THROW(
-      ReplaceDropFile(*f.run.machine, f.run.rt->files(), "DOOR.SYS", {"X"}, LineEnd::kCrLf),
-      runtime::RunTimeError);
+  EXPECT_THROW(ReplaceDropFile(*f.run.machine, "DOOR.SYS", {"X"}, LineEnd::kCrLf),
+               runtime::RunTimeError);
   EXPECT_EQ(f.run.ReadFile("door.sys"), "NEW\nLINES\n");
   for (int channel = 1; channel <= 15; ++channel)
     EXPECT_FALSE(f.run.rt->files().IsOpen(channel));
