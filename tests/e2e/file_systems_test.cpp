@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "harness/held_list.h"
 #include "harness/scenario.h"
 
 namespace electa::testing {
@@ -236,22 +237,6 @@ TEST(FileSystems, ADiskFullDuringTheTallyOrTheAppendStoresNothingAndKeepsBothFil
       EXPECT_NE(entry.path().filename().string()[0], '.') << "a scratch file stayed";
   }
 }
-
-// Another program's lock on the voter list (never handed on to the door it starts).
-class HeldList {
- public:
-  explicit HeldList(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    flock(fd_, LOCK_EX);
-  }
-  ~HeldList() { Release(); }
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 enum class Holder { kReleasedAfterThreeSeconds, kForEver, kCallerHangsUp };
 

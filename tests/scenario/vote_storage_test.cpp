@@ -13,6 +13,7 @@
 #include <string>
 
 #include "harness/drop_file_fixtures.h"
+#include "harness/held_list.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -150,22 +151,6 @@ TEST_F(VoteStorageTest, ATallyTheSysopMadeReadOnlyIsNotReplaced) {
   ASSERT_EQ(stat(Host("ELECTA.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
-
-// Another program's hold on the voter list, by an open file of its own.
-class HeldList {
- public:
-  explicit HeldList(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    flock(fd_, LOCK_EX);
-  }
-  ~HeldList() { Release(); }
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 double Seconds(MachineTime from, MachineTime to) {
   return double(to - from) / 1e6;
