@@ -16,6 +16,9 @@ namespace {
 // Routines live in a ROM-like area; each gets its own address so vectors can be saved,
 // compared and chained like real far pointers.
 constexpr uint16_t kRoutineSegment = 0xF000;
+constexpr uint32_t kFirstRoutine = 0x0100;
+constexpr uint32_t kRoutineSpacing = 0x10;
+constexpr size_t kMostRoutines = (0x10000 - kFirstRoutine) / kRoutineSpacing;
 
 // Nested interrupts deeper than this mean a runaway, not a PC.
 constexpr int kMaxInterruptDepth = 64;
@@ -23,10 +26,11 @@ constexpr int kMaxInterruptDepth = 64;
 }  // namespace
 
 Machine::Machine(MachineConfig config, Wiring wiring)
-    : config_(std::move(config)), wiring_(wiring), pit_(wiring.speaker), ports_(65536, nullptr) {
+    : config_(std::move(config)), wiring_(wiring), pit_(wiring.speaker) {
   if (!wiring_.clock) throw std::invalid_argument("a machine needs a clock");
-  boot_time_ = wiring_.clock->Now();
+  boot_time_ = Now();
   last_present_ = boot_time_;
+  boundaries_per_reading_ = std::max(1, wiring_.clock->boundaries_per_reading());
   MapPorts(0x20, 2, &pic_);
   MapPorts(0xA0, 2, &pic_);
   MapPorts(0x40, 4, &pit_);
@@ -37,6 +41,7 @@ Machine::Machine(MachineConfig config, Wiring wiring)
   dos_ = std::make_unique<Dos>(*this, config_);
   for (const UartConfig& u : config_.uarts) {
     uarts_.push_back(std::make_unique<Uart>(*this, u.base, u.irq, u.line));
+    uart_list_.push_back(uarts_.back().get());
     MapPorts(u.base, 8, uarts_.back().get());
     // The BIOS lists a UART at a standard address in that COM port's slot.
     for (int i = 0; i < 4; ++i) {
@@ -54,20 +59,23 @@ Machine::~Machine() = default;
 
 uint8_t Machine::In(uint16_t port) {
   Pump();
-  PortDevice* device = ports_[port];
+  PortDevice* device = DeviceAt(port);
   return device ? device->In(port) : 0xFF;
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
-  if (PortDevice* device = ports_[port]) device->Out(port, value);
+  if (PortDevice* device = DeviceAt(port)) device->Out(port, value);
   // The boundary follows the write, so a request it raised (a mask opened over a waiting
   // line, THRE re-enabled) is taken before the next instruction.
   Pump();
 }
 
 void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
-  for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p)
-    ports_[p] = device;
+  for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p) {
+    auto& page = ports_[p >> 8];
+    if (!page) page = std::make_unique<std::array<PortDevice*, 256>>();
+    (*page)[p & 0xFF] = device;
+  }
 }
 
 void Machine::Sti() {
@@ -76,10 +84,18 @@ void Machine::Sti() {
 }
 
 FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name) {
-  FarPtr at{kRoutineSegment, next_routine_offset_};
-  next_routine_offset_ = uint16_t(next_routine_offset_ + 0x10);
-  routines_[at.Linear()] = {std::move(routine), std::move(name)};
+  // The area ends with the segment: a routine past it would land on one installed before.
+  if (routines_.size() >= kMostRoutines) throw std::length_error("no room for another routine");
+  const FarPtr at{kRoutineSegment, uint16_t(kFirstRoutine + kRoutineSpacing * routines_.size())};
+  routines_.push_back(std::make_unique<Routine>(Routine{std::move(routine), std::move(name)}));
   return at;
+}
+
+const Machine::Routine* Machine::RoutineAt(FarPtr at) const {
+  const uint32_t offset = at.Linear() - FarPtr{kRoutineSegment, 0}.Linear();
+  if (offset < kFirstRoutine || offset % kRoutineSpacing != 0) return nullptr;
+  const size_t index = (offset - kFirstRoutine) / kRoutineSpacing;
+  return index < routines_.size() ? routines_[index].get() : nullptr;
 }
 
 FarPtr Machine::GetVector(uint8_t n) const {
@@ -92,16 +108,15 @@ void Machine::SetVector(uint8_t n, FarPtr routine) {
 }
 
 void Machine::CallRoutine(FarPtr routine, Registers& regs) {
-  auto it = routines_.find(routine.Linear());
   // A vector into memory that holds no routine would crash a PC; here it returns at once.
-  if (it == routines_.end()) return;
-  InterruptRoutine copy = it->second.first;  // the routine may replace vectors while it runs
-  copy(regs);
+  // Routines stay where they were installed for the machine's life, so one may replace
+  // vectors, or install another, while it runs.
+  if (const Routine* r = RoutineAt(routine)) r->run(regs);
 }
 
 std::string Machine::RoutineName(FarPtr routine) const {
-  auto it = routines_.find(routine.Linear());
-  return it == routines_.end() ? std::string() : it->second.second;
+  const Routine* r = RoutineAt(routine);
+  return r ? r->name : std::string();
 }
 
 void Machine::CallVector(uint8_t n, Registers& regs) {
@@ -114,6 +129,8 @@ void Machine::Int(uint8_t n, Registers& regs) {
   interrupts_enabled_ = false;
   CallVector(n, regs);
   interrupts_enabled_ = saved;
+  // A service may have read or written a file, a line or the screen on the host.
+  ReadClockAfresh();
 }
 
 // On an AT, a card on bus line 2 reaches the slave controller's line 9.
@@ -122,7 +139,14 @@ void Machine::SetIrqLine(int line, bool level) {
 }
 
 MachineTime Machine::Now() const {
-  return wiring_.clock->Now();
+  reading_ = wiring_.clock->Now();
+  boundaries_on_reading_ = 0;
+  return reading_;
+}
+
+MachineTime Machine::BoundaryTime() {
+  if (++boundaries_on_reading_ < boundaries_per_reading_) return reading_;
+  return Now();
 }
 
 MachineTime Machine::ReadClock() {
@@ -160,9 +184,12 @@ void Machine::RaiseDueTick(MachineTime now) {
 void Machine::SyncDevices() {
   if (syncing_) return;
   syncing_ = true;
-  const MachineTime now = Now();
-  RaiseDueTick(now);
-  for (auto& u : uarts_)
+  const MachineTime now = BoundaryTime();
+  // Before the next tick is due, with the timer as it was, there is nothing to raise.
+  if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
+      ticks_delivered_ + ticks_dropped_ != next_tick_after_)
+    RaiseDueTick(now);
+  for (Uart* u : uart_list_)
     u->Sync();
   keyboard_->Sync();
   if (memory_.video_writes() != video_writes_presented_ && now - last_present_ >= kPresentInterval)
@@ -225,6 +252,7 @@ void Machine::WaitForHostUntil(MachineTime until) {
   ++host_waits_;
   idle_polls_ = 0;
   if (wiring_.waiter) wiring_.waiter->WaitUntil(std::min(until, NextWholeSecond(Now())));
+  ReadClockAfresh();
   struct CatchUp {
     bool& flag;
     explicit CatchUp(bool& f) : flag(f) { flag = true; }
@@ -238,12 +266,14 @@ void Machine::FlushLines(bool output_only) {
   for (auto& u : uarts_) {
     if (LineSide* line = u->line()) output_only ? line->FlushOutput() : line->Flush();
   }
+  ReadClockAfresh();
 }
 
 void Machine::PresentScreen() {
   last_present_ = Now();
   video_writes_presented_ = memory_.video_writes();
   if (wiring_.display) wiring_.display->Present(video_->Image());
+  ReadClockAfresh();
 }
 
 Uart* Machine::uart_at(uint16_t base) {

@@ -6,6 +6,7 @@
 // interrupt side runs on the one main flow and every run is deterministic under a fake clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +94,11 @@ class Machine {
 
   // The clock as it stands, without a boundary.
   MachineTime Now() const;
+  // The time at an instruction boundary: a fresh reading, or the last one while the clock
+  // lets a run of boundaries share it and nothing since can have taken the host long.
+  MachineTime BoundaryTime();
+  // The next boundary reads the clock afresh: something may have taken the host a while.
+  void ReadClockAfresh() { boundaries_on_reading_ = boundaries_per_reading_; }
   // A read of the clock by the program: a boundary, and a poll that found nothing new.
   MachineTime ReadClock();
   // An instruction boundary: devices catch up with the outside and pending interrupts are
@@ -150,6 +156,10 @@ class Machine {
  private:
   void SyncDevices();
   void RaiseDueTick(MachineTime now);
+  PortDevice* DeviceAt(uint16_t port) const {
+    const auto& page = ports_[port >> 8];
+    return page ? (*page)[port & 0xFF] : nullptr;
+  }
   void CallVector(uint8_t n, Registers& regs);
 
   MachineConfig config_;
@@ -157,21 +167,32 @@ class Machine {
   Memory memory_;
   InterruptControllers pic_;
   Pit pit_;
-  std::vector<PortDevice*> ports_;  // 65536 entries
-  std::map<uint32_t, std::pair<InterruptRoutine, std::string>> routines_;
-  uint16_t next_routine_offset_ = 0x0100;
+  // The device at each port of the 64K port space, by pages of 256 ports: a page where
+  // nothing is wired has no table.
+  std::array<std::unique_ptr<std::array<PortDevice*, 256>>, 256> ports_;
+  struct Routine {
+    InterruptRoutine run;
+    std::string name;
+  };
+  const Routine* RoutineAt(FarPtr at) const;
+  std::vector<std::unique_ptr<Routine>> routines_;  // in the order of their addresses
 
   std::unique_ptr<Video> video_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<Dos> dos_;
   std::vector<std::unique_ptr<Uart>> uarts_;
+  std::vector<Uart*> uart_list_;  // the same, as the boundaries walk them
 
   bool interrupts_enabled_ = true;
   int interrupt_depth_ = 0;
   bool syncing_ = false;
 
   MachineTime boot_time_ = 0;
+  // The last reading of the clock and the boundaries that have used it.
+  mutable MachineTime reading_ = 0;
+  mutable int boundaries_on_reading_ = 0;
+  int boundaries_per_reading_ = 1;
   uint64_t ticks_delivered_ = 0;
   uint64_t ticks_dropped_ = 0;
   uint64_t ticks_this_boundary_ = 0;

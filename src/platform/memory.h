@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "platform/registers.h"
 
@@ -17,7 +19,11 @@ class Memory {
   static constexpr uint32_t kVideoFirst = 0xB0000;
   static constexpr uint32_t kVideoEnd = 0xC0000;
 
-  Memory() : bytes_(kSize, 0) {}
+  // Zeroed by the host's allocator, which maps fresh pages for a block this size: only the
+  // pages the program touches are ever cleared, which keeps the start of a call short.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   uint8_t Read8(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
   void Write8(uint32_t linear, uint8_t v) {
@@ -52,10 +58,13 @@ class Memory {
 
   // Counts stores into video memory, so the machine can tell whether the screen changed.
   uint64_t video_writes() const { return video_writes_; }
-  const uint8_t* Data(uint32_t linear) const { return bytes_.data() + (linear & (kSize - 1)); }
+  const uint8_t* Data(uint32_t linear) const { return bytes_.get() + (linear & (kSize - 1)); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   uint64_t video_writes_ = 0;
 };
 

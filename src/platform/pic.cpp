@@ -134,6 +134,8 @@ uint8_t InterruptControllers::SlaveRequest() const {
 }
 
 bool InterruptControllers::HasPending() const {
+  // Asked at every boundary, and most of the time nothing is requested at all.
+  if ((master_.irr() | slave_.irr()) == 0) return false;
   return master_.PendingLine(SlaveRequest()) >= 0;
 }
 

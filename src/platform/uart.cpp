@@ -46,6 +46,7 @@ uint8_t Uart::In(uint16_t port) {
       } else {
         value = rbr_;  // with nothing new, the last byte stays readable
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
+        settled_ = false;  // the receiver is free for the next byte
       }
       break;
     case kInterruptEnable:
@@ -109,19 +110,57 @@ void Uart::Out(uint16_t port, uint8_t value) {
       break;  // IIR, LSR and MSR are read-only
   }
   UpdateInterrupt();
+  NoteWhetherDormant();
+  // What the boundaries do for the port follows the interrupts enabled, loopback and a byte
+  // the line could not take; the other registers leave it as it was.
+  const uint16_t offset = uint16_t(port - base_);
+  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) settled_ = false;
 }
 
-void Uart::Sync() {
-  if (tsr_full_) RunTransmitter();
-  if (!loopback()) {
-    // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
-    uint8_t byte = 0;
-    if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->may_receive() && line_->TakeByte(byte))
-      Receive(byte);
-    if (ier_) FollowModemLines(true);
+void Uart::SyncWithLine() {
+  bool moved = false;
+  if (tsr_full_) {
+    RunTransmitter();
+    moved = true;
   }
-  // With every interrupt disabled the output stays low whatever happened.
-  if (ier_) UpdateInterrupt();
+  if (!loopback()) {
+    const LineNews* news = line_ ? line_->news() : nullptr;
+    const uint64_t count = news ? news->count() : 0;
+    // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
+    if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->may_receive() &&
+        !(news && empty_known_ && empty_at_ == count)) {
+      uint8_t byte = 0;
+      if (line_->TakeByte(byte)) {
+        Receive(byte);
+        empty_known_ = false;
+        moved = true;
+      } else {
+        empty_known_ = news != nullptr;
+        empty_at_ = count;
+      }
+    }
+    if (ier_ && !(news && modem_known_ && modem_at_ == count)) {
+      FollowModemLines(true);
+      moved = true;
+    }
+  }
+  // The registers the program touched have updated the output already; only what moved here
+  // can change it, and with every interrupt disabled it stays low whatever happened.
+  if (ier_ && moved) UpdateInterrupt();
+  NoteWhetherDormant();
+  const LineNews* news = line_ ? line_->news() : nullptr;
+  if (news && !tsr_full_ && !loopback()) {
+    const uint64_t count = news->count();
+    const bool receiver_done = (lsr_ & uart_lsr::kDataReady) || !line_->may_receive() ||
+                               (empty_known_ && empty_at_ == count);
+    const bool modem_done = !ier_ || (modem_known_ && modem_at_ == count);
+    settled_ = receiver_done && modem_done;
+    settled_at_ = count;
+  }
+}
+
+void Uart::NoteWhetherDormant() {
+  dormant_ = !tsr_full_ && !ier_ && !loopback() && !(line_ && line_->may_receive());
 }
 
 uint8_t Uart::LineStatus() const {
@@ -209,9 +248,14 @@ void Uart::Receive(uint8_t byte) {
 void Uart::FollowModemLines(bool note_changes) {
   using namespace uart_msr;
   uint8_t lines = 0;  // nothing attached: every input off
+  modem_known_ = false;
   if (loopback()) {
     lines = LoopedModemLines(mcr_);
   } else if (line_) {
+    if (const LineNews* news = line_->news()) {
+      modem_known_ = true;
+      modem_at_ = news->count();
+    }
     lines = ModemLinesOf(line_->Inputs());
   }
   const uint8_t changed = lines ^ modem_lines_;

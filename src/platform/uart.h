@@ -130,8 +130,13 @@ class Uart : public PortDevice {
   // follow the modem inputs, offer a held byte to the line again. With every interrupt
   // disabled (a port the program has not opened, or polls) nothing of the modem inputs can
   // reach the program but through the registers, so they are followed when it next touches
-  // one instead: a change and its return in between show as no change.
-  void Sync();
+  // one instead: a change and its return in between show as no change. A line that keeps a
+  // count of its news is asked again only once the count has moved.
+  void Sync() {
+    if (dormant_) return;
+    if (settled_ && line_->news()->count() == settled_at_) return;
+    SyncWithLine();
+  }
 
   uint16_t base() const { return base_; }
   int irq() const { return irq_; }
@@ -149,6 +154,8 @@ class Uart : public PortDevice {
   void WriteModemControl(uint8_t value);
   void WriteTransmitter(uint8_t value);
 
+  void SyncWithLine();
+  void NoteWhetherDormant();
   void RunTransmitter();
   bool Deliver(uint8_t byte);
   void Receive(uint8_t byte);
@@ -182,6 +189,18 @@ class Uart : public PortDevice {
   uint8_t scratch_ = 0;
 
   bool irq_level_ = false;
+  // The line's news count when the receiver last found nothing to take, and when the modem
+  // inputs were last followed.
+  bool empty_known_ = false, modem_known_ = false;
+  uint64_t empty_at_ = 0, modem_at_ = 0;
+  // A port the program leaves alone, on a line that will give it nothing: no boundary has
+  // anything to do for it until the program writes a register.
+  bool dormant_ = false;
+  // The last boundary found nothing to do, and the line's news count stood at this; the
+  // next boundaries have nothing to do either until it moves or the program touches a
+  // register.
+  bool settled_ = false;
+  uint64_t settled_at_ = 0;
   // What the line was last told.
   bool dtr_out_ = false, rts_out_ = false;
   LineSettings reported_settings_;

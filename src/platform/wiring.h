@@ -3,6 +3,7 @@
 // The platform knows nothing of Linux beyond these.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual MachineTime Now() = 0;
+  // How many instruction boundaries in a row that do nothing but emulate may share one
+  // reading. A host clock whose reading costs as much as a boundary says more than one; a
+  // clock that tests move by hand says one, so that every boundary sees each move.
+  virtual int boundaries_per_reading() const { return 1; }
 };
 
 // Called when the program keeps polling and nothing can move: sleep until something from
@@ -46,6 +51,21 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
+// A count a line side moves whenever a byte may have arrived for the UART or a modem input
+// may have changed, so that the UART need not ask the line at every instruction boundary
+// while the count stands. A flag that a signal handler sets (a hang-up) can be part of it.
+// Line sides that wrap another share its count and move it for their own news too.
+class LineNews {
+ public:
+  void Note() { ++count_; }
+  void Watch(const volatile std::sig_atomic_t* flag) { flag_ = flag; }
+  uint64_t count() const { return count_ + (flag_ ? uint64_t(*flag_ != 0) : 0); }
+
+ private:
+  uint64_t count_ = 0;
+  const volatile std::sig_atomic_t* flag_ = nullptr;
+};
+
 // The far side of a UART: the caller's connection.
 class LineSide {
  public:
@@ -68,12 +88,20 @@ class LineSide {
   // False once the line will never give a byte again (another port owns the stream it
   // shares), so the UART need not ask at every boundary.
   bool may_receive() const { return may_receive_; }
+  // The count of this line's news, or null for a line that keeps none and is asked at every
+  // boundary.
+  LineNews* news() const { return news_; }
 
  protected:
   void set_may_receive(bool may) { may_receive_ = may; }
+  void set_news(LineNews* news) { news_ = news; }
+  void NoteNews() {
+    if (news_) news_->Note();
+  }
 
  private:
   bool may_receive_ = true;
+  LineNews* news_ = nullptr;
 };
 
 // One key from the PC keyboard as the BIOS reports it: the character code (0 for function

@@ -33,23 +33,24 @@ struct FileChannels::Channel : ByteSource {
       : dos(dos_in), handle(handle_in), mode(mode_in), record_length(record_length_in) {}
 
   int Peek() override {
-    if (pos == buffer.size()) Refill();
-    return pos < buffer.size() ? static_cast<unsigned char>(buffer[pos]) : -1;
+    if (pos == filled) Refill();
+    return pos < filled ? static_cast<unsigned char>(buffer[pos]) : -1;
   }
   void Skip() override { ++pos; }
   std::string_view Buffered() override {
-    if (pos == buffer.size()) Refill();
-    return std::string_view(buffer).substr(pos);
+    if (pos == filled) Refill();
+    return std::string_view(buffer.get() + pos, filled - pos);
   }
   void SkipBuffered(size_t count) override { pos += count; }
 
   // Asks DOS again each time the buffer is empty, so data that another process appended
   // meanwhile is seen, and the end of the file is the file's end as it stands now.
   void Refill() {
-    buffer.resize(kReadAhead);
+    // Allocated once, on the first read, and never cleared: DOS fills what it reads.
+    if (!buffer) buffer.reset(new char[kReadAhead]);
     size_t done = 0;
-    const int result = dos.Read(handle, buffer.data(), kReadAhead, done);
-    buffer.resize(result == platform::dos_error::kNone ? done : 0);
+    const int result = dos.Read(handle, buffer.get(), kReadAhead, done);
+    filled = result == platform::dos_error::kNone ? done : 0;
     pos = 0;
     CheckDos(result);
   }
@@ -58,8 +59,9 @@ struct FileChannels::Channel : ByteSource {
   int handle;
   FileMode mode;
   int record_length;
-  bool read_past_end = false;  // random: the last Get found less than a whole record
-  std::string buffer;          // sequential input read ahead
+  bool read_past_end = false;      // random: the last Get found less than a whole record
+  std::unique_ptr<char[]> buffer;  // sequential input read ahead
+  size_t filled = 0;               // of its bytes, those read
   size_t pos = 0;
 };
 

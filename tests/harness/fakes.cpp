@@ -13,6 +13,7 @@ void FakeWaiter::WaitUntil(MachineTime until) {
 }
 
 bool FakeLine::TakeByte(uint8_t& byte) {
+  ++takes;
   if (incoming.empty()) return false;
   byte = incoming.front();
   incoming.pop_front();

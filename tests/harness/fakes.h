@@ -29,10 +29,13 @@ class FakeClock : public platform::Clock {
     now_ += step_per_reading;
     return now;
   }
+  int boundaries_per_reading() const override { return shared_readings; }
   void Set(MachineTime t) { now_ = t; }
   void Advance(MachineTime micros) { now_ += micros; }
   void AdvanceSeconds(double s) { now_ += MachineTime(s * 1e6); }
   MachineTime step_per_reading = 0;
+  // Boundaries that may share one reading, as the host's clock lets them.
+  int shared_readings = 1;
 
  private:
   MachineTime now_;
@@ -61,7 +64,10 @@ class FakeLine : public platform::LineSide {
  public:
   bool TakeByte(uint8_t& byte) override;
   bool PutByte(uint8_t byte) override;
-  platform::ModemInputs Inputs() override { return inputs; }
+  platform::ModemInputs Inputs() override {
+    ++lookups;
+    return inputs;
+  }
   void SetOutputs(bool dtr_on, bool rts_on) override { dtr = dtr_on, rts = rts_on; }
   void SetLineSettings(const platform::LineSettings& s) override { settings = s; }
   void Flush() override { ++flushes; }
@@ -70,6 +76,13 @@ class FakeLine : public platform::LineSide {
   void Send(const std::string& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
   }
+  // From now on the line keeps a count of its news, as the host's lines do, and the UART
+  // asks it only when the count moves: a test changes `incoming` or `inputs`, then Note()s.
+  void KeepNews() { set_news(&news); }
+  void Note() { news.Note(); }
+  platform::LineNews news;
+  int takes = 0;    // TakeByte calls
+  int lookups = 0;  // Inputs calls
 
   std::deque<uint8_t> incoming;  // what the caller sends, not yet taken by the UART
   std::string received;          // every byte the caller received

@@ -79,6 +79,37 @@ TEST(MachineTest, TimerTicksAtTheTimersRateFromTheClock) {
   }
 }
 
+// With a clock whose readings a run of boundaries shares, a tick that fell due is raised
+// within that run, and at once at the first boundary after a BIOS or DOS service (which may
+// have kept the host busy); the program's own readings are always fresh.
+TEST(MachineTest, BoundariesThatShareAClockReadingRaiseADueTickWithinTheirRun) {
+  for (const bool after_service : {false, true}) {
+    TestPc pc;
+    pc.clock.shared_readings = 16;
+    Machine& machine = pc.Build();
+    int ticks = 0;
+    SetRoutine(machine, 0x1C, [&] {
+      machine.Out(0x20, 0x20);
+      ++ticks;
+    });
+    machine.Pump();
+    pc.clock.AdvanceSeconds(0.055);
+    const electa::platform::MachineTime due = pc.clock.Now();
+    int boundaries = 0;
+    if (after_service) {
+      electa::platform::Registers regs;
+      machine.Int(0x60, regs);  // a vector with nothing behind it
+    }
+    while (ticks == 0 && boundaries < 100) {
+      machine.Pump();
+      ++boundaries;
+    }
+    EXPECT_EQ(ticks, 1) << after_service;
+    EXPECT_LE(boundaries, after_service ? 1 : 16) << after_service;
+    EXPECT_GE(machine.ReadClock(), due);
+  }
+}
+
 TEST(MachineTest, AClockThatRunsAwayFromTheTicksStillLetsTheProgramGoOn) {
   TestPc pc;
   Machine& machine = pc.Build();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -287,6 +288,47 @@ TEST(UartTest, APortWithItsInterruptsOffSeesItsModemLinesAtItsNextRead) {
   com.line->inputs = no_carrier;
   com.machine->Pump();
   EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);
+}
+
+// A line that keeps a count of its news is asked for bytes and modem inputs only once the
+// count has moved, and once the receiver is free again for the next byte; the count moving
+// shows everything that waited, in order, and a hang-up flag watched by the count counts.
+TEST(UartTest, ALineThatKeepsNewsIsAskedOnlyWhenItsCountMoves) {
+  Com1 com;
+  com.line->KeepNews();
+  com.Write(reg::kInterruptEnable, 0x09);  // received data and modem status
+  com.Write(reg::kModemControl, 0x0B);     // DTR, RTS, OUT2
+  com.machine->Pump();
+  const int takes = com.line->takes, lookups = com.line->lookups;
+  for (int i = 0; i < 100; ++i)
+    com.machine->Pump();
+  EXPECT_EQ(com.line->takes, takes) << "a settled line is not asked at every boundary";
+  EXPECT_EQ(com.line->lookups, lookups);
+
+  com.line->Send("ab");
+  ModemInputs no_carrier;
+  no_carrier.dcd = false;
+  com.line->inputs = no_carrier;
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kLineStatus), 0x60) << "nothing new until the count moves";
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0xB0);
+  com.line->Note();
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kInterruptId), 0x04) << "the byte first";
+  EXPECT_EQ(com.Read(reg::kData), 'a');
+  EXPECT_EQ(com.Read(reg::kLineStatus), 0x61) << "the next byte without another note";
+  EXPECT_EQ(com.Read(reg::kData), 'b');
+  EXPECT_EQ(com.Read(reg::kInterruptId), 0x00) << "then the carrier's change";
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0x38);
+
+  volatile std::sig_atomic_t hangup = 0;
+  com.line->news.Watch(&hangup);
+  com.line->inputs = ModemInputs{};
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);
+  hangup = 1;
+  com.machine->Pump();
+  EXPECT_EQ(com.Read(reg::kModemStatus), 0xB8) << "the flag moved the count";
 }
 
 TEST(UartTest, InterruptOutputIsGatedByOut2) {

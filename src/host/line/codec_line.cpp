@@ -16,6 +16,7 @@ CodecLine::CodecLine(std::unique_ptr<StreamLine> connection,
                      std::vector<std::unique_ptr<LineCodec>> codecs,
                      const volatile sig_atomic_t* hangup)
     : connection_(std::move(connection)), codecs_(std::move(codecs)), hangup_(hangup) {
+  set_news(connection_->news());
   for (size_t i = 0; i < codecs_.size(); ++i) {
     std::string opening;
     codecs_[i]->Start(opening);
@@ -64,6 +65,7 @@ bool CodecLine::TakeFromConnection() {
       }
       bytes.swap(next);
     }
+    if (!bytes.empty()) NoteNews();
     in_.insert(in_.end(), bytes.begin(), bytes.end());
   }
   return answered;
@@ -86,6 +88,8 @@ bool CodecLine::TakeByte(uint8_t& byte) {
   byte = in_.front();
   in_.pop_front();
   taken_since_wait_ = true;
+  // Bytes held back kept the carrier on; the last of them may take it.
+  if (in_.empty()) NoteNews();
   return true;
 }
 

@@ -33,7 +33,9 @@ void CloseSocketGently(int fd) {
 
 DescriptorLine::DescriptorLine(int read_fd, int write_fd, Ownership ownership,
                                const volatile sig_atomic_t* hangup)
-    : line_(std::make_unique<FdLine>(read_fd, write_fd, hangup)), ownership_(ownership) {}
+    : line_(std::make_unique<FdLine>(read_fd, write_fd, hangup)), ownership_(ownership) {
+  set_news(line_->news());
+}
 
 DescriptorLine::~DescriptorLine() {
   const int read_fd = line_->read_fd(), write_fd = line_->write_fd();

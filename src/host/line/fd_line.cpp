@@ -27,6 +27,8 @@ FdLine::FdLine(int read_fd, int write_fd, const volatile sig_atomic_t* hangup)
   struct stat st {};
   is_socket_ = fstat(write_fd, &st) == 0 && S_ISSOCK(st.st_mode);
   out_.reserve(kOutputCapacity);
+  news_.Watch(hangup_);
+  set_news(&news_);
 }
 
 FdLine::~FdLine() {
@@ -45,6 +47,8 @@ bool FdLine::TakeByte(uint8_t& byte) {
   byte = in_.front();
   in_.pop_front();
   taken_since_wait_ = true;
+  // The last byte before the end of the input takes the carrier with it.
+  if (in_.empty() && end_of_input_) NoteNews();
   return true;
 }
 
@@ -85,6 +89,7 @@ bool FdLine::ReadSome() {
     if (n > 0) {
       in_.insert(in_.end(), chunk, chunk + n);
       news = true;
+      NoteNews();
       continue;
     }
     if (n == 0) {
@@ -97,6 +102,7 @@ bool FdLine::ReadSome() {
       broken_ = true;
       news = true;
     }
+    if (news) NoteNews();
     return news;
   }
   return news;
@@ -114,7 +120,10 @@ void FdLine::WriteSome() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) broken_ = true;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      broken_ = true;
+      NoteNews();
+    }
     may_write_ = false;
     break;
   }
@@ -150,6 +159,8 @@ void FdLine::AddPollFds(std::vector<pollfd>& fds) {
 }
 
 void FdLine::PollResult(std::span<const pollfd> fds) {
+  // A wake-up may have brought anything: the UART looks again.
+  NoteNews();
   for (const pollfd& p : fds) {
     if (p.revents == 0) continue;
     if (p.fd == read_fd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {

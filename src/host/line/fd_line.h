@@ -77,6 +77,9 @@ class FdLine : public platform::LineSide, public Waitable {
   // reason to, not at every instruction boundary the UART offers its byte again.
   bool may_write_ = true;
   bool broken_ = false;  // an error or hang-up: the other end is gone
+  // Moves with every read that brought something, every change of the carrier and the
+  // hang-up flag, so the UART asks only then.
+  platform::LineNews news_;
 };
 
 }  // namespace electa::host

@@ -119,6 +119,7 @@ SerialDeviceLine::SerialDeviceLine(int fd, const volatile sig_atomic_t* hangup)
   t.c_cflag |= CREAD;
   ApplyLineSettings(platform::LineSettings{}, t);
   tcsetattr(fd_, TCSANOW, &t);
+  set_news(line_->news());
   ReadModemLines(true);
 }
 
@@ -147,15 +148,18 @@ void SerialDeviceLine::ReadModemLines(bool even_if_recent) {
   const int64_t now = HostClock::MonotonicMicros();
   if (!even_if_recent && now - modem_read_at_ < kModemPollMicros) return;
   modem_read_at_ = now;
+  const int status_before = modem_status_;
   int status = 0;
   if (ioctl(fd_, TIOCMGET, &status) == 0) {
     modem_status_ = status;
     if (status & TIOCM_CTS) cts_seen_ = true;
   } else if (NoModemLines(errno)) {
     has_modem_lines_ = false;
+    NoteNews();
   } else {
     modem_status_ = 0;  // hung up: EIO until the device is opened again
   }
+  if (modem_status_ != status_before) NoteNews();
 }
 
 platform::ModemInputs SerialDeviceLine::Inputs() {
