@@ -19,6 +19,8 @@ class HostWaiter : public platform::IdleWaiter {
 
   void Add(Waitable* source) { sources_.push_back(source); }
   void WaitUntil(platform::MachineTime until) override;
+  // Every line of the machine is one of its sources (the session adds each stream it opens).
+  bool watches_lines() const override { return true; }
 
   // Called after a signal woke the wait; may throw to end the run.
   std::function<void()> on_signal;

@@ -41,13 +41,16 @@ uint16_t Keyboard::Next(uint16_t offset) const {
   return offset >= ring.end ? ring.start : offset;
 }
 
-void Keyboard::Sync() {
+bool Keyboard::Sync() {
   PcKey key;
+  bool came = false;
   while (source_ && Next(machine_.memory().Read16(kTail)) != machine_.memory().Read16(kHead) &&
          source_->TakeKey(key)) {
     Store(key);
     machine_.NoteActivity();
+    came = true;
   }
+  return came;
 }
 
 bool Keyboard::Peek(PcKey& key) const {

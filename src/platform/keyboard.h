@@ -23,8 +23,9 @@ class Keyboard {
   // Sets up the empty ring in the BIOS data area.
   Keyboard(Machine& machine, KeySource* source);
 
-  // At each boundary: move keys from the host into the buffer while there is room.
-  void Sync();
+  // At each boundary: move keys from the host into the buffer while there is room; true
+  // when one came.
+  bool Sync();
   bool Peek(PcKey& key) const;
   bool Take(PcKey& key);
   // Puts a key at the end of the buffer, as a keystroke would (INT 16h 05h); false when full.

@@ -64,7 +64,10 @@ uint8_t Machine::In(uint16_t port) {
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
-  if (PortDevice* device = DeviceAt(port)) device->Out(port, value);
+  if (PortDevice* device = DeviceAt(port)) {
+    device->Out(port, value);
+    if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+  }
   // The boundary follows the write, so a request it raised (a mask opened over a waiting
   // line, THRE re-enabled) is taken before the next instruction.
   Pump();
@@ -185,15 +188,24 @@ void Machine::SyncDevices() {
   if (syncing_) return;
   syncing_ = true;
   const MachineTime now = BoundaryTime();
+  bool quiet = true;
   // Before the next tick is due, with the timer as it was, there is nothing to raise.
   if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
-      ticks_delivered_ + ticks_dropped_ != next_tick_after_)
+      ticks_delivered_ + ticks_dropped_ != next_tick_after_) {
     RaiseDueTick(now);
-  for (Uart* u : uart_list_)
+    quiet = false;
+  }
+  for (Uart* u : uart_list_) {
     u->Sync();
-  keyboard_->Sync();
-  if (memory_.video_writes() != video_writes_presented_ && now - last_present_ >= kPresentInterval)
+    quiet = quiet && u->quiet();
+  }
+  if (keyboard_->Sync()) quiet = false;
+  if (memory_.video_writes() != video_writes_presented_ &&
+      now - last_present_ >= kPresentInterval) {
     PresentScreen();
+    quiet = false;
+  }
+  quiet_ = quiet;
   syncing_ = false;
 }
 
@@ -204,7 +216,14 @@ void Machine::Pump() {
     ~Depth() { --depth; }
   } depth{pump_depth_};
   if (pump_depth_++ == 0) ticks_this_boundary_ = 0;
-  SyncDevices();
+  // A boundary that may share the last full look's clock reading, with nothing moved since,
+  // would find what that look found: nothing to do. Every host event (a wait, a flush, a
+  // BIOS or DOS service) reads the clock afresh, so each one is followed by a full look.
+  if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_) {
+    ++boundaries_on_reading_;
+  } else {
+    SyncDevices();
+  }
   int line = 0;
   uint8_t vector = 0;
   while (interrupts_enabled_ && pic_.HasPending()) {
@@ -225,6 +244,8 @@ void Machine::Pump() {
 }
 
 void Machine::IdlePoll() {
+  // The program found nothing: what it decides next (to wait, perhaps) rests on a full look.
+  quiet_ = false;
   Pump();
   if (memory_.video_writes() != video_writes_seen_) {
     video_writes_seen_ = memory_.video_writes();
@@ -247,7 +268,10 @@ void Machine::WaitForHost() {
 }
 
 void Machine::WaitForHostUntil(MachineTime until) {
-  FlushLines();
+  // A waiter that watches the lines itself finds what has arrived where it looks, and ends
+  // the wait for it at once: the lines then only send, and an idle wake-up costs no read
+  // that finds nothing. Otherwise they are read here.
+  FlushLines(wiring_.waiter && wiring_.waiter->watches_lines());
   PresentScreen();
   ++host_waits_;
   idle_polls_ = 0;

@@ -109,6 +109,8 @@ class Machine {
   void IdlePoll();
   // Something moved (a byte, a key, output): the program is not idle.
   void NoteActivity() { idle_polls_ = 0; }
+  // A device's state moved in a way the next boundary must look at.
+  void NoteDeviceMoved() { quiet_ = false; }
   // A byte left a UART for its line.
   void NoteOutput() {
     idle_polls_ = 0;
@@ -206,6 +208,9 @@ class Machine {
   uint64_t next_tick_after_ = 0;
   MachineTime next_tick_at_ = 0;
 
+  // The last full look at the devices found nothing to do and nothing has moved since: the
+  // boundaries that share its clock reading need not look again.
+  bool quiet_ = false;
   int idle_polls_ = 0;
   uint64_t bytes_out_ = 0;      // bytes that left the UARTs for their lines
   uint64_t bytes_flushed_ = 0;  // of these, before the lines last flushed

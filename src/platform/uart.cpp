@@ -47,6 +47,7 @@ uint8_t Uart::In(uint16_t port) {
         value = rbr_;  // with nothing new, the last byte stays readable
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
         settled_ = false;  // the receiver is free for the next byte
+        machine_.NoteDeviceMoved();
       }
       break;
     case kInterruptEnable:
@@ -115,6 +116,7 @@ void Uart::Out(uint16_t port, uint8_t value) {
   // the line could not take; the other registers leave it as it was.
   const uint16_t offset = uint16_t(port - base_);
   if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) settled_ = false;
+  if (!quiet()) machine_.NoteDeviceMoved();
 }
 
 void Uart::SyncWithLine() {

@@ -143,6 +143,9 @@ class Uart : public PortDevice {
   LineSide* line() const { return line_; }
   // The interrupt output as the 8259 sees it: a pending enabled condition, gated by OUT2.
   bool irq_level() const { return irq_level_; }
+  // The boundaries have nothing to do for the port until the program touches a register or
+  // its line has news.
+  bool quiet() const { return dormant_ || settled_; }
 
  private:
   uint8_t LineStatus() const;

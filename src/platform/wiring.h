@@ -30,6 +30,9 @@ class IdleWaiter {
  public:
   virtual ~IdleWaiter() = default;
   virtual void WaitUntil(MachineTime until) = 0;
+  // True when the wait itself watches every line for input, so the machine need not read
+  // them just before it waits.
+  virtual bool watches_lines() const { return false; }
 };
 
 // The modem lines a UART reads.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/fakes.h"
+#include "platform/keyboard.h"
 #include "platform/uart.h"
 
 namespace {
@@ -107,6 +108,33 @@ TEST(MachineTest, BoundariesThatShareAClockReadingRaiseADueTickWithinTheirRun) {
     EXPECT_EQ(ticks, 1) << after_service;
     EXPECT_LE(boundaries, after_service ? 1 : 16) << after_service;
     EXPECT_GE(machine.ReadClock(), due);
+  }
+}
+
+// Boundaries that share a reading skip their look at the devices while nothing has moved,
+// but a byte or a key that came shows within that run, and at once when the program polls
+// and found nothing (where it may decide to wait).
+TEST(MachineTest, BoundariesThatShareAReadingStillSeeBytesAndKeysByTheNextPoll) {
+  for (const bool at_poll : {false, true}) {
+    TestPc pc;
+    pc.clock.shared_readings = 16;
+    electa::testing::FakeLine& line = pc.Line();
+    line.KeepNews();
+    Machine& machine = pc.Build();
+    const uint16_t status = 0x3F8 + electa::platform::uart_register::kLineStatus;
+    for (int i = 0; i < 40; ++i)
+      machine.In(status);
+    line.Send("x");
+    line.Note();
+    pc.keys.Type("k");
+    int boundaries = 0;
+    electa::platform::PcKey key;
+    if (at_poll) machine.IdlePoll();
+    while (!(machine.In(status) & electa::platform::uart_lsr::kDataReady) && boundaries < 100)
+      ++boundaries;
+    EXPECT_LE(boundaries, at_poll ? 0 : 16) << at_poll;
+    EXPECT_TRUE(machine.keyboard().Peek(key)) << at_poll;
+    EXPECT_EQ(key.ascii, 'k') << at_poll;
   }
 }
 

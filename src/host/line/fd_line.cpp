@@ -85,11 +85,15 @@ bool FdLine::ReadSome() {
   uint8_t chunk[kInputCapacity];
   bool news = false;
   while (in_.size() < kInputCapacity) {
-    const ssize_t n = read(read_fd_, chunk, kInputCapacity - in_.size());
+    const size_t room = kInputCapacity - in_.size();
+    const ssize_t n = read(read_fd_, chunk, room);
     if (n > 0) {
       in_.insert(in_.end(), chunk, chunk + n);
       news = true;
       NoteNews();
+      // Less than there was room for is all there is for now: asking again would only
+      // hear so, one system call later, between a caller's key and its echo.
+      if (size_t(n) < room) return news;
       continue;
     }
     if (n == 0) {
