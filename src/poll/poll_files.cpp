@@ -54,9 +54,10 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   const std::string as_typed = platform::UpperAscii(user_name);
   const std::string listed = ListedName(user_name);
   bool found = false;
-  // Read on to the end regardless, as the list was always read.
-  files.InputItemsToEnd(channel, [&](std::string_view item) {
-    if (item.size() != as_typed.size() && item.size() != listed.size()) return;
+  // Read on to the end regardless, as the list was always read. Only an item as long as one
+  // of the two forms can be either.
+  const size_t lengths[] = {as_typed.size(), listed.size()};
+  files.InputItemsToEnd(channel, lengths, [&](std::string_view item) {
     if (EqualUpperCased(item, as_typed) || EqualUpperCased(item, listed)) found = true;
   });
   return found;

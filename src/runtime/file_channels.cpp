@@ -158,6 +158,11 @@ void FileChannels::InputItemsToEnd(int channel, const std::function<void(std::st
   ReadItemsToEnd(Reading(channel), take);
 }
 
+void FileChannels::InputItemsToEnd(int channel, std::span<const size_t> lengths,
+                                   const std::function<void(std::string_view)>& take) {
+  ReadItemsToEnd(Reading(channel), lengths, take);
+}
+
 std::string FileChannels::InputTextValue(int channel) {
   return ReadTextValue(Reading(channel));
 }

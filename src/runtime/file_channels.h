@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ class FileChannels {
   void InputItem(int channel, std::string& item);  // into `item`, keeping its room
   // Every item to the end of the file, each handed to `take` (ReadItemsToEnd()).
   void InputItemsToEnd(int channel, const std::function<void(std::string_view)>& take);
+  // Only the items of these lengths (ReadItemsToEnd()).
+  void InputItemsToEnd(int channel, std::span<const size_t> lengths,
+                       const std::function<void(std::string_view)>& take);
   std::string InputTextValue(int channel);
   double InputNumber(int channel);
   std::string LineInput(int channel);

@@ -200,7 +200,12 @@ void ReadItem(ByteSource& in, std::string& item) {
   ReadField(in, how, item);
 }
 
-void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>& take) {
+namespace {
+
+// ReadItemsToEnd() for the items whose length `wanted` accepts.
+template <typename Wanted>
+void ReadWantedItemsToEnd(ByteSource& in, Wanted wanted,
+                          const std::function<void(std::string_view)>& take) {
   std::string item;
   for (;;) {
     const std::string_view run = in.Buffered();
@@ -224,7 +229,12 @@ void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>&
       } else if (run[end] != kComma) {
         break;
       }
-      take(TrimUnquoted(std::string_view(run.data() + start, end - start)));
+      // Blanks before it are already skipped, and a line feed cannot lie inside: most items
+      // have nothing to trim.
+      std::string_view whole(run.data() + start, end - start);
+      if (whole.empty() || whole.front() == '\t' || whole.back() == kBlank)
+        whole = TrimUnquoted(whole);
+      if (wanted(whole.size())) take(whole);
       used = next;
     }
     if (used > 0) {
@@ -232,8 +242,36 @@ void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>&
       continue;
     }
     ReadItem(in, item);
-    take(item);
+    if (wanted(item.size())) take(item);
   }
+}
+
+}  // namespace
+
+void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>& take) {
+  ReadWantedItemsToEnd(
+      in, [](size_t) { return true; }, take);
+}
+
+void ReadItemsToEnd(ByteSource& in, std::span<const size_t> lengths,
+                    const std::function<void(std::string_view)>& take) {
+  // One or two lengths (a name as typed and as listed) are two comparisons per item.
+  if (lengths.size() <= 2) {
+    const size_t first = lengths.empty() ? SIZE_MAX : lengths[0];
+    const size_t second = lengths.size() < 2 ? first : lengths[1];
+    ReadWantedItemsToEnd(
+        in, [first, second](size_t size) { return size == first || size == second; }, take);
+    return;
+  }
+  ReadWantedItemsToEnd(
+      in,
+      [lengths](size_t size) {
+        for (const size_t length : lengths) {
+          if (size == length) return true;
+        }
+        return false;
+      },
+      take);
 }
 
 std::string ReadTextValue(ByteSource& in) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ void ReadItem(ByteSource& in, std::string& item);
 // until `take` returns). Items that lie whole in the bytes at hand are taken where they lie,
 // without a copy or a call per byte: a voter list can hold a million names.
 void ReadItemsToEnd(ByteSource& in, const std::function<void(std::string_view)>& take);
+// The same, handing `take` only the items whose length is one of `lengths`: the others are
+// read past without a call, as a look for one name has no use for them.
+void ReadItemsToEnd(ByteSource& in, std::span<const size_t> lengths,
+                    const std::function<void(std::string_view)>& take);
 
 // A text value of a drop file: an item (quoted, or up to a comma or the line end), taken
 // from its own line. What the line holds after the value (a comma and more values, as a

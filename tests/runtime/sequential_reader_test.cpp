@@ -84,6 +84,25 @@ TEST_P(ReadItemTest, ToTheEndInOneGoGivesTheSameItems) {
   }
 }
 
+// Asked for items of some lengths only, the reader hands on exactly those of the full
+// reading, in order: the trimming decides the length, as for every item.
+TEST_P(ReadItemTest, OnlyTheItemsOfTheWantedLengthsAreHandedOn) {
+  const std::vector<std::string>& all = GetParam().items;
+  const size_t lengths[] = {all.empty() ? 0 : all.front().size(), 0, 20};
+  std::vector<std::string> expected;
+  for (const std::string& item : all) {
+    if (std::find(std::begin(lengths), std::end(lengths), item.size()) != std::end(lengths))
+      expected.push_back(item);
+  }
+  for (const size_t window : {1, 3, 64, 65536}) {
+    SCOPED_TRACE(window);
+    WindowSource in(GetParam().bytes, window);
+    std::vector<std::string> items;
+    ReadItemsToEnd(in, lengths, [&](std::string_view item) { items.emplace_back(item); });
+    EXPECT_EQ(items, expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadItemTest,
     ::testing::Values(
