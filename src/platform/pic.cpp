@@ -133,9 +133,7 @@ uint8_t InterruptControllers::SlaveRequest() const {
   return slave_.PendingLine() >= 0 ? 0x04 : 0x00;
 }
 
-bool InterruptControllers::HasPending() const {
-  // Asked at every boundary, and most of the time nothing is requested at all.
-  if ((master_.irr() | slave_.irr()) == 0) return false;
+bool InterruptControllers::RequestMayInterrupt() const {
   return master_.PendingLine(SlaveRequest()) >= 0;
 }
 

@@ -65,8 +65,9 @@ class InterruptControllers : public PortDevice {
 
   // Level of interrupt line 0-15 (2 is the cascade and not a device line).
   void SetLine(int line, bool level);
-  // Whether a request may interrupt the processor now.
-  bool HasPending() const;
+  // Whether a request may interrupt the processor now. Asked at every boundary, and most of
+  // the time nothing is requested at all.
+  bool HasPending() const { return (master_.irr() | slave_.irr()) != 0 && RequestMayInterrupt(); }
   // Takes the highest-priority request as the processor's acknowledge cycle does; returns
   // the line (0-15) and its vector, or false when nothing is pending.
   bool Acknowledge(int& line, uint8_t& vector);
@@ -76,6 +77,7 @@ class InterruptControllers : public PortDevice {
 
  private:
   uint8_t SlaveRequest() const;
+  bool RequestMayInterrupt() const;
   Pic8259 master_, slave_;
 };
 
