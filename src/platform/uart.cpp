@@ -120,6 +120,7 @@ void Uart::Out(uint16_t port, uint8_t value) {
 }
 
 void Uart::SyncWithLine() {
+  settled_ = false;  // until this look finds nothing left to do
   bool moved = false;
   if (tsr_full_) {
     RunTransmitter();
