@@ -86,6 +86,35 @@ TEST_F(CodecLineTest, WhatCameBeforeTheCallerLeftIsReadBeforeTheCarrierDrops) {
   EXPECT_TRUE(line_->PutByte('x')) << "output to nobody goes nowhere and never blocks";
 }
 
+// The UART asks a line only when its news count moves: through the telnet layer too, bytes
+// that arrived, the last of them before a hang-up (which takes the carrier) and the hang-up
+// signal move it.
+TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheNewsCountThroughTheLayers) {
+  Open(true, false);
+  ASSERT_NE(line_->news(), nullptr);
+  uint64_t seen = line_->news()->count();
+  auto moved = [&] {
+    const uint64_t now = line_->news()->count();
+    const bool was_moved = now != seen;
+    seen = now;
+    return was_moved;
+  };
+  WriteFar("ab");
+  close(far_);
+  far_ = -1;
+  Poll();
+  EXPECT_TRUE(moved()) << "bytes and the end of the input";
+  uint8_t b;
+  EXPECT_TRUE(line_->TakeByte(b));
+  EXPECT_TRUE(line_->Inputs().dcd);
+  moved();
+  EXPECT_TRUE(line_->TakeByte(b));
+  EXPECT_TRUE(moved()) << "the last byte before the end takes the carrier";
+  EXPECT_FALSE(line_->Inputs().dcd);
+  hangup_ = 1;
+  EXPECT_TRUE(moved()) << "a hang-up signal";
+}
+
 TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {
   Open(false, true);
   WriteFar("unread");

@@ -39,10 +39,13 @@ void CodecLine::ToConnection(size_t layer, std::string& bytes) {
 }
 
 void CodecLine::PushHeld() {
+  const bool was_full = held_.size() >= kHeldAnswerLimit;
   size_t sent = 0;
   while (sent < held_.size() && connection_->PutByte(uint8_t(held_[sent])))
     ++sent;
   held_.erase(0, sent);
+  // What the caller sent while answers piled up waits in the connection: it may be taken now.
+  if (was_full && held_.size() < kHeldAnswerLimit) NoteNews();
 }
 
 bool CodecLine::TakeFromConnection() {
