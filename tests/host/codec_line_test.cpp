@@ -92,27 +92,21 @@ TEST_F(CodecLineTest, WhatCameBeforeTheCallerLeftIsReadBeforeTheCarrierDrops) {
 TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheNewsCountThroughTheLayers) {
   Open(true, false);
   ASSERT_NE(line_->news(), nullptr);
-  uint64_t seen = line_->news()->count();
-  auto moved = [&] {
-    const uint64_t now = line_->news()->count();
-    const bool was_moved = now != seen;
-    seen = now;
-    return was_moved;
-  };
+  NewsMoved();
   WriteFar("ab");
   close(far_);
   far_ = -1;
   Poll();
-  EXPECT_TRUE(moved()) << "bytes and the end of the input";
+  EXPECT_TRUE(NewsMoved()) << "bytes and the end of the input";
   uint8_t b;
   EXPECT_TRUE(line_->TakeByte(b));
   EXPECT_TRUE(line_->Inputs().dcd);
-  moved();
+  NewsMoved();
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(moved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(NewsMoved()) << "the last byte before the end takes the carrier";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
-  EXPECT_TRUE(moved()) << "a hang-up signal";
+  EXPECT_TRUE(NewsMoved()) << "a hang-up signal";
 }
 
 TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {

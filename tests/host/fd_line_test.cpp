@@ -96,31 +96,25 @@ TEST_F(FdLineTest, AHangupSignalDropsCarrier) {
 TEST_F(FdLineTest, EveryChangeTheUartMustSeeMovesTheNewsCount) {
   Connect(SOCK_STREAM);
   ASSERT_NE(line_->news(), nullptr);
-  uint64_t seen = line_->news()->count();
-  auto moved = [&] {
-    const uint64_t now = line_->news()->count();
-    const bool was_moved = now != seen;
-    seen = now;
-    return was_moved;
-  };
+  NewsMoved();
   uint8_t b;
   ASSERT_EQ(write(far_, "1", 1), 1);
   Poll();
-  EXPECT_TRUE(moved()) << "bytes a wake-up read";
+  EXPECT_TRUE(NewsMoved()) << "bytes a wake-up read";
   EXPECT_TRUE(line_->TakeByte(b));
   ASSERT_EQ(write(far_, "2", 1), 1);
   line_->Flush();
-  EXPECT_TRUE(moved()) << "bytes a flush read";
+  EXPECT_TRUE(NewsMoved()) << "bytes a flush read";
   close(far_);
   far_ = -1;
   Poll();
-  EXPECT_TRUE(moved()) << "the end of the input";
+  EXPECT_TRUE(NewsMoved()) << "the end of the input";
   EXPECT_TRUE(line_->Inputs().dcd);
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(moved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(NewsMoved()) << "the last byte before the end takes the carrier";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
-  EXPECT_TRUE(moved()) << "a hang-up signal";
+  EXPECT_TRUE(NewsMoved()) << "a hang-up signal";
 }
 
 TEST_F(FdLineTest, AFarEndThatDoesNotReadHoldsTheUartBackAndNothingIsLost) {
