@@ -30,6 +30,7 @@
 #include "e2e/child_process.h"
 #include "e2e/loopback.h"
 #include "e2e/telnet_filter.h"
+#include "harness/caller_stream.h"
 #include "harness/caller_terminal.h"
 #include "harness/scenario.h"
 
@@ -390,26 +391,13 @@ class NodeCall {
 
   // Reads what the door sends until `text` has come after what was waited for before.
   bool WaitFor(const std::string& text) {
-    for (int waited = 0; waited < kWaitMs; waited += 20) {
-      const size_t at = seen_.find(text, looked_at_);
-      if (at != std::string::npos) {
-        looked_at_ = at + text.size();
-        return true;
-      }
-      if (!Pump(20)) break;
-    }
-    ADD_FAILURE() << "never saw \"" << text << "\"; log: " << log_;
-    return false;
+    return seen_.WaitFor(
+        text, kWaitMs, [this](int ms) { return Pump(ms); }, [this] { return "log: " + log_; });
   }
 
-  // A key or two from the caller: Enter is CR NUL on telnet.
+  // A key or two from the caller.
   void Type(const std::string& keys) {
-    std::string bytes;
-    for (const char c : keys) {
-      bytes += c;
-      if (c == '\r' && profile_.telnet) bytes += '\0';
-    }
-    Put(write_fd_, bytes);
+    Put(write_fd_, electa::testing::CallerKeys(keys, profile_.telnet));
   }
 
   // The door's exit code, once the caller has read all it sent; -1 when it hangs.
@@ -432,7 +420,7 @@ class NodeCall {
   }
 
   // The caller's bytes, telnet taken out.
-  const std::string& seen() const { return seen_; }
+  const std::string& seen() const { return seen_.seen(); }
   // What reached the pty or console that the board left as standard output.
   const std::string& side() const { return side_; }
   const std::string& log() const { return log_; }
@@ -475,7 +463,7 @@ class NodeCall {
       if (n > 0) {
         const std::string bytes(buffer, size_t(n));
         into[i]->append(bytes);
-        if (into[i] == &raw_) seen_ += profile_.telnet ? telnet_.Feed(bytes) : bytes;
+        if (into[i] == &raw_) seen_.Add(profile_.telnet ? telnet_.Feed(bytes) : bytes);
         continue;
       }
       // The end closed (a pty master reads EIO once its door has gone).
@@ -497,8 +485,8 @@ class NodeCall {
   pid_t pid_ = -1;
   int read_fd_ = -1, write_fd_ = -1, log_fd_ = -1, side_fd_ = -1, side_in_ = -1;
   int slave_for_caller_ = -1;
-  std::string raw_, seen_, log_, side_;
-  size_t looked_at_ = 0;
+  std::string raw_, log_, side_;
+  electa::testing::CallerStream seen_;
   electa::testing::TelnetFilter telnet_;
 };
 

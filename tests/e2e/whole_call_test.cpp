@@ -27,6 +27,7 @@
 #include "e2e/child_process.h"
 #include "e2e/loopback.h"
 #include "e2e/telnet_filter.h"
+#include "harness/caller_stream.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 
@@ -173,26 +174,14 @@ class Call {
 
   // Reads what the door sends until `text` arrives after the last thing waited for.
   bool WaitFor(const std::string& text) {
-    for (int waited = 0; waited < kPatienceMs; waited += 20) {
-      const size_t at = seen_.find(text, looked_at_);
-      if (at != std::string::npos) {
-        looked_at_ = at + text.size();
-        return true;
-      }
-      if (!Pump(20)) break;
-    }
-    ADD_FAILURE() << "never saw \"" << text << "\"; stderr: " << err_;
-    return false;
+    return seen_.WaitFor(
+        text, kPatienceMs, [this](int ms) { return Pump(ms); },
+        [this] { return "stderr: " + err_; });
   }
 
-  // Types `keys`: a telnet caller's Enter is CR NUL.
+  // Types `keys`, as a telnet caller's client sends them when the door listens.
   void Type(const std::string& keys) {
-    std::string bytes;
-    for (const char c : keys) {
-      bytes += c;
-      if (c == '\r' && side_ == Side::kListen) bytes += '\0';
-    }
-    Raw(bytes);
+    Raw(electa::testing::CallerKeys(keys, side_ == Side::kListen));
   }
   void Raw(const std::string& bytes) {
     EXPECT_EQ(write(write_fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
@@ -230,7 +219,7 @@ class Call {
   }
 
   // What the caller received, telnet commands taken out.
-  const std::string& seen() const { return seen_; }
+  const std::string& seen() const { return seen_.seen(); }
   const std::string& raw() const { return raw_; }
   const std::string& err() const { return err_; }
   int line_fd() const { return read_fd_; }
@@ -280,7 +269,7 @@ class Call {
       if (n > 0) {
         const std::string bytes(buffer, size_t(n));
         raw_ += bytes;
-        seen_ += side_ == Side::kListen ? telnet_.Feed(bytes) : bytes;
+        seen_.Add(side_ == Side::kListen ? telnet_.Feed(bytes) : bytes);
       } else {
         HangUp();  // the door ended the call (a pty master reads EIO)
       }
@@ -301,8 +290,8 @@ class Call {
   pid_t pid_ = -1, client_ = -1;
   int read_fd_ = -1, write_fd_ = -1, err_fd_ = -1;
   int slave_fd_ = -1;  // a device's other side, kept by the test
-  std::string seen_, raw_, err_;
-  size_t looked_at_ = 0;
+  std::string raw_, err_;
+  electa::testing::CallerStream seen_;
   electa::testing::TelnetFilter telnet_;
 };
 
