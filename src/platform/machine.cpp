@@ -41,7 +41,6 @@ Machine::Machine(MachineConfig config, Wiring wiring)
   dos_ = std::make_unique<Dos>(*this, config_);
   for (const UartConfig& u : config_.uarts) {
     uarts_.push_back(std::make_unique<Uart>(*this, u.base, u.irq, u.line));
-    uart_list_.push_back(uarts_.back().get());
     MapPorts(u.base, 8, uarts_.back().get());
     // The BIOS lists a UART at a standard address in that COM port's slot.
     for (int i = 0; i < 4; ++i) {
@@ -195,7 +194,7 @@ void Machine::SyncDevices() {
     RaiseDueTick(now);
     quiet = false;
   }
-  for (Uart* u : uart_list_) {
+  for (auto& u : uarts_) {
     u->Sync();
     quiet = quiet && u->quiet();
   }

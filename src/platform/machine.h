@@ -184,7 +184,6 @@ class Machine {
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<Dos> dos_;
   std::vector<std::unique_ptr<Uart>> uarts_;
-  std::vector<Uart*> uart_list_;  // the same, as the boundaries walk them
 
   bool interrupts_enabled_ = true;
   int interrupt_depth_ = 0;

@@ -154,10 +154,6 @@ void FileChannels::InputItem(int channel, std::string& item) {
   ReadItem(Reading(channel), item);
 }
 
-void FileChannels::InputItemsToEnd(int channel, const std::function<void(std::string_view)>& take) {
-  ReadItemsToEnd(Reading(channel), take);
-}
-
 void FileChannels::InputItemsToEnd(int channel, std::span<const size_t> lengths,
                                    const std::function<void(std::string_view)>& take) {
   ReadItemsToEnd(Reading(channel), lengths, take);

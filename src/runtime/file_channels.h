@@ -59,9 +59,8 @@ class FileChannels {
   bool Eof(int channel);
   std::string InputItem(int channel);
   void InputItem(int channel, std::string& item);  // into `item`, keeping its room
-  // Every item to the end of the file, each handed to `take` (ReadItemsToEnd()).
-  void InputItemsToEnd(int channel, const std::function<void(std::string_view)>& take);
-  // Only the items of these lengths (ReadItemsToEnd()).
+  // Every item of one of these lengths to the end of the file, each handed to `take`
+  // (ReadItemsToEnd()).
   void InputItemsToEnd(int channel, std::span<const size_t> lengths,
                        const std::function<void(std::string_view)>& take);
   std::string InputTextValue(int channel);

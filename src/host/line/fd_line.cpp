@@ -77,7 +77,11 @@ void FdLine::Flush() {
   FlushOutput();
   // The machine flushes just before it waits: what this read takes from the descriptor is
   // no longer there for the wait's poll() to see, so the wait must hear of it otherwise.
-  if (ReadSome()) news_at_flush_ = true;
+  // (A wake-up's reads are news of the wake-up itself, in PollResult().)
+  if (ReadSome()) {
+    news_at_flush_ = true;
+    NoteNews();
+  }
 }
 
 bool FdLine::ReadSome() {
@@ -90,7 +94,6 @@ bool FdLine::ReadSome() {
     if (n > 0) {
       in_.insert(in_.end(), chunk, chunk + n);
       news = true;
-      NoteNews();
       // Less than there was room for is all there is for now: asking again would only
       // hear so, one system call later, between a caller's key and its echo.
       if (size_t(n) < room) return news;
@@ -106,7 +109,6 @@ bool FdLine::ReadSome() {
       broken_ = true;
       news = true;
     }
-    if (news) NoteNews();
     return news;
   }
   return news;
