@@ -1,5 +1,7 @@
 #include "platform/pic.h"
 
+#include <bit>
+
 namespace electa::platform {
 
 uint8_t Pic8259::Read(int a0) {
@@ -28,12 +30,7 @@ void Pic8259::Write(int a0, uint8_t value) {
     if (command == kSpecificEoi || command == 0xE0) {
       isr_ &= uint8_t(~(1u << (value & 7)));
     } else if (command == kNonSpecificEoi || command == 0xA0) {
-      for (int line = 0; line < 8; ++line) {
-        if (isr_ & (1u << line)) {
-          isr_ &= uint8_t(~(1u << line));
-          break;
-        }
-      }
+      isr_ &= uint8_t(isr_ - 1);  // the highest priority in service: the lowest bit set
     }
     return;
   }
@@ -65,12 +62,12 @@ void Pic8259::SetLine(int line, bool level) {
 
 int Pic8259::PendingLine(uint8_t extra_requests) const {
   const uint8_t requests = uint8_t((irr_ | extra_requests) & ~imr_);
-  for (int line = 0; line < 8; ++line) {
-    const uint8_t bit = uint8_t(1u << line);
-    if (isr_ & bit) return -1;  // equal or lower priority waits for this one's end
-    if (requests & bit) return line;
-  }
-  return -1;
+  // Line 0 has the highest priority: the lowest line either in service or requested decides.
+  // One in service holds back its own line and every line of lower priority.
+  const unsigned either = unsigned(requests | isr_);
+  if (either == 0) return -1;
+  const int line = std::countr_zero(either);
+  return isr_ & (1u << line) ? -1 : line;
 }
 
 void Pic8259::Acknowledge(int line) {
