@@ -38,6 +38,8 @@ uint8_t Uart::In(uint16_t port) {
   using namespace uart_register;
   if (!ier_ && !loopback()) FollowModemLines(true);  // the boundaries left them alone
   uint8_t value = 0xFF;
+  // Whether the read cleared a condition: only then can the interrupt output change.
+  bool cleared = false;
   const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
   switch (uint16_t(port - base_)) {
     case kData:
@@ -45,6 +47,7 @@ uint8_t Uart::In(uint16_t port) {
         value = uint8_t(divisor_);
       } else {
         value = rbr_;  // with nothing new, the last byte stays readable
+        cleared = lsr_ & uart_lsr::kDataReady;
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
         settled_ = false;  // the receiver is free for the next byte
         machine_.NoteDeviceMoved();
@@ -55,7 +58,10 @@ uint8_t Uart::In(uint16_t port) {
       break;
     case kInterruptId:
       value = InterruptId();
-      if (value == uart_iir::kTransmitterHoldingEmpty) thre_interrupt_ = false;
+      if (value == uart_iir::kTransmitterHoldingEmpty) {
+        thre_interrupt_ = false;
+        cleared = true;
+      }
       break;
     case kLineControl:
       value = lcr_;
@@ -65,17 +71,19 @@ uint8_t Uart::In(uint16_t port) {
       break;
     case kLineStatus:
       value = LineStatus();
+      cleared = lsr_ & uart_lsr::kErrors;
       lsr_ &= uint8_t(~uart_lsr::kErrors);
       break;
     case kModemStatus:
       value = uint8_t(modem_lines_ | msr_deltas_);
+      cleared = msr_deltas_ != 0;
       msr_deltas_ = 0;
       break;
     case kScratch:
       value = scratch_;
       break;
   }
-  UpdateInterrupt();
+  if (cleared) UpdateInterrupt();
   return value;
 }
 
