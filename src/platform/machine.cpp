@@ -208,7 +208,7 @@ void Machine::SyncDevices() {
   syncing_ = false;
 }
 
-void Machine::Pump() {
+void Machine::PumpFully() {
   // A boundary is the outermost Pump(): the routines it runs pump again inside it.
   struct Depth {
     int& depth;

@@ -102,8 +102,16 @@ class Machine {
   // A read of the clock by the program: a boundary, and a poll that found nothing new.
   MachineTime ReadClock();
   // An instruction boundary: devices catch up with the outside and pending interrupts are
-  // taken.
-  void Pump();
+  // taken. Most boundaries share the last full look's clock reading with nothing moved
+  // since and nothing to take: those cost a count.
+  void Pump() {
+    if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_ &&
+        !(interrupts_enabled_ && pic_.HasPending())) {
+      ++boundaries_on_reading_;
+      return;
+    }
+    PumpFully();
+  }
   // The program polled (keyboard, clock, a status) and nothing was there. After a run of
   // these with no activity between them the machine waits for the host instead of spinning.
   void IdlePoll();
@@ -156,6 +164,7 @@ class Machine {
   static constexpr uint64_t kMaxOwedTicks = 64;
 
  private:
+  void PumpFully();
   void SyncDevices();
   void RaiseDueTick(MachineTime now);
   PortDevice* DeviceAt(uint16_t port) const {
