@@ -156,10 +156,11 @@ MachineTime Machine::ReadClock() {
   return Now();
 }
 
-void Machine::RaiseDueTick(MachineTime now) {
+bool Machine::RaiseDueTick(MachineTime now) {
   // One tick at a time: the next is raised once the last has been taken and its routine has
   // returned, so ticks that came due while the program waited arrive in order, not nested.
-  if (tick_running_ || (pic_.master().irr() & 0x01)) return;
+  // The look that follows the routine's return raises the next.
+  if (tick_running_ || (pic_.master().irr() & 0x01)) return false;
   // When the next tick falls due is worked out once, not with a wide division at every
   // boundary.
   const uint32_t divisor = pit_.channel0_divisor();
@@ -169,10 +170,10 @@ void Machine::RaiseDueTick(MachineTime now) {
     next_tick_after_ = counted;
     next_tick_at_ = PitPeriodsEndAt(counted + 1, divisor);
   }
-  if (now - boot_time_ < next_tick_at_) return;
+  if (now - boot_time_ < next_tick_at_) return false;
   const uint64_t due = pit_.TicksIn(now - boot_time_);
   const uint64_t owed = due - std::min(due, counted);
-  if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return;
+  if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return false;
   if (owed > kMaxOwedTicks) ticks_dropped_ += owed - kMaxOwedTicks;
   ++ticks_delivered_;
   ++ticks_this_boundary_;
@@ -181,6 +182,7 @@ void Machine::RaiseDueTick(MachineTime now) {
   // The wait that owed a tick has just looked at every line: what the program sent since
   // may leave, but there is nothing new to read yet.
   FlushLines(catching_up_);
+  return true;
 }
 
 void Machine::SyncDevices() {
@@ -188,11 +190,12 @@ void Machine::SyncDevices() {
   syncing_ = true;
   const MachineTime now = BoundaryTime();
   bool quiet = true;
-  // Before the next tick is due, with the timer as it was, there is nothing to raise.
+  // Before the next tick is due, with the timer as it was, there is nothing to raise. A tick
+  // held back behind the one running leaves the boundary quiet: the look after the running
+  // tick's routine raises it, whatever the boundaries in between skipped.
   if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
       ticks_delivered_ + ticks_dropped_ != next_tick_after_) {
-    RaiseDueTick(now);
-    quiet = false;
+    if (RaiseDueTick(now)) quiet = false;
   }
   for (auto& u : uarts_) {
     u->Sync();

@@ -166,7 +166,7 @@ class Machine {
  private:
   void PumpFully();
   void SyncDevices();
-  void RaiseDueTick(MachineTime now);
+  bool RaiseDueTick(MachineTime now);  // whether it raised one
   PortDevice* DeviceAt(uint16_t port) const {
     const auto& page = ports_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
