@@ -25,7 +25,8 @@ Bios::Bios(Machine& machine)
 }
 
 void Bios::InstallDefaultRoutines() {
-  const FarPtr iret = machine_.InstallRoutine([](Registers&) {}, "BIOS IRET");
+  const FarPtr iret =
+      machine_.InstallRoutine([](Registers&) {}, "BIOS IRET", RoutineReach::kMachine);
   for (int n = 0; n < 256; ++n)
     machine_.SetVector(uint8_t(n), iret);
 
@@ -34,19 +35,19 @@ void Bios::InstallDefaultRoutines() {
   // lower priority.
   const FarPtr master_eoi = machine_.InstallRoutine(
       [this](Registers&) { machine_.Out(pic_port::kMasterCommand, pic_command::kNonSpecificEoi); },
-      "BIOS unclaimed interrupt");
+      "BIOS unclaimed interrupt", RoutineReach::kMachine);
   const FarPtr slave_eoi = machine_.InstallRoutine(
       [this](Registers&) {
         machine_.Out(pic_port::kSlaveCommand, pic_command::kNonSpecificEoi);
         machine_.Out(pic_port::kMasterCommand, pic_command::kNonSpecificEoi);
       },
-      "BIOS unclaimed interrupt (slave)");
+      "BIOS unclaimed interrupt (slave)", RoutineReach::kMachine);
   const FarPtr line9 = machine_.InstallRoutine(
       [this](Registers& regs) {
         machine_.Out(pic_port::kSlaveCommand, pic_command::kNonSpecificEoi);
         machine_.Int(kLine2Vector, regs);
       },
-      "BIOS line 9 to INT 0Ah");
+      "BIOS line 9 to INT 0Ah", RoutineReach::kMachine);
   for (int line = 0; line < 8; ++line) {
     machine_.SetVector(uint8_t(kMasterVectorBase + line), master_eoi);
     machine_.SetVector(uint8_t(kSlaveVectorBase + line), slave_eoi);

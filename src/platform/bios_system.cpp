@@ -35,11 +35,11 @@ void BiosSystem::Install() {
   machine_.SetVector(
       0x11, machine_.InstallRoutine(
                 [this](Registers& regs) { regs.ax = machine_.memory().Read16(bda::kEquipment); },
-                "BIOS INT 11h"));
+                "BIOS INT 11h", RoutineReach::kMachine));
   machine_.SetVector(
       0x12, machine_.InstallRoutine(
                 [this](Registers& regs) { regs.ax = machine_.memory().Read16(kMemorySize); },
-                "BIOS INT 12h"));
+                "BIOS INT 12h", RoutineReach::kMachine));
   machine_.SetVector(
       0x15, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 15h"));
 }

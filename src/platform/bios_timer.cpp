@@ -23,9 +23,10 @@ void BiosTimer::Install() {
   Memory& memory = machine_.memory();
   memory.Write32(bda::kTickCount, TicksSinceMidnight(machine_.Now()));
   memory.Write8(bda::kMidnightFlag, 0);
-  machine_.SetVector(0x08,
-                     machine_.InstallRoutine([this](Registers&) { TimerTick(); }, "BIOS INT 08h"));
-  machine_.SetVector(0x1C, machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch"));
+  machine_.SetVector(0x08, machine_.InstallRoutine([this](Registers&) { TimerTick(); },
+                                                   "BIOS INT 08h", RoutineReach::kMachine));
+  machine_.SetVector(
+      0x1C, machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch", RoutineReach::kMachine));
   machine_.SetVector(
       0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 1Ah"));
 }

@@ -74,8 +74,8 @@ void BiosVideo::Install() {
   Registers regs;
   regs.SetAl(machine_.video().monochrome() ? kMonochromeTextMode : kColourTextMode);
   SetMode(regs);
-  machine_.SetVector(0x10,
-                     machine_.InstallRoutine([this](Registers& r) { Service(r); }, "BIOS INT 10h"));
+  machine_.SetVector(0x10, machine_.InstallRoutine([this](Registers& r) { Service(r); },
+                                                   "BIOS INT 10h", RoutineReach::kMachine));
 }
 
 void BiosVideo::Service(Registers& regs) {

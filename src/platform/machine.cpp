@@ -85,11 +85,12 @@ void Machine::Sti() {
   Pump();
 }
 
-FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name) {
+FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name, RoutineReach reach) {
   // The area ends with the segment: a routine past it would land on one installed before.
   if (routines_.size() >= kMostRoutines) throw std::length_error("no room for another routine");
   const FarPtr at{kRoutineSegment, uint16_t(kFirstRoutine + kRoutineSpacing * routines_.size())};
-  routines_.push_back(std::make_unique<Routine>(Routine{std::move(routine), std::move(name)}));
+  routines_.push_back(
+      std::make_unique<Routine>(Routine{std::move(routine), std::move(name), reach}));
   return at;
 }
 
@@ -113,7 +114,11 @@ void Machine::CallRoutine(FarPtr routine, Registers& regs) {
   // A vector into memory that holds no routine would crash a PC; here it returns at once.
   // Routines stay where they were installed for the machine's life, so one may replace
   // vectors, or install another, while it runs.
-  if (const Routine* r = RoutineAt(routine)) r->run(regs);
+  const Routine* r = RoutineAt(routine);
+  if (!r) return;
+  r->run(regs);
+  // A service may have read or written a file, a line or the screen on the host.
+  if (r->reach == RoutineReach::kHost) ReadClockAfresh();
 }
 
 std::string Machine::RoutineName(FarPtr routine) const {
@@ -131,8 +136,6 @@ void Machine::Int(uint8_t n, Registers& regs) {
   interrupts_enabled_ = false;
   CallVector(n, regs);
   interrupts_enabled_ = saved;
-  // A service may have read or written a file, a line or the screen on the host.
-  ReadClockAfresh();
 }
 
 // On an AT, a card on bus line 2 reaches the slave controller's line 9.
@@ -179,9 +182,14 @@ bool Machine::RaiseDueTick(MachineTime now) {
   ++ticks_this_boundary_;
   pic_.SetLine(0, true);
   pic_.SetLine(0, false);
-  // The wait that owed a tick has just looked at every line: what the program sent since
-  // may leave, but there is nothing new to read yet.
-  FlushLines(catching_up_);
+  // The wait that owed a tick has just looked at every line and sent all it could: what the
+  // program sent since may leave, but there is nothing new to read yet, and with nothing sent
+  // nothing to do.
+  if (!catching_up_) {
+    FlushLines();
+  } else if (bytes_out_ != bytes_flushed_) {
+    FlushLines(true);
+  }
   return true;
 }
 
@@ -289,10 +297,19 @@ void Machine::WaitForHostUntil(MachineTime until) {
 
 void Machine::FlushLines(bool output_only) {
   bytes_flushed_ = bytes_out_;
+  // Reading may bring bytes, which the next boundary must see. Sending waits for nothing and
+  // tells the machine nothing new unless a line's news moved (one found broken), so after
+  // it the boundaries go on sharing the last reading.
+  bool moved = !output_only;
   for (auto& u : uarts_) {
-    if (LineSide* line = u->line()) output_only ? line->FlushOutput() : line->Flush();
+    LineSide* line = u->line();
+    if (!line) continue;
+    const LineNews* news = line->news();
+    const uint64_t before = news ? news->count() : 0;
+    output_only ? line->FlushOutput() : line->Flush();
+    if (!news || news->count() != before) moved = true;
   }
-  ReadClockAfresh();
+  if (moved) ReadClockAfresh();
 }
 
 void Machine::PresentScreen() {

@@ -34,6 +34,9 @@ class Video;
 // interrupts get a scratch block).
 using InterruptRoutine = std::function<void(Registers&)>;
 
+// Where a routine's work may reach: the host, or only the machine's memory and ports.
+enum class RoutineReach { kHost, kMachine };
+
 struct UartConfig {
   uint16_t base = 0x3F8;
   int irq = 4;
@@ -77,8 +80,11 @@ class Machine {
   void Sti();
   bool interrupts_enabled() const { return interrupts_enabled_; }
 
-  // Places a routine in memory and returns its address, for the vector table.
-  FarPtr InstallRoutine(InterruptRoutine routine, std::string name = {});
+  // Places a routine in memory and returns its address, for the vector table. A routine that
+  // may wait or reach the host (a file, a line, the console) is followed by a fresh clock
+  // reading and a look at every device; one that only moves the PC's own state is not.
+  FarPtr InstallRoutine(InterruptRoutine routine, std::string name = {},
+                        RoutineReach reach = RoutineReach::kHost);
   // The vector table at 0000:0000, read and written directly.
   FarPtr GetVector(uint8_t n) const;
   void SetVector(uint8_t n, FarPtr routine);
@@ -184,6 +190,7 @@ class Machine {
   struct Routine {
     InterruptRoutine run;
     std::string name;
+    RoutineReach reach;
   };
   const Routine* RoutineAt(FarPtr at) const;
   std::vector<std::unique_ptr<Routine>> routines_;  // in the order of their addresses

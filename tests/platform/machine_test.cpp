@@ -98,8 +98,9 @@ TEST(MachineTest, BoundariesThatShareAClockReadingRaiseADueTickWithinTheirRun) {
     const electa::platform::MachineTime due = pc.clock.Now();
     int boundaries = 0;
     if (after_service) {
+      SetRoutine(machine, 0x60, [] {});  // a service that may have reached the host
       electa::platform::Registers regs;
-      machine.Int(0x60, regs);  // a vector with nothing behind it
+      machine.Int(0x60, regs);
     }
     while (ticks == 0 && boundaries < 100) {
       machine.Pump();
@@ -154,25 +155,34 @@ TEST(MachineTest, AClockThatRunsAwayFromTheTicksStillLetsTheProgramGoOn) {
 }
 
 // A program that waits: every wait looks at the lines once, just before it sleeps; the
-// ticks that came due while it slept follow at once, and each lets the program's output
-// leave without a look for input of its own (the wait has just looked). Ticks that come
-// while the program is busy still look, so a busy program hears its caller.
+// ticks that came due while it slept follow at once, and each lets what the program sent
+// since leave without a look for input of its own (the wait has just looked), and with
+// nothing sent does nothing. Ticks that come while the program is busy still look, so a busy
+// program hears its caller.
 TEST(MachineTest, TicksOwedFromAWaitLookForNoInputEachButBusyTicksDo) {
-  TestPc pc;
-  FakeLine& line = pc.Line();
-  Machine& machine = pc.Build();
-  const int flushes = line.flushes, output_flushes = line.output_flushes;
-  const uint64_t ticks = machine.ticks_delivered(), waits = machine.host_waits();
-  while (machine.host_waits() < waits + 5)
-    machine.IdlePoll();
-  EXPECT_EQ(machine.ticks_delivered() - ticks, 18u * 4 + 19);  // five whole seconds
-  EXPECT_EQ(line.flushes - flushes, 5);
-  EXPECT_EQ(uint64_t(line.output_flushes - output_flushes), machine.ticks_delivered() - ticks);
+  for (const bool sending : {false, true}) {
+    TestPc pc;
+    FakeLine& line = pc.Line();
+    Machine& machine = pc.Build();
+    if (sending) SetRoutine(machine, 0x1C, [&] { machine.Out(0x3F8, 'x'); });
+    const int flushes = line.flushes, output_flushes = line.output_flushes;
+    const uint64_t ticks = machine.ticks_delivered(), waits = machine.host_waits();
+    while (machine.host_waits() < waits + 5)
+      machine.IdlePoll();
+    const uint64_t delivered = machine.ticks_delivered() - ticks;
+    EXPECT_EQ(delivered, 18u * 4 + 19) << sending;  // five whole seconds
+    EXPECT_EQ(line.flushes - flushes, 5) << sending;
+    // Sending: each owed tick but a wait's first finds the byte the one before it sent, and
+    // the quiet polls between two waits let the last tick's byte leave.
+    EXPECT_EQ(uint64_t(line.output_flushes - output_flushes), sending ? delivered - 1 : 0)
+        << sending;
+    EXPECT_EQ(line.received.size(), sending ? delivered : 0) << sending;
 
-  const int before_busy = line.flushes;
-  pc.clock.AdvanceSeconds(0.06);
-  machine.Pump();
-  EXPECT_EQ(line.flushes, before_busy + 1);
+    const int before_busy = line.flushes;
+    pc.clock.AdvanceSeconds(0.06);
+    machine.Pump();
+    EXPECT_EQ(line.flushes, before_busy + 1) << sending;
+  }
 }
 
 // What the program sent leaves once it has polled a while with nothing more to send, not

@@ -130,9 +130,9 @@ void SerialDriver::ClosePort(ChannelBlock& block) {
 
 platform::FarPtr SerialDriver::LineHandler(int line) {
   if (!line_handler_installed_[size_t(line)]) {
-    line_handlers_[size_t(line)] =
-        machine_.InstallRoutine([this, line](platform::Registers&) { LineInterrupt(line); },
-                                "serial driver line " + std::to_string(line));
+    line_handlers_[size_t(line)] = machine_.InstallRoutine(
+        [this, line](platform::Registers&) { LineInterrupt(line); },
+        "serial driver line " + std::to_string(line), platform::RoutineReach::kMachine);
     line_handler_installed_[size_t(line)] = true;
   }
   return line_handlers_[size_t(line)];

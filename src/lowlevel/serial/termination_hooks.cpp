@@ -28,8 +28,9 @@ constexpr uint8_t kTerminate = 0x4C;
 
 void SerialDriver::InstallHooks() {
   if (!routines_installed_) {
-    tick_routine_ = machine_.InstallRoutine([this](platform::Registers& r) { TickService(r); },
-                                            "serial driver INT 1Ch");
+    tick_routine_ =
+        machine_.InstallRoutine([this](platform::Registers& r) { TickService(r); },
+                                "serial driver INT 1Ch", platform::RoutineReach::kMachine);
     terminate_routine_ = machine_.InstallRoutine(
         [this](platform::Registers& r) { TerminateHook(r); }, "serial driver INT 20h");
     dos_routine_ = machine_.InstallRoutine([this](platform::Registers& r) { DosHook(r); },
