@@ -109,6 +109,40 @@ TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheNewsCountThroughTheLayers) {
   EXPECT_TRUE(NewsMoved()) << "a hang-up signal";
 }
 
+// A caller who sends requests but reads nothing fills the way back with their answers; the
+// door then takes no more of what the caller sends, and once the answers have left, that is
+// news for the UART, which would otherwise never ask for the key behind them.
+TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsNewsOnceTheyLeave) {
+  Open(true, false);
+  ReadFar();
+  size_t accepted = 0;
+  for (; accepted < 10'000'000; ++accepted) {
+    if (!line_->PutByte('.')) break;
+  }
+  ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
+  // DO for an option the door refuses is answered WONT every time: three bytes each.
+  std::string requests;
+  while (requests.size() < 2 * CodecLine::kHeldAnswerLimit)
+    requests += "\xff\xfd\x63"s;
+  WriteFar(requests + "k");
+  Poll();
+  uint8_t byte = 0;
+  EXPECT_FALSE(line_->TakeByte(byte)) << "the key waits behind the answers";
+  NewsMoved();
+  // The caller reads at last; the line sends, but reads nothing itself.
+  size_t received = 0;
+  for (int quiet_rounds = 0; quiet_rounds < 3;) {
+    line_->FlushOutput();
+    const size_t got = ReadFar().size();
+    received += got;
+    quiet_rounds = got ? 0 : quiet_rounds + 1;
+  }
+  EXPECT_GT(received, accepted) << "the answers left behind the door's bytes";
+  EXPECT_TRUE(NewsMoved());
+  ASSERT_TRUE(line_->TakeByte(byte));
+  EXPECT_EQ(byte, 'k');
+}
+
 TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {
   Open(false, true);
   WriteFar("unread");
