@@ -28,8 +28,8 @@ uint16_t KeyWord(PcKey key) {
 }  // namespace
 
 void BiosKeyboard::Install() {
-  machine_.SetVector(
-      0x16, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 16h"));
+  machine_.SetVector(0x16, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
+                                                   "BIOS INT 16h", RoutineReach::kMachine));
 }
 
 void BiosKeyboard::Service(Registers& regs) {

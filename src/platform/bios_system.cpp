@@ -40,8 +40,8 @@ void BiosSystem::Install() {
       0x12, machine_.InstallRoutine(
                 [this](Registers& regs) { regs.ax = machine_.memory().Read16(kMemorySize); },
                 "BIOS INT 12h", RoutineReach::kMachine));
-  machine_.SetVector(
-      0x15, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 15h"));
+  machine_.SetVector(0x15, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
+                                                   "BIOS INT 15h", RoutineReach::kMachine));
 }
 
 void BiosSystem::WriteConfigurationTable() {

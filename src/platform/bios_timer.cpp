@@ -27,8 +27,8 @@ void BiosTimer::Install() {
                                                    "BIOS INT 08h", RoutineReach::kMachine));
   machine_.SetVector(
       0x1C, machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch", RoutineReach::kMachine));
-  machine_.SetVector(
-      0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); }, "BIOS INT 1Ah"));
+  machine_.SetVector(0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
+                                                   "BIOS INT 1Ah", RoutineReach::kMachine));
 }
 
 void BiosTimer::TimerTick() {
