@@ -226,14 +226,7 @@ void Machine::PumpFully() {
     ~Depth() { --depth; }
   } depth{pump_depth_};
   if (pump_depth_++ == 0) ticks_this_boundary_ = 0;
-  // A boundary that may share the last full look's clock reading, with nothing moved since,
-  // would find what that look found: nothing to do. Every host event (a wait, a flush, a
-  // BIOS or DOS service) reads the clock afresh, so each one is followed by a full look.
-  if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_) {
-    ++boundaries_on_reading_;
-  } else {
-    SyncDevices();
-  }
+  SyncUnlessQuiet();
   int line = 0;
   uint8_t vector = 0;
   while (interrupts_enabled_ && pic_.HasPending()) {
@@ -248,7 +241,25 @@ void Machine::PumpFully() {
     CallVector(vector, regs);
     --interrupt_depth_;
     interrupts_enabled_ = true;
-    if (is_tick) tick_running_ = false;
+    // After a tick the next one owed may be raised; after another routine the boundary is
+    // as any other.
+    if (is_tick) {
+      tick_running_ = false;
+      SyncDevices();
+    } else {
+      SyncUnlessQuiet();
+    }
+  }
+}
+
+void Machine::SyncUnlessQuiet() {
+  // A boundary that may share the last full look's clock reading, with nothing moved since,
+  // would find what that look found: nothing to do. Every host event (a wait, a flush, a
+  // service that may reach the host) reads the clock afresh, so each one is followed by a
+  // full look.
+  if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_) {
+    ++boundaries_on_reading_;
+  } else {
     SyncDevices();
   }
 }

@@ -171,6 +171,7 @@ class Machine {
 
  private:
   void PumpFully();
+  void SyncUnlessQuiet();
   void SyncDevices();
   bool RaiseDueTick(MachineTime now);  // whether it raised one
   PortDevice* DeviceAt(uint16_t port) const {
