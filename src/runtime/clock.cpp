@@ -22,8 +22,17 @@ std::string TimeText(platform::MachineTime now) {
   const platform::MachineTime second =
       now - platform::MicrosSinceMidnight(now) % platform::kMicrosPerSecond;
   if (second != made_for) {
+    // By hand rather than through printf, whose code an idle door would otherwise bring into
+    // the cache at every wake-up for eight characters.
     const platform::CivilTime c = platform::ToCivil(now);
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+    const int parts[3] = {c.hour, c.minute, c.second};
+    char* at = text;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) *at++ = ':';
+      *at++ = char('0' + parts[i] / 10 % 10);
+      *at++ = char('0' + parts[i] % 10);
+    }
+    *at = '\0';
     made_for = second;
   }
   return text;
