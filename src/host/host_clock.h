@@ -19,11 +19,12 @@ class HostClock : public platform::Clock {
   explicit HostClock(platform::MachineTime start = -1, double rate = 1.0);
 
   platform::MachineTime Now() override;
-  // A boundary takes some tens of nanoseconds, a reading of the monotonic clock about as
-  // long: a run of 16 boundaries is late by at most a microsecond or two on a timer tick
-  // that comes every 55 ms, and the machine reads afresh after anything that may take the
-  // host longer (a BIOS or DOS service, a flush, a wait).
-  int boundaries_per_reading() const override { return 16; }
+  // A boundary takes some tens of nanoseconds, a reading of the monotonic clock as long or
+  // longer (its data is the kernel's, often out of the cache): a run of 64 boundaries is
+  // late by a few microseconds at most on a timer tick that comes every 55 ms, and the
+  // machine reads afresh after anything that may take the host longer (a service that may
+  // reach the host, a flush that read the lines, a wait).
+  int boundaries_per_reading() const override { return 64; }
   // The host's monotonic time, in microseconds, at which this clock shows `t`.
   int64_t MonotonicAt(platform::MachineTime t) const;
 
