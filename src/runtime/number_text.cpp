@@ -1,5 +1,6 @@
 #include "runtime/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,11 @@ std::string FormatReal(double value, const RealFormat& format) {
   if (magnitude == 0) return " 0";
   char buffer[64];
   if (magnitude < format.exact_limit && magnitude == std::floor(magnitude)) {
-    std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
-    return sign + buffer;
+    // A whole number below the limit is exactly a whole number of 53 bits at most: its digits
+    // are those of the integer, without printf's floating-point code (a door prints such
+    // numbers, the minutes left among them, at every key).
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(magnitude)).ptr;
+    return sign + std::string(buffer, end);
   }
   // Correctly rounded significant digits and the decimal exponent of the first of them.
   std::snprintf(buffer, sizeof buffer, "%.*e", format.precision - 1, magnitude);
