@@ -41,6 +41,15 @@ class CodecLineTest : public SocketLineTest<CodecLine> {
   void WriteFar(const std::string& bytes) {
     ASSERT_EQ(write(far_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
+  // Hands the line `byte` until it refuses one, as a door does to a caller who reads
+  // nothing; returns how many it took, kMostPuts if it never refused.
+  static constexpr size_t kMostPuts = 10'000'000;
+  size_t PutUntilRefused(uint8_t byte) {
+    size_t accepted = 0;
+    while (accepted < kMostPuts && line_->PutByte(byte))
+      ++accepted;
+    return accepted;
+  }
 };
 
 TEST_F(CodecLineTest, TelnetOffersLeaveAtOnceAndTheDoorsOutputInOneWritePerFlush) {
@@ -115,11 +124,8 @@ TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheNewsCountThroughTheLayers) {
 TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsNewsOnceTheyLeave) {
   Open(true, false);
   ReadFar();
-  size_t accepted = 0;
-  for (; accepted < 10'000'000; ++accepted) {
-    if (!line_->PutByte('.')) break;
-  }
-  ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
+  const size_t accepted = PutUntilRefused('.');
+  ASSERT_LT(accepted, kMostPuts) << "the line never pushed back";
   // DO for an option the door refuses is answered WONT every time: three bytes each.
   std::string requests;
   while (requests.size() < 2 * CodecLine::kHeldAnswerLimit)
@@ -154,11 +160,8 @@ TEST_F(CodecLineTest, AHangupSignalDropsCarrierAtOnce) {
 TEST_F(CodecLineTest, ACallerWhoDoesNotReadHoldsTheDoorBackAndNothingIsLost) {
   Open(false, true);
   // Each full block is three bytes on the wire; a piece is never split by a refusal.
-  size_t accepted = 0;
-  for (; accepted < 10'000'000; ++accepted) {
-    if (!line_->PutByte(0xDB)) break;
-  }
-  ASSERT_LT(accepted, 10'000'000u) << "the line never pushed back";
+  const size_t accepted = PutUntilRefused(0xDB);
+  ASSERT_LT(accepted, kMostPuts) << "the line never pushed back";
   EXPECT_FALSE(line_->PutByte(0xDB)) << "still full";
   const std::string received = ReadFarUntil(3 * accepted);
   std::string expected;
