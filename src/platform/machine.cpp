@@ -257,7 +257,7 @@ void Machine::SyncUnlessQuiet() {
   // would find what that look found: nothing to do. Every host event (a wait, a flush, a
   // service that may reach the host) reads the clock afresh, so each one is followed by a
   // full look.
-  if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_) {
+  if (MayShareLastLook()) {
     ++boundaries_on_reading_;
   } else {
     SyncDevices();

@@ -111,8 +111,7 @@ class Machine {
   // taken. Most boundaries share the last full look's clock reading with nothing moved
   // since and nothing to take: those cost a count.
   void Pump() {
-    if (quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_ &&
-        !(interrupts_enabled_ && pic_.HasPending())) {
+    if (MayShareLastLook() && !(interrupts_enabled_ && pic_.HasPending())) {
       ++boundaries_on_reading_;
       return;
     }
@@ -171,6 +170,11 @@ class Machine {
 
  private:
   void PumpFully();
+  // The last full look found nothing to do, nothing has moved since, and the next boundary
+  // may still share that look's clock reading.
+  bool MayShareLastLook() const {
+    return quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_;
+  }
   void SyncUnlessQuiet();
   void SyncDevices();
   bool RaiseDueTick(MachineTime now);  // whether it raised one
