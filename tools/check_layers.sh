@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a higher layer. The layers, lowest first:
-# platform, runtime, lowlevel, terminal, door, poll, host; src/main.cpp stands above them all.
-# A layer may include its own headers and those of any layer below it.
+# The build keeps the layer rule itself: each layer's library sees only its own headers and
+# those of the layers below it (CMakeLists.txt), so an include of a higher layer does not
+# compile. What the build cannot tell is a system header from a header of the C++ library:
+# this fails when a layer between the emulated PC and the host includes one. Those layers
+# reach Linux only through the platform (its DOS services) and the host; a C or POSIX header
+# there (<unistd.h>, <sys/stat.h>) would tie the door's own logic to this system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(platform runtime lowlevel terminal door poll host)
-declare -A rank
-for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+middle_layers=(runtime lowlevel terminal door poll)
+# The compiler's own vector instructions, for a scan the runtime speeds up where it can.
+allowed='emmintrin\.h'
 
 status=0
-for layer in "${layers[@]}"; do
+for layer in "${middle_layers[@]}"; do
   while IFS=: read -r file line text; do
-    included=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([a-z_]+)\/.*/\1/' <<<"$text")
-    [[ -n ${rank[$included]+x} ]] || continue
-    if ((rank[$included] > rank[$layer])); then
-      echo "$file:$line: $layer includes a header of the higher layer $included: $text" >&2
-      status=1
-    fi
-  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z_]+/' "src/$layer" || true)
+    grep -qE "<($allowed)>" <<<"$text" && continue
+    echo "$file:$line: $layer includes a system header: $text" >&2
+    status=1
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "src/$layer" || true)
 done
-((status == 0)) && echo "layers: no file includes a header of a higher layer"
+((status == 0)) && echo "layers: the layers between the platform and the host include no system header"
 exit $status
