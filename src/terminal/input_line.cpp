@@ -1,6 +1,7 @@
 #include "terminal/input_line.h"
 
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/scan_codes.h"
 #include "platform/text_colours.h"
 #include "runtime/in_key.h"
 #include "terminal/door.h"
@@ -15,7 +16,6 @@ namespace electa::terminal {
 namespace {
 
 constexpr char kExtendedKey = 0;  // a function or Alt key: code 0, then the scan code
-constexpr char kF10 = 68;
 constexpr char kBackspace = 8;
 constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
@@ -110,7 +110,7 @@ class LineInput {
     // one ordinary character at a time, so no byte sequence from the line is a sysop key.
     std::string key = runtime::InKey(door_.machine);
     if (IsExtended(key)) {
-      if (key[1] == kF10 && !chat_.on) {
+      if (uint8_t(key[1]) == platform::scan::kF10 && !chat_.on) {
         StartChat(door_, chat_, max_length_);
       } else {
         HandleSysopKey(door_, key, deadline_);

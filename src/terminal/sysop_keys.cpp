@@ -1,5 +1,6 @@
 #include "terminal/sysop_keys.h"
 
+#include "platform/scan_codes.h"
 #include "platform/text_colours.h"
 #include "terminal/door.h"
 #include "terminal/output_engine.h"
@@ -7,15 +8,6 @@
 
 namespace electa::terminal {
 namespace {
-
-// Scan codes of the sysop's keys (the key is code 0 followed by one of these).
-constexpr char kF3 = 61;
-constexpr char kF4 = 62;
-constexpr char kF5 = 63;
-constexpr char kF7 = 65;
-constexpr char kF8 = 66;
-constexpr char kAltX = 45;
-constexpr char kAltN = 49;
 
 // A board flag: kFlagOn or kFlagOff. Any other value it may hold stays as it is. True when
 // it was switched.
@@ -54,25 +46,27 @@ void TogglePaired(Door& door, float& flag, float& other) {
 void HandleSysopKey(Door& door, const std::string& key, float& deadline) {
   if (key.size() < 2) return;
   CallerRecord& c = door.caller;
-  switch (key[1]) {
-    case kF3:
+  namespace scan = platform::scan;
+  // The key is code 0 followed by its scan code; Alt with a letter is the letter key's.
+  switch (uint8_t(key[1])) {
+    case scan::kF3:
       ToggleAndShow(door, c.PrinterOn);
       break;
-    case kF4:
+    case scan::kF4:
       ToggleAndShow(door, c.PageBellOn);
       break;
-    case kF5:
+    case scan::kF5:
       ExitToDos(door, deadline);
       break;
-    case kF7:
+    case scan::kF7:
       ToggleAndShow(door, c.CallerAlarmOn);
       break;
-    case kF8:
+    case scan::kF8:
       ReturnToBoard(door);
-    case kAltX:
+    case scan::KeyOf('x'):  // Alt-X
       TogglePaired(door, c.ExitToDos, c.SysopNext);
       break;
-    case kAltN:
+    case scan::KeyOf('n'):  // Alt-N
       TogglePaired(door, c.SysopNext, c.ExitToDos);
       break;
     default:

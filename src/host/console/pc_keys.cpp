@@ -6,25 +6,11 @@
 namespace electa::host::scan {
 namespace {
 
-struct KeyRow {
-  std::string_view plain, shifted;
-  uint8_t first_scan;
-};
-
-// The US layout, row by row: each character's key is the first scan code of its row plus
-// its place in the row.
-constexpr KeyRow kRows[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 2},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
-};
-
 using ScanTable = std::array<uint8_t, 128>;
 
 constexpr ScanTable MakeTable() {
   ScanTable t{};
-  for (const KeyRow& row : kRows) {
+  for (const KeyRow& row : kKeyRows) {
     for (size_t i = 0; i < row.plain.size(); ++i) {
       t[uint8_t(row.plain[i])] = uint8_t(row.first_scan + i);
       t[uint8_t(row.shifted[i])] = uint8_t(row.first_scan + i);

@@ -13,13 +13,12 @@
 namespace electa::host {
 namespace {
 
-constexpr uint8_t kF5Scan = scan::kF1 + 4;
 // The prefix of the enhanced keyboard's grey keys: the BIOS reports such a key to the door
 // as code 0 and its scan code, so it counts as F5 as well.
 constexpr uint8_t kGreyKeyPrefix = 0xE0;
 
 bool IsExitToDos(platform::PcKey key) {
-  return key.scan == kF5Scan && (key.ascii == 0 || key.ascii == kGreyKeyPrefix);
+  return key.scan == scan::kF5 && (key.ascii == 0 || key.ascii == kGreyKeyPrefix);
 }
 
 // The refusal is a courtesy, written once without waiting: the connection closes either way.
