@@ -17,8 +17,7 @@
 namespace electa::door {
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
-constexpr double kLongestGrant = kMinutesPerDay - 1;
+constexpr double kLongestGrant = terminal::kMinutesPerDay - 1;
 constexpr float kDataBits = 8;
 constexpr float kCallerForeground = 7;
 // What a caller gets when the drop file does not say.
@@ -83,7 +82,7 @@ float LogoffMinute(int minute_of_day, double minutes_granted) {
   double grant = std::isnan(minutes_granted) ? 0 : runtime::RoundHalfEven(minutes_granted);
   if (grant < 0) grant = 0;
   if (grant > kLongestGrant) grant = kLongestGrant;
-  return float((minute_of_day + int(grant)) % kMinutesPerDay);
+  return terminal::AddMinutes(float(minute_of_day), float(grant));
 }
 
 void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,

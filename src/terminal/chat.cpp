@@ -87,7 +87,7 @@ void CreditChatTime(Door& door, float start) {
   const float minutes = std::floor((now - start) / 60);
   CallerRecord& c = door.caller;
   c.MinutesAdded += minutes;
-  c.LogoffTime = std::fmod(c.LogoffTime + minutes, kMinutesPerDay);
+  c.LogoffTime = AddMinutes(c.LogoffTime, minutes);
 }
 
 }  // namespace electa::terminal

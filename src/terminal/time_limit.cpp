@@ -36,6 +36,10 @@ std::string ClockMinutes(platform::Machine& machine) {
   return runtime::TimeText(machine).substr(0, kClockMinutesLength);
 }
 
+float AddMinutes(float minute_of_day, float minutes) {
+  return std::fmod(minute_of_day + minutes, kMinutesPerDay);
+}
+
 float ComputeMinutesLeft(Door& door) {
   const platform::MachineTime clock = door.machine.ReadClock();
   const int64_t minute = clock / kMicrosPerMinute;

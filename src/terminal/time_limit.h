@@ -15,6 +15,9 @@ struct Door;
 constexpr float kSecondsPerDay = 86400;
 constexpr float kMinutesPerDay = 1440;
 
+// The minute of the day `minutes` (0 or more) after `minute_of_day`, round midnight: where a
+// grant or a credit of time moves the log-off minute.
+float AddMinutes(float minute_of_day, float minutes);
 // Minutes until LogoffTime; a log-off minute below the current one lies after midnight.
 float ComputeMinutesLeft(Door& door);
 // The 5-, 3- and 1-minute warnings, and the end of the door at time-up.
