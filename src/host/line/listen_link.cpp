@@ -37,22 +37,12 @@ std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std:
   const AddressList found = FindAddresses(host, port, AI_PASSIVE, error);
   if (!found) return nullptr;
   int last_error = EADDRNOTAVAIL;
-  int fd = -1;
-  for (const addrinfo* a = found.get(); a && fd < 0; a = a->ai_next) {
-    fd = OpenSocket(*a);
-    if (fd < 0) {
-      last_error = errno;
-      continue;
-    }
+  const int fd = FirstReadySocket(found, last_error, [](int socket_fd, const addrinfo& a) {
     // A door tried again at once must not find its port held by the last call's remains.
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1) != 0) {
-      last_error = errno;
-      close(fd);
-      fd = -1;
-    }
-  }
+    setsockopt(socket_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    return bind(socket_fd, a.ai_addr, a.ai_addrlen) == 0 && listen(socket_fd, 1) == 0 ? 0 : errno;
+  });
   if (fd < 0) {
     error =
         "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(last_error);

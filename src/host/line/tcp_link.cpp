@@ -54,9 +54,21 @@ AddressList FindAddresses(const std::string& host, int port, int flags, std::str
   return AddressList(found, freeaddrinfo);
 }
 
-int OpenSocket(const addrinfo& address) {
-  return socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                address.ai_protocol);
+int FirstReadySocket(const AddressList& addresses, int& failure,
+                     const std::function<int(int fd, const addrinfo& address)>& ready) {
+  for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
+    const int fd =
+        socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      failure = errno;
+      continue;
+    }
+    failure = ready(fd, *a);
+    if (failure == 0) return fd;
+    close(fd);
+    if (failure == EINTR) break;  // a signal: no use trying the other addresses
+  }
+  return -1;
 }
 
 int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile sig_atomic_t* hangup,
@@ -64,22 +76,10 @@ int ConnectTcp(const std::string& host, int port, int wake_fd, const volatile si
   const AddressList found = FindAddresses(host, port, 0, error);
   if (!found) return -1;
   int last_error = ECONNREFUSED;
-  int fd = -1;
-  for (const addrinfo* a = found.get(); a && fd < 0; a = a->ai_next) {
-    fd = OpenSocket(*a);
-    if (fd < 0) {
-      last_error = errno;
-      continue;
-    }
-    int outcome = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-    if (outcome == EINPROGRESS) outcome = AwaitConnection(fd, wake_fd, hangup);
-    if (outcome != 0) {
-      close(fd);
-      fd = -1;
-      last_error = outcome;
-      if (outcome == EINTR) break;  // a signal: no use trying the other addresses
-    }
-  }
+  const int fd = FirstReadySocket(found, last_error, [&](int socket_fd, const addrinfo& a) {
+    const int outcome = connect(socket_fd, a.ai_addr, a.ai_addrlen) == 0 ? 0 : errno;
+    return outcome == EINPROGRESS ? AwaitConnection(socket_fd, wake_fd, hangup) : outcome;
+  });
   if (fd < 0) {
     const std::string where = host + ":" + std::to_string(port);
     error = last_error == EINTR ? "a signal came before the connection to " + where

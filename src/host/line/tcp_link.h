@@ -5,6 +5,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,13 @@ namespace electa::host {
 using AddressList = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
 AddressList FindAddresses(const std::string& host, int port, int flags, std::string& error);
 
-// A non-blocking, close-on-exec socket for one of those addresses, or -1 with errno set.
-int OpenSocket(const addrinfo& address);
+// The first of those addresses that a socket (non-blocking, close-on-exec) is readied for:
+// `ready` connects or binds the socket for its address and returns 0, or an errno value,
+// and the socket is closed and the next address tried. Returns the readied socket, or -1
+// with `failure` the errno value of the last attempt (left as given when there were none).
+// A signal that stopped an attempt (EINTR) ends the attempts.
+int FirstReadySocket(const AddressList& addresses, int& failure,
+                     const std::function<int(int fd, const addrinfo& address)>& ready);
 
 // The connected socket (close-on-exec, no delay for small writes: the line side batches
 // them itself), or -1 with the reason in `error`. `wake_fd` becomes readable on a signal
