@@ -44,7 +44,6 @@ class Pic8259 {
 
   uint8_t irr() const { return irr_; }
   uint8_t isr() const { return isr_; }
-  uint8_t imr() const { return imr_; }
   uint8_t vector_base() const { return vector_base_; }
 
  private:

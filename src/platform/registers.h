@@ -13,8 +13,6 @@ struct FarPtr {
 
   // 20-bit linear address; wraps at 1 MiB as the 8088 does.
   uint32_t Linear() const { return ((uint32_t{segment} << 4) + offset) & 0xFFFFF; }
-  uint32_t Packed() const { return (uint32_t{segment} << 16) | offset; }
-  static FarPtr FromPacked(uint32_t v) { return {uint16_t(v >> 16), uint16_t(v & 0xFFFF)}; }
   bool operator==(const FarPtr&) const = default;
 };
 

@@ -73,8 +73,6 @@ class ConsoleServer : public platform::Display, public platform::KeySource, publ
   void PollResult(std::span<const pollfd> fds) override;
 
   size_t viewer_count() const { return viewers_.size(); }
-  // The user id viewers must have (besides root); the door's own unless a test says.
-  void set_door_uid(uid_t uid) { door_uid_ = uid; }
 
  private:
   void AcceptViewers();
@@ -86,7 +84,7 @@ class ConsoleServer : public platform::Display, public platform::KeySource, publ
   platform::Display* local_screen_;
   platform::KeySource* local_keys_;
   ConsoleSocket socket_;
-  uid_t door_uid_;
+  const uid_t door_uid_;  // the user id viewers must have (besides root): the door's own
   std::vector<std::unique_ptr<ConsoleViewer>> viewers_;
   console::Screen latest_;
   bool have_latest_ = false;

@@ -50,7 +50,6 @@ class ConsoleViewer {
   bool closed() const { return fd_ < 0; }
   bool wants_write() const { return !out_.empty(); }
   bool behind() const { return behind_; }
-  bool notice_waiting() const { return notice_waiting_; }
   bool ended() const { return ended_; }
 
  private:
