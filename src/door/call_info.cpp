@@ -20,7 +20,7 @@ namespace {
 constexpr std::array<int32_t, 8> kSpeeds = {2400, 300, 1200, 9600, 19200, 38400, 38400, 38400};
 constexpr int32_t kUnknownCodeSpeed = 38400;
 constexpr size_t kLastLineRead = 29;
-constexpr LineFileNeeds kNeeds{kLastLineRead, 1, 5};
+constexpr LineFileNeeds kNeeds{.lines = kLastLineRead, .name_line = 1, .minutes_line = 5};
 constexpr float kPortUnsaid = 1;
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr float kCallerPort = 1;
 // gives none the port can be programmed at.
 constexpr int32_t kSocketRate = 38400;
 constexpr float kAscii = 0;
-constexpr LineFileNeeds kNeeds{11, 6, 9};
+constexpr LineFileNeeds kNeeds{.lines = 11, .name_line = 6, .minutes_line = 9};
 
 }  // namespace
 

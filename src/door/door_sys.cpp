@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kLockedSpeed = 19200;
 
-constexpr LineFileNeeds kNeeds{31, 10, 19};
+constexpr LineFileNeeds kNeeds{.lines = 31, .name_line = 10, .minutes_line = 19};
 constexpr size_t kLockLine = 5;
 constexpr size_t kNameLine = 10;
 

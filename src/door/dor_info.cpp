@@ -14,7 +14,7 @@ namespace electa::door {
 namespace {
 
 constexpr size_t kDataBitsAfterBlank = 8;
-constexpr LineFileNeeds kNeeds{12, 7, 12};
+constexpr LineFileNeeds kNeeds{.lines = 12, .name_line = 7, .minutes_line = 12};
 constexpr size_t kNetworkLine = 6;
 
 }  // namespace

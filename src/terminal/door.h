@@ -62,8 +62,8 @@ struct TimeReading {
 
 struct InputState {
   std::string InputText;
-  float PromptActive = 0;  // kPromptWaiting while a pause prompt waits
-  std::string TimeCheckGuard;
+  float PromptActive = 0;             // kPromptWaiting while a pause prompt waits
+  bool skip_next_time_check = false;  // set while a time warning prints
   float LastTimeWarning = 0;
   TimeReading last_reading;
 };

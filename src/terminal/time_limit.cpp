@@ -17,9 +17,9 @@ constexpr float kWarningColour = platform::kLightRed;
 constexpr float kTimeUp = 99;              // LastTimeWarning once the time-up was announced
 constexpr size_t kClockMinutesLength = 5;  // "hh:mm" of "hh:mm:ss"
 
-// One warning; the guard keeps the message's own print from checking the time again.
+// One warning; skipping the next check keeps the message's own print from checking the time again.
 void Warn(Door& door, const char* message, float level) {
-  door.input.TimeCheckGuard = "N";
+  door.input.skip_next_time_check = true;
   NewLines(door, 1);
   std::string text = message;
   PrintText(door, text, kBeep, 1, kWarningColour);
@@ -60,8 +60,8 @@ float ComputeMinutesLeft(Door& door) {
 
 void TimeCheck(Door& door) {
   InputState& input = door.input;
-  if (input.TimeCheckGuard == "N") {
-    input.TimeCheckGuard = "Y";
+  if (input.skip_next_time_check) {
+    input.skip_next_time_check = false;
     return;
   }
   door.caller.MinutesLeft = ComputeMinutesLeft(door);
@@ -83,7 +83,7 @@ void CheckTimeLimit(Door& door, float minutes_left) {
   }
   if (input.LastTimeWarning != kTimeUp && minutes_left <= 0) {
     NewLines(door, 2);
-    input.TimeCheckGuard = "N";
+    input.skip_next_time_check = true;
     // Set before the closing sequence prints, so its own checks do not announce it again.
     input.LastTimeWarning = kTimeUp;
     door.ending.Name("time up");

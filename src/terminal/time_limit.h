@@ -22,7 +22,7 @@ float AddMinutes(float minute_of_day, float minutes);
 float ComputeMinutesLeft(Door& door);
 // The 5-, 3- and 1-minute warnings, and the end of the door at time-up.
 void CheckTimeLimit(Door& door, float minutes_left);
-// The check PrintText runs before printing (skipped once when TimeCheckGuard is "N").
+// The check PrintText runs before printing (skipped once when skip_next_time_check is set).
 void TimeCheck(Door& door);
 
 // The clock in whole seconds since midnight, as the door's waits and deadlines count.

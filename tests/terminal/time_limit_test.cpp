@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "harness/case_name.h"
 #include "platform/program_end.h"
 #include "terminal/door_events.h"
 #include "terminal/door_fixture.h"
@@ -21,6 +22,9 @@ struct MinutesCase {
   int hour, minute;
   float minutes_left;
 };
+void PrintTo(const MinutesCase& c, std::ostream* os) {
+  *os << "logoff " << c.logoff_time << " at " << c.hour << "h" << c.minute;
+}
 
 class MinutesLeft : public ::testing::TestWithParam<MinutesCase> {};
 
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MinutesLeft,
                          ::testing::Values(MinutesCase{600, 9, 50, 10}, MinutesCase{600, 10, 0, 0},
                                            MinutesCase{600, 10, 1, 1439},
                                            MinutesCase{30, 23, 50, 40}, MinutesCase{0, 0, 0, 0},
-                                           MinutesCase{1439, 0, 0, 1439}));
+                                           MinutesCase{1439, 0, 0, 1439}),
+                         electa::testing::CaseName{});
 
 class TimeLimitTest : public ::testing::Test {
  protected:
@@ -92,11 +97,11 @@ TEST_F(TimeLimitTest, WarnsOnceAtFiveThreeAndOneMinuteThenEndsAtTimeUp) {
   EXPECT_EQ(f.Attribute(row + 1, 1), 0x0C);
 }
 
-TEST_F(TimeLimitTest, GuardSkipsExactlyOneCheck) {
+TEST_F(TimeLimitTest, SkippingTheNextCheckSkipsExactlyOne) {
   f.door.caller.LogoffTime = 12 * 60 + 5;
-  f.door.input.TimeCheckGuard = "N";
+  f.door.input.skip_next_time_check = true;
   ASSERT_TRUE(PrintAt(Clock(12, 0, 0), "x"));
-  EXPECT_EQ(f.door.input.TimeCheckGuard, "Y");
+  EXPECT_FALSE(f.door.input.skip_next_time_check);
   EXPECT_EQ(Count(f.TakeReceived(), "remaining"), 0);
   ASSERT_TRUE(PrintAt(Clock(12, 0, 1), "y"));
   EXPECT_EQ(Count(f.TakeReceived(), "You have 5 minutes remaining."), 1);
@@ -145,6 +150,7 @@ struct ReadingCase {
   MachineTime later;
   float minutes_left;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class SecondReading : public TimeLimitTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -164,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Readings, SecondReading,
                                            ReadingCase{"NearlyADayLater", Clock(9, 50, 0, 21), 0},
                                            // The end of summer time: the clock goes back an hour.
                                            ReadingCase{"ClockPutBack", Clock(9, 0, 0), 60}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         electa::testing::CaseName{});
 
 TEST_F(TimeLimitTest, MidnightAndChatCreditAreNotMistakenForAPassedLogoff) {
   f.door.caller.LogoffTime = 30;
