@@ -7,6 +7,7 @@
 
 #include "door/closing_steps.h"
 #include "harness/caller_terminal.h"
+#include "harness/case_name.h"
 #include "lowlevel/dos/dos_services.h"
 #include "platform/dos.h"
 #include "platform/program_end.h"
@@ -161,6 +162,7 @@ struct PauseCase {
   float seconds;
   MachineTime end;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class WaitWithCarrierCheck : public ::testing::TestWithParam<PauseCase> {};
 
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A pause that ends past midnight ends when the clock goes round.
         PauseCase{"OneSecondBeforeMidnight", Clock(23, 59, 59), 1, Clock(0, 0, 0, 21)},
         PauseCase{"ThreeSecondsBeforeMidnight", Clock(23, 59, 58), 3, Clock(0, 0, 0, 21)}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 TEST(WaitWithCarrierCheckLoss, LostCarrierEndsTheDoor) {
   DoorFixture f;

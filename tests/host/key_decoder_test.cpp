@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/case_name.h"
 #include "host/console/stdin_keys.h"
 #include "host/console/tty_keys.h"
 
@@ -37,6 +38,7 @@ struct KeyCase {
   std::string bytes;
   std::vector<PcKey> keys;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1b[?1;2c\x1b[<0;3;4M\x1b[I"
                 "b",
                 {{'b', 48}}},
-        KeyCase{"a sequence broken by a control", "\x1b[1\r", {{13, 28}}}));
+        KeyCase{"a sequence broken by a control", "\x1b[1\r", {{13, 28}}}),
+    electa::testing::CaseName{});
 
 TEST(TerminalKeys, TheStartOfASequenceIsHeldUntilItEndsOrTheWaitIsOver) {
   KeyDecoder decoder;

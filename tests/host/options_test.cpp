@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "harness/case_name.h"
+
 namespace electa::host {
 namespace {
 
@@ -53,6 +55,9 @@ struct GoodLine {
   const char* args;
   const char* meaning;
 };
+void PrintTo(const GoodLine& c, std::ostream* os) {
+  *os << c.args;
+}
 
 class GoodCommandLine : public ::testing::TestWithParam<GoodLine> {};
 
@@ -99,12 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The drop file may not be there yet; its folder must.
         GoodLine{"--drop-file=/tmp/DOOR.SYS --folder=/tmp X", "drop=/tmp/DOOR.SYS folder=/tmp [X]"},
         GoodLine{"--drop-file=DOOR.SYS X", "drop=DOOR.SYS [X]"},
-        GoodLine{"--log=/var/log/electa.log X", "log=/var/log/electa.log [X]"}));
+        GoodLine{"--log=/var/log/electa.log X", "log=/var/log/electa.log [X]"}),
+    electa::testing::CaseName{});
 
 struct BadLine {
   const char* args;
   const char* message;
 };
+void PrintTo(const BadLine& c, std::ostream* os) {
+  *os << c.args;
+}
 
 class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
 
@@ -181,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "[FOLDER] [--json]"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
-        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}));
+        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}),
+    electa::testing::CaseName{});
 
 // Every number a machine option takes, at the ends of its range and just past them.
 TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {

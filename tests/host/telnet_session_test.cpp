@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/case_name.h"
+
 namespace electa::host {
 namespace {
 
@@ -49,6 +51,9 @@ struct FilterCase {
   std::string to_door;
   std::string answers;
 };
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class TelnetFilter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Enter twice", "\r\x00\r\x00"s, "\r\r", ""},
         FilterCase{"a bare CR is Enter too", "\r1", "\r1", ""},
         FilterCase{"NUL and LF on their own pass", "\x00"s + "\n", "\x00\n"s, ""},
-        FilterCase{"only the one byte after CR is its pair", "\r\n\n", "\r\n", ""}));
+        FilterCase{"only the one byte after CR is its pair", "\r\n\n", "\r\n", ""}),
+    electa::testing::CaseName{});
 
 TEST(TelnetSession, AnswersOnlyWhatChangesAnOption) {
   struct Case {

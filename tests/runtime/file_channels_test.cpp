@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "harness/case_name.h"
 #include "harness/fakes.h"
 #include "harness/run_time_error_of.h"
 #include "harness/scenario.h"
@@ -195,6 +196,7 @@ struct ErrorCase {
   std::function<void(FileChannels&)> action;
   int error;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class FileChannelErrorTest : public FileChannelsTest,
                              public ::testing::WithParamInterface<ErrorCase> {};
@@ -250,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.PrintLine(4, "X");
                   },
                   error_number::kDiskFull}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    electa::testing::CaseName{});
 
 TEST_F(FileChannelsTest, FilesAreDeletedAndRenamedByName) {
   folder.WriteFile("QW40.BSV", "screen");

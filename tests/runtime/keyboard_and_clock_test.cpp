@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "harness/case_name.h"
 #include "harness/fakes.h"
 #include "runtime/clock.h"
 #include "runtime/in_key.h"
@@ -52,6 +53,9 @@ struct ClockCase {
   std::string time, date;
   int minute;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) {
+  *os << c.date << " " << c.time;
+}
 
 class ClockTest : public ::testing::TestWithParam<ClockCase> {};
 
@@ -75,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{FromCivil(1999, 1, 2, 9, 5, 7, 250000), 32707.25f, "09:05:07", "01-02-1999", 545},
         // Just before midnight the whole second is still the day's last.
         ClockCase{FromCivil(2026, 2, 28, 23, 59, 59, 999999), 86399.99f, "23:59:59", "02-28-2026",
-                  1439}));
+                  1439}),
+    testing::CaseName{});
 
 TEST(ClockTest, WaitingOnTheTimerLetsTimePass) {
   testing::TestPc pc;

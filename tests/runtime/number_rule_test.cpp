@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "harness/case_name.h"
 #include "harness/run_time_error_of.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_number.h"
@@ -19,6 +20,9 @@ struct NumberCase {
   std::string text;
   double value;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << "of \"" << c.text << '"';
+}
 
 class ValTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -44,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"&H1F", 31}, NumberCase{"&h3f8", 1016}, NumberCase{"&HFFFF", -1},
         NumberCase{"&H10000", 65536}, NumberCase{"&HFFFFFFFF", -1}, NumberCase{"&O17", 15},
         NumberCase{"&o17", 15}, NumberCase{"&17", 15}, NumberCase{"&18", 1}, NumberCase{"&H", 0},
-        NumberCase{"&", 0}, NumberCase{"& H 1 F", 31}, NumberCase{"&HG", 0}));
+        NumberCase{"&", 0}, NumberCase{"& H 1 F", 31}, NumberCase{"&HG", 0}),
+    testing::CaseName{});
 
 TEST(ValTest, TinyNumbersAreZeroAndHugeOnesOverflow) {
   EXPECT_EQ(Val("1E-400"), 0);
@@ -77,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"3.4.5", 3.4}, NumberCase{"-0", 0},
                       // What the number rule reads on but this rule does not.
                       NumberCase{"1D3", 1}, NumberCase{"- 5", 0}, NumberCase{"1\t2", 1},
-                      NumberCase{"7\n8", 7}, NumberCase{"&O17", 0}));
+                      NumberCase{"7\n8", 7}, NumberCase{"&O17", 0}),
+    testing::CaseName{});
 
 TEST(TextNumberTest, TinyFractionsAreZeroAndHugeWholesOverflow) {
   EXPECT_EQ(TextNumberSingle("." + std::string(45, '0') + "1"), 0.0f);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "harness/case_name.h"
 #include "runtime/number_rule.h"
 #include "runtime/run_time_error.h"
 
@@ -17,6 +18,9 @@ struct SingleCase {
   float value;
   std::string text;
 };
+void PrintTo(const SingleCase& c, std::ostream* os) {
+  *os << "as " << c.text;
+}
 
 class SingleTextTest : public ::testing::TestWithParam<SingleCase> {};
 
@@ -42,12 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // Small fractions: fixed while it takes no more than 7 digits.
                       SingleCase{0.001f, " .001"}, SingleCase{0.0001234f, " .0001234"},
                       SingleCase{0.00012345f, " 1.2345E-04"}, SingleCase{1e-8f, " 1E-08"},
-                      SingleCase{1.0f / 300.0f, " 3.333333E-03"}));
+                      SingleCase{1.0f / 300.0f, " 3.333333E-03"}),
+    testing::CaseName{});
 
 struct DoubleCase {
   double value;
   std::string text;
 };
+void PrintTo(const DoubleCase& c, std::ostream* os) {
+  *os << "as " << c.text;
+}
 
 class DoubleTextTest : public ::testing::TestWithParam<DoubleCase> {};
 
@@ -66,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1e16, " 1D+16"},
                       DoubleCase{12345678901234567.0, " 1.234567890123457D+16"},
                       DoubleCase{1e20, " 1D+20"}, DoubleCase{-2.5e-20, "-2.5D-20"},
-                      DoubleCase{1e300, " 1D+300"}, DoubleCase{0.99999999999999999, " 1"}));
+                      DoubleCase{1e300, " 1D+300"}, DoubleCase{0.99999999999999999, " 1"}),
+    testing::CaseName{});
 
 TEST(NumberTextTest, IntegerFormHasTheBlankOrMinus) {
   EXPECT_EQ(Str(25), " 25");

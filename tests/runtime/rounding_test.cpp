@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "harness/case_name.h"
 #include "harness/run_time_error_of.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
@@ -18,6 +19,9 @@ struct RoundCase {
   double value;
   double rounded;
 };
+void PrintTo(const RoundCase& c, std::ostream* os) {
+  *os << c.value << " to " << c.rounded;
+}
 
 class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
 
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundHalfEvenTest,
                                            RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
                                            RoundCase{2.4999, 2}, RoundCase{2.5001, 3},
                                            RoundCase{-2.6, -3}, RoundCase{33.33333, 33},
-                                           RoundCase{19200, 19200}, RoundCase{0, 0}));
+                                           RoundCase{19200, 19200}, RoundCase{0, 0}),
+                         testing::CaseName{});
 
 TEST(RoundingTest, CIntOverflowsOutsideSixteenBits) {
   EXPECT_EQ(CInt(32767.4), 32767);

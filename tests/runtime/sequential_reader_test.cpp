@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/case_name.h"
 #include "harness/run_time_error_of.h"
 #include "runtime/run_time_error.h"
 
@@ -65,6 +66,7 @@ struct ItemsCase {
   std::string bytes;
   std::vector<std::string> items;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class ReadItemTest : public ::testing::TestWithParam<ItemsCase> {};
 
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "VOTER NUMBER 0000003\rVOTER NUMBER 0000004\r\n\r\nLAST ONE",
                   {"VOTER NUMBER 0000001", "VOTER NUMBER 0000002", "A", "B", "C",
                    "VOTER NUMBER 0000003", "VOTER NUMBER 0000004", "", "LAST ONE"}}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    electa::testing::CaseName{});
 
 TEST(ReadItemTest, ReadingPastTheLastItemIsError62) {
   StringSource in("1\r\n2\r\n3\r\n");

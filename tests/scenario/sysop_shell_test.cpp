@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/close_door.h"
+#include "harness/case_name.h"
 #include "harness/scenario.h"
 #include "platform/machine.h"
 #include "scenario/door_session.h"
@@ -80,6 +81,7 @@ struct ScreenFileTrouble {
   std::function<void(Scenario&)> before;  // before the sysop leaves
   std::function<void(Scenario&)> during;  // while the shell runs
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class ScreenFileTroubles : public SysopShellTest,
                            public ::testing::WithParamInterface<ScreenFileTrouble> {};
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](Scenario& sc) {
                             sc.WriteFile("QW40.BSV", sc.ReadFile("QW40.BSV").substr(0, 100));
                           }}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 TEST_F(SysopShellTest, ShellSpanningTheLogoffMinuteEndsTheCallAsTimeUp) {
   logoff_time = 12 * 60 + 3;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "harness/caller_terminal.h"
+#include "harness/case_name.h"
 #include "terminal/door_events.h"
 #include "terminal/door_fixture.h"
 #include "terminal/input_line.h"
@@ -109,6 +110,7 @@ struct WrapCase {
   std::string line, next_line;  // the chat line left behind and the line typing goes on in
   std::string chat_text;        // InputText after the last key
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class ChatWordWrap : public ChatTest, public ::testing::WithParamInterface<WrapCase> {};
 
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kGreeting + std::string(34, 'x'), "@CLS@j", "@CLS@j"},
         // A whole line without a space stays, and the chat goes on on the next line.
         WrapCase{"FullLineWithoutSpace", "\r" + kSeventyEightY + "wz", kSeventyEightY, "wz", "wz"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 struct CreditCase {
   const char* name;
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Chats, ChatCredit,
                                                       Clock(12, 0, 59), 765, 0, 765},
                                            CreditCase{"LogoffStaysAMinuteOfTheDay", Clock(23, 0, 0),
                                                       Clock(23, 2, 0), 1439, 2, 1}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         electa::testing::CaseName{});
 
 }  // namespace
 }  // namespace electa::testing

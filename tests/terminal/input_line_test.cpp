@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/case_name.h"
 #include "platform/program_end.h"
 #include "terminal/door_events.h"
 #include "terminal/door_fixture.h"
@@ -47,6 +48,7 @@ struct KeyCase {
   std::string answer;
   std::string echo;  // what the caller sees after the prompt, before the closing line break
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class InputLineKeys : public InputLineTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeIsOrdinaryOutsideChat", "", 0, "", "\x1b\r", "\x1b", "\x1b"},
         // The sysop's ordinary keys count like the caller's and reach the caller's screen.
         KeyCase{"SysopTypesForTheCaller", "", 0, "12", "\r", "12", "12"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 TEST_F(InputLineTest, SingleKeyLeavesTypeAheadForTheNextInput) {
   f.caller.Send("xy");

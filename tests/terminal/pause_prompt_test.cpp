@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness/caller_terminal.h"
+#include "harness/case_name.h"
 #include "terminal/door_fixture.h"
 #include "terminal/door_service.h"
 #include "terminal/output_engine.h"
@@ -45,6 +46,7 @@ struct MoreCase {
   std::string key;
   std::string result;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class MoreAnswers : public PausePromptTest, public ::testing::WithParamInterface<MoreCase> {};
 
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoreCase{"LowerN", "n", "N"}, MoreCase{"LowerC", "c", "C"},
                       MoreCase{"UpperY", "Y", "Y"}, MoreCase{"OtherLetter", "x", "Y"},
                       MoreCase{"CarriageReturn", "\r", "Y"}, MoreCase{"Digit", "5", "Y"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 TEST_F(PausePromptTest, MorePromptShowsItsKeyLettersInLightRed) {
   f.caller.Send("n");

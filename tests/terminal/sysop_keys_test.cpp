@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "harness/case_name.h"
 #include "platform/program_end.h"
 #include "terminal/door_fixture.h"
 #include "terminal/input_line.h"
@@ -34,6 +35,7 @@ struct ToggleCase {
   char scan;
   Flags before, after;
 };
+using electa::testing::PrintTo;  // a case prints as its name
 
 class SysopKeyToggles : public ::testing::TestWithParam<ToggleCase> {
  protected:
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToggleCase{"F1Ignored", kF1, {-1, 0, -1, 0, -1}, {-1, 0, -1, 0, -1}},
                       // F10 belongs to InputLine: HandleSysopKey does nothing with it.
                       ToggleCase{"F10Ignored", kF10, {}, {}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    electa::testing::CaseName{});
 
 class SysopKeysTest : public ::testing::Test {
  protected:
