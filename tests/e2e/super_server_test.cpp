@@ -1,8 +1,8 @@
 // A poll outside any board, served the way a super-server serves a program: one process per
 // connection with the accepted socket on standard input and output (--com=inetd), each
-// caller logging on at the line (--logon). Started by systemd-socket-activate where it is
-// installed, as a systemd socket unit with Accept=yes does, and by an accept-and-spawn loop
-// of the test's own, as inetd does.
+// caller logging on at the line (--logon), as the shipped systemd units run it. Started by
+// systemd-socket-activate where it is installed, as a systemd socket unit with Accept=yes does, and
+// by an accept-and-spawn loop of the test's own, as inetd does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,30 @@ const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;
 
 enum class Starter { kSocketActivate, kAcceptAndSpawn };
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The door's arguments as the shipped service unit gives them, its folder moved to `folder`.
+std::vector<std::string> ServiceUnitArgs(const std::string& folder) {
+  const std::string unit = ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa@.service");
+  EXPECT_NE(unit.find("\nStandardInput=socket\n"), std::string::npos);
+  EXPECT_NE(ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa.socket").find("\nAccept=yes\n"),
+            std::string::npos);
+  const size_t at = unit.find("\nExecStart=");
+  std::istringstream line(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
+  std::vector<std::string> args;
+  for (std::string word; line >> word;) {
+    for (size_t p; (p = word.find("/var/lib/electa")) != std::string::npos;)
+      word.replace(p, 15, folder);
+    args.push_back(word);
+  }
+  EXPECT_EQ(args.empty() ? "" : args.front(), "/usr/bin/electa");
+  if (!args.empty()) args.erase(args.begin());  // the built program stands in for it
+  return args;
+}
 
 // Serves 127.0.0.1:port() with the door, one process per connection.
 class SuperServer {
@@ -134,7 +161,10 @@ class Caller {
   // Reads until the door closes the connection; false if it never does.
   bool WaitForClose() {
     for (int waited = 0; waited < kPatienceMs; waited += 20) {
-      if (!Pump(20)) return true;
+      if (Pump(20)) continue;
+      close(fd_);  // as a telnet client does when the server closes
+      fd_ = -1;
+      return true;
     }
     return false;
   }
@@ -171,10 +201,7 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
   }
   const electa::testing::TempFolder folder, tmp("electa-tmp");
   folder.WriteFile("ELECTA.CFG", kConfig);
-  SuperServer server(
-      GetParam(),
-      {"--com=inetd", "--logon", "--folder=" + folder.path(), folder.File("ELECTA.CFG")},
-      tmp.path());
+  SuperServer server(GetParam(), ServiceUnitArgs(folder.path()), tmp.path());
   struct Vote {
     const char* typed_name;
     const char* ansi;
@@ -203,6 +230,11 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
   }
   EXPECT_EQ(folder.ReadFile("electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
   EXPECT_EQ(folder.ReadFile("electa.usr"), "ANN LEE\r\nBOB ROE\r\n");
+  const std::string log = folder.ReadFile("calls.log");
+  EXPECT_NE(log.find("caller=\"ANN LEE\" line=inetd ended=\"voted for 2\""), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("caller=\"BOB ROE\" line=inetd ended=\"voted for 3\""), std::string::npos)
+      << log;
   // Each call's drop file lived in a private folder that went with the call.
   for (int waited = 0; waited < kPatienceMs && !tmp.Entries().empty(); waited += 20)
     usleep(20'000);
@@ -216,10 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Starters, SuperServed,
 TEST(SuperServer, ACallerWhoLeavesBeforeLoggingOnEndsTheCallInOrder) {
   const electa::testing::TempFolder folder, tmp("electa-tmp");
   folder.WriteFile("ELECTA.CFG", kConfig);
-  SuperServer server(
-      Starter::kAcceptAndSpawn,
-      {"--com=inetd", "--logon", "--folder=" + folder.path(), folder.File("ELECTA.CFG")},
-      tmp.path());
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
   {
     Caller caller(server.Connect());
     ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
