@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "door/drop_file_kinds.h"
 
 namespace electa::host {
 namespace {
@@ -298,6 +303,33 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
   EXPECT_EQ(results.results_folder, "/bbs");
   EXPECT_TRUE(results.results_json);
   EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday).options.attach_path, "/tmp/s");
+}
+
+// What --help and the manual page must name: every machine option the command line takes and
+// every option of the door's own.
+TEST(CommandLineDocuments, HelpAndTheManualNameEveryOptionAndDoorOption) {
+  std::ifstream in(ELECTA_SOURCE_DIR "/doc/electa.1");
+  std::string manual{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(manual.empty());
+  // As a reader sees it: \- a hyphen, no font changes.
+  for (size_t at; (at = manual.find("\\-")) != std::string::npos;)
+    manual.replace(at, 2, "-");
+  for (size_t at; (at = manual.find("\\f")) != std::string::npos;)
+    manual.erase(at, 3);
+  const std::string help = HelpText();
+  std::vector<std::string> names;
+  // --com1 to --com4 stand as one, --comN.
+  for (std::string_view name : LongOptionNames())
+    names.push_back("--" + std::string(std::isdigit(uint8_t(name.back())) ? "comN" : name));
+  for (const door::DropFileKind& kind : door::DropFileKinds()) {
+    if (!kind.option.empty()) names.emplace_back(kind.option);
+  }
+  for (const char* keyword : {"IRQ=", "ADDR=&H", "PS2", "LOCKED:", "NETWORK"})
+    names.emplace_back(keyword);
+  for (const std::string& name : names) {
+    EXPECT_NE(help.find(name), std::string::npos) << name << " is not in --help";
+    EXPECT_NE(manual.find(name), std::string::npos) << name << " is not in the manual page";
+  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class Parser {
       : args_(args), today_(today) {}
 
   ParsedCommandLine Run();
+  static std::vector<std::string_view> Names();
 
  private:
   static const OptionRow kRows[];
@@ -119,6 +120,13 @@ const OptionRow Parser::kRows[] = {
     {"help", false, &Parser::HelpOrVersion}, {"version", false, &Parser::HelpOrVersion},
     {"attach", true, &Parser::StandsAlone},  {"results", false, &Parser::StandsAlone},
 };
+
+std::vector<std::string_view> Parser::Names() {
+  std::vector<std::string_view> names;
+  for (const OptionRow& row : kRows)
+    names.push_back(row.name);
+  return names;
+}
 
 const OptionRow* Parser::Match(std::string_view name, std::string& reason) {
   std::vector<const OptionRow*> matches;
@@ -411,6 +419,10 @@ void Parser::FinishPorts() {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
                                    platform::MachineTime today) {
   return Parser(args, today).Run();
+}
+
+std::vector<std::string_view> LongOptionNames() {
+  return Parser::Names();
 }
 
 std::string HelpText() {

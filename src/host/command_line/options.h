@@ -64,6 +64,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
                                    platform::MachineTime today);
 
 std::string HelpText();
+// Every long option's name, without the leading "--", as the command line knows them.
+std::vector<std::string_view> LongOptionNames();
 constexpr std::string_view kVersionText =
     "electa 1.0\n"
     "Licence: MIT. This is free software: you may change and pass it on; there is no "
