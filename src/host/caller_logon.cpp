@@ -65,6 +65,10 @@ class LineReader {
       uint8_t byte = 0;
       while (line_.TakeByte(byte)) {
         give_up = HostClock::MonotonicMicros() + idle_micros_;
+        // Enter as CR, LF or CR LF (a line without telnet brings the pair as it came).
+        const bool pair_end = after_cr_ && byte == '\n';
+        after_cr_ = byte == '\r';
+        if (pair_end) continue;
         if (byte == '\r' || byte == '\n') {
           Send(line_, "\r\n");
           return true;
@@ -101,6 +105,7 @@ class LineReader {
   int wake_fd_;
   const volatile sig_atomic_t* hangup_;
   int64_t idle_micros_;
+  bool after_cr_ = false;  // the last byte ended a line: an LF next is its pair
   std::vector<pollfd> fds_;
 };
 
