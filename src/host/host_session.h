@@ -41,6 +41,8 @@ class HostSession {
   std::string Open();
 
   platform::MachineConfig machine_config() const;
+  // The stream of the first port (COM1's where it has one), once open; or null.
+  StreamLine* first_line() const { return streams_.empty() ? nullptr : streams_.front().get(); }
   platform::Wiring wiring() const;
 
   // At the end of the run: writes the screen dump (from `machine`, when there is one), lets

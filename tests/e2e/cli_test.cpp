@@ -75,36 +75,28 @@ TEST(Cli, HelpListsEveryOption) {
   const Finished f = RunElecta({"--help"});
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.err, "");
-  for (const char* option : {"--com=LINK",
-                             "--comN=LINK",
-                             "--uart=ADDR:IRQ=LINK",
-                             "--screen=tty|none",
-                             "--screen-dump=FILE",
-                             "--drive=X:DIR",
-                             "--mono",
-                             "--no-share",
-                             "--clock=",
-                             "--clock-rate=R",
-                             "--console=PATH",
-                             "--help",
-                             "--version",
-                             "--attach PATH",
-                             "--results [FOLDER] [--json]",
-                             "stdio",
-                             "fd:N",
-                             "tcp:HOST:PORT",
-                             "listen:[HOST:]PORT",
-                             ",telnet",
-                             ",utf8",
-                             "none"}) {
+  for (const char* option :
+       {"--com=LINK", "--comN=LINK", "--uart=ADDR:IRQ=LINK", "--screen=tty|none",
+        "--screen-dump=FILE", "--drive=X:DIR", "--mono", "--no-share", "--clock=", "--clock-rate=R",
+        "--console=PATH", "--drop-file=PATH", "--folder=DIR", "--log=FILE", "--logon", "--help",
+        "--version", "--attach PATH", "--results [FOLDER] [--json]", "stdio", "fd:N",
+        "tcp:HOST:PORT", "listen:[HOST:]PORT", ",telnet", ",utf8", "inetd", "none",
+        // the door's own options
+        "LOCAL", "PCB121", "PCB122", "DOORSYS", "DOOR32", "RBBS", "WILDCAT", "IRQ=", "ADDR=&H",
+        "PS2", "LOCKED:", "NETWORK", "electa(1)"}) {
     EXPECT_NE(f.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(f.out.rfind("Usage: electa ", 0), 0u) << "the usage line first";
+  const size_t examples = f.out.find("Examples:\n");
+  ASSERT_NE(examples, std::string::npos);
+  EXPECT_NE(f.out.find("\n  electa ", examples), std::string::npos);
 }
 
 TEST(Cli, Version) {
   const Finished f = RunElecta({"--version"});
   EXPECT_EQ(f.code, 0);
-  EXPECT_EQ(f.out, "electa 1.0\n");
+  EXPECT_EQ(f.out.substr(0, f.out.find('\n') + 1), "electa 1.0\n");
+  EXPECT_NE(f.out.find("\nLicence: "), std::string::npos) << f.out;
 }
 
 TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
@@ -115,7 +107,7 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
   const std::vector<Case> cases = {
       {{"--com=bogus", "x"},
        "electa: --com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-       "listen:[HOST:]PORT, a device path or none)\n"},
+       "listen:[HOST:]PORT, inetd, a device path or none)\n"},
       {{"--frobnicate", "x"}, "electa: --frobnicate: unknown option (see electa --help)\n"},
       {{"--com1=tcp:127.0.0.1:1", "x"},
        "electa: --com1=tcp:127.0.0.1:1: cannot connect to 127.0.0.1:1: Connection refused\n"},
@@ -125,6 +117,12 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
       {{"--com2=fd:97", "x"}, "electa: --com2=fd:97: descriptor 97 is not open\n"},
       {{"--screen=tty", "x"},
        "electa: --screen=tty: standard input and output are not a terminal\n"},
+      // The forms getopt_long takes, with the option named in full.
+      {{"--com", "fd:97", "x"}, "electa: --com=fd:97: descriptor 97 is not open\n"},
+      {{"--clock-r", "0", "x"}, "electa: --clock-rate=0: the rate is a number from 0.01 to 1000\n"},
+      {{"--c", "x"},
+       "electa: --c: ambiguous option (--com, --com1, --com2, --com3, --com4, --clock, "
+       "--clock-rate, --console)\n"},
   };
   for (const Case& c : cases) {
     const Finished f = RunElecta(c.args);

@@ -152,7 +152,8 @@ TEST(Hints, ShortOptionsAreHelpAndVersion) {
   EXPECT_EQ(RunElecta({"-h"}).out, RunElecta({"--help"}).out);
   const Finished version = RunElecta({"-V"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "electa 1.0\n");
+  EXPECT_EQ(version.out, RunElecta({"--version"}).out);
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "electa 1.0\n");
 }
 
 TEST(LocalKeys, ALocalCallerTypesOnStandardInput) {

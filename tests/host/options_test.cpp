@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "harness/case_name.h"
+#include "door/drop_file_kinds.h"
 
 namespace electa::host {
 namespace {
@@ -48,6 +52,7 @@ std::string Describe(const Options& o) {
   if (!o.drop_file.empty()) out += "drop=" + o.drop_file + " ";
   if (!o.folder.empty()) out += "folder=" + o.folder + " ";
   if (!o.log_path.empty()) out += "log=" + o.log_path + " ";
+  if (o.logon) out += "logon ";
   return out + "[" + o.command_tail + "]";
 }
 
@@ -104,7 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The drop file may not be there yet; its folder must.
         GoodLine{"--drop-file=/tmp/DOOR.SYS --folder=/tmp X", "drop=/tmp/DOOR.SYS folder=/tmp [X]"},
         GoodLine{"--drop-file=DOOR.SYS X", "drop=DOOR.SYS [X]"},
-        GoodLine{"--log=/var/log/electa.log X", "log=/var/log/electa.log [X]"}),
+        GoodLine{"--log=/var/log/electa.log X", "log=/var/log/electa.log [X]"},
+        // As getopt_long takes them: the value as the next argument, a unique beginning of
+        // the name, and nothing after the configuration name taken as the program's.
+        GoodLine{"--com stdio --folder /tmp X",
+                 "3F8:4=stdio 2F8:3=stdio 3E8:4=stdio 2E8:3=stdio "
+                 "folder=/tmp [X]"},
+        GoodLine{"--com1 fd:3 --fold=/tmp --drop /tmp/D.SYS --mo --no X",
+                 "3F8:4=fd:3 mono noshare drop=/tmp/D.SYS folder=/tmp [X]"},
+        GoodLine{"--clock-r 2 --clock 10:00:00 --screen-d /tmp/s X",
+                 "dump=/tmp/s clock=2026-12-20T10:00:00 rate=2 [X]"},
+        GoodLine{"--drive C:/tmp --log /tmp/l X", "C:/tmp log=/tmp/l [X]"},
+        GoodLine{"--console --weird.sock X", "console=--weird.sock [X]"},
+        GoodLine{"X --com stdio LOCAL", "[X --com stdio LOCAL]"},
+        GoodLine{"X --drop-file", "[X --drop-file]"},
+        GoodLine{"--com1=inetd --logon X", "3F8:4=inetd logon [X]"},
+        GoodLine{"- LOCAL", "[- LOCAL]"}),
     electa::testing::CaseName{});
 
 struct BadLine {
@@ -126,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
     ::testing::Values(
         BadLine{"--frobnicate X", "--frobnicate: unknown option (see electa --help)"},
-        BadLine{"--drop-file X", "--drop-file: needs a value: --drop-file=..."},
+        BadLine{"--drop-file", "--drop-file: needs a value: --drop-file=..."},
         BadLine{"--drop-file=/tmp X", "--drop-file=/tmp: names a folder, not the drop file"},
         BadLine{"--drop-file=/tmp/ X", "--drop-file=/tmp/: names a folder, not the drop file"},
         BadLine{"--drop-file=/no/such/DOOR.SYS X", "--drop-file=/no/such/DOOR.SYS: no such folder"},
@@ -136,11 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--folder=/no/such/folder X", "--folder=/no/such/folder: no such folder"},
         BadLine{"--folder=/etc/passwd X", "--folder=/etc/passwd: no such folder"},
         BadLine{"--com5=stdio X", "--com5: no such COM port (--com1 to --com4)"},
-        BadLine{"--com X", "--com: needs a value: --com=..."},
+        BadLine{"--com", "--com: needs a value: --com=..."},
+        BadLine{"--com X",
+                "--com=X: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
+                "listen:[HOST:]PORT, inetd, a device path or none)"},
         BadLine{"--com1= X", "--com1=: needs a value: --com1=..."},
         BadLine{"--com=bogus X",
                 "--com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-                "listen:[HOST:]PORT, a device path or none)"},
+                "listen:[HOST:]PORT, inetd, a device path or none)"},
         BadLine{"--com1=fd:x X", "--com1=fd:x: fd: needs a descriptor number"},
         BadLine{"--com1=fd:-1 X", "--com1=fd:-1: fd: needs a descriptor number"},
         BadLine{"--com1=tcp:host X",
@@ -170,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--uart=2A0:0x5=stdio X", "--uart=2A0:0x5=stdio: the interrupt line is 0 to 15"},
         BadLine{"--uart=2A0:5=serial X",
                 "--uart=2A0:5=serial: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-                "listen:[HOST:]PORT, a device path or none)"},
+                "listen:[HOST:]PORT, inetd, a device path or none)"},
         BadLine{"--screen=vga X", "--screen=vga: the screen is tty or none"},
         BadLine{"--mono=yes X", "--mono=yes: takes no value"},
         BadLine{"--drive=C X", "--drive=C: expected X:DIR, a drive letter and a host folder"},
@@ -188,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--mono --results X",
                 "--results: stands on its own: electa --attach PATH, electa --results "
                 "[FOLDER] [--json]"},
+        // Abbreviations: a beginning that only one option has.
+        BadLine{"--co=stdio X",
+                "--co: ambiguous option (--com, --com1, --com2, --com3, --com4, --console)"},
+        BadLine{"--screen-dumpster=x X", "--screen-dumpster: unknown option (see electa --help)"},
+        BadLine{"--sc none X", "--sc: ambiguous option (--screen, --screen-dump)"},
+        BadLine{"-x X", "-x: unknown option (see electa --help)"},
+        BadLine{"--mon=1 X", "--mon=1: takes no value"},
+        BadLine{"--lo=/tmp/l X", "--lo: ambiguous option (--logon, --log)"},
+        BadLine{"--logon --com=stdio --drop-file=/tmp/D X",
+                "--logon: makes the call's drop file itself, so --drop-file cannot be given with "
+                "it"},
+        BadLine{"--logon X",
+                "--logon: the caller logs on at COM1: give its line side (--com=LINK or "
+                "--com1=LINK)"},
+        BadLine{"--logon --com2=inetd X",
+                "--logon: the caller logs on at COM1: give its line side (--com=LINK or "
+                "--com1=LINK)"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
         BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}),
@@ -259,6 +299,9 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
         Case{"--version", Options::Mode::kVersion},
         Case{"--attach /tmp/door.sock", Options::Mode::kAttach},
         Case{"--attach=/tmp/door.sock", Options::Mode::kAttach},
+        Case{"--att /tmp/door.sock", Options::Mode::kAttach}, Case{"-h", Options::Mode::kHelp},
+        Case{"--he", Options::Mode::kHelp}, Case{"-V", Options::Mode::kVersion},
+        Case{"--vers", Options::Mode::kVersion}, Case{"--res --js", Options::Mode::kResults},
         Case{"--results", Options::Mode::kResults},
         Case{"--results /bbs/electa --json", Options::Mode::kResults}}) {
     const ParsedCommandLine parsed = ParseCommandLine(Split(c.args), kToday);
@@ -269,6 +312,33 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
   EXPECT_EQ(results.results_folder, "/bbs");
   EXPECT_TRUE(results.results_json);
   EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday).options.attach_path, "/tmp/s");
+}
+
+// What --help and the manual page must name: every machine option the command line takes and
+// every option of the door's own.
+TEST(CommandLineDocuments, HelpAndTheManualNameEveryOptionAndDoorOption) {
+  std::ifstream in(ELECTA_SOURCE_DIR "/doc/electa.1");
+  std::string manual{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(manual.empty());
+  // As a reader sees it: \- a hyphen, no font changes.
+  for (size_t at; (at = manual.find("\\-")) != std::string::npos;)
+    manual.replace(at, 2, "-");
+  for (size_t at; (at = manual.find("\\f")) != std::string::npos;)
+    manual.erase(at, 3);
+  const std::string help = HelpText();
+  std::vector<std::string> names;
+  // --com1 to --com4 stand as one, --comN.
+  for (std::string_view name : LongOptionNames())
+    names.push_back("--" + std::string(std::isdigit(uint8_t(name.back())) ? "comN" : name));
+  for (const door::DropFileKind& kind : door::DropFileKinds()) {
+    if (!kind.option.empty()) names.emplace_back(kind.option);
+  }
+  for (const char* keyword : {"IRQ=", "ADDR=&H", "PS2", "LOCKED:", "NETWORK"})
+    names.emplace_back(keyword);
+  for (const std::string& name : names) {
+    EXPECT_NE(help.find(name), std::string::npos) << name << " is not in --help";
+    EXPECT_NE(manual.find(name), std::string::npos) << name << " is not in the manual page";
+  }
 }
 
 }  // namespace

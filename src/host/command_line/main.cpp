@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/caller_logon.h"
 #include "host/command_line/door_files.h"
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
@@ -22,10 +23,21 @@
 namespace electa::host {
 namespace {
 
+constexpr int kExitRunTimeError = 1;
 constexpr int kExitBadOption = 2;
 constexpr int kExitFailure = 3;
 
 int RunDoor(Options options) {
+  std::unique_ptr<LogonDropFile> logon_file;
+  if (options.logon) {
+    std::string error;
+    logon_file = LogonDropFile::Make(error);
+    if (!logon_file) {
+      Complain("--logon: " + error);
+      return kExitBadOption;
+    }
+    options.drop_file = logon_file->path();
+  }
   if (std::string error = PrepareDoorFiles(options); !error.empty()) {
     Complain(error);
     return kExitBadOption;
@@ -35,6 +47,20 @@ int RunDoor(Options options) {
     session.Close(nullptr);
     Complain(error);
     return kExitBadOption;
+  }
+  if (logon_file) {
+    LoggedOnCaller caller;
+    // A caller who leaves before logging on ends the call in order, as a lost carrier does.
+    if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
+                     caller)) {
+      session.Close(nullptr);
+      return 0;
+    }
+    if (std::string error = logon_file->Write(caller); !error.empty()) {
+      session.Close(nullptr);
+      Complain("--logon: " + error);
+      return kExitRunTimeError;
+    }
   }
   int exit_code = 0;
   std::string failure;

@@ -40,14 +40,29 @@ bool ParseHex(std::string_view text, uint16_t& out) {
   return true;
 }
 
+class Parser;
+
+// One row per long option. Options are matched as getopt_long matches them: the whole name,
+// or a beginning of it that no other option shares; a value follows `=` or is the next
+// argument.
+struct OptionRow {
+  std::string_view name;  // without the leading "--"
+  bool takes_value;
+  // `written` is the option as messages name it: "--name=value", or "--name" for a flag.
+  bool (Parser::*handle)(const std::string& written, std::string_view value);
+};
+
 class Parser {
  public:
   Parser(const std::vector<std::string>& args, platform::MachineTime today)
       : args_(args), today_(today) {}
 
   ParsedCommandLine Run();
+  static std::vector<std::string_view> Names();
 
  private:
+  static const OptionRow kRows[];
+
   bool Fail(const std::string& option, const std::string& reason) {
     if (result_.error.empty()) result_.error = option + ": " + reason;
     return false;
@@ -59,23 +74,111 @@ class Parser {
                             ", so the door takes it as one of its own options; " +
                             "put it first: electa " + option + " " + config);
   }
-  bool MachineOption(const std::string& arg);
+  // The row `name` (without "--") stands for: the whole name, or a beginning that no other
+  // option shares. Null with the reason otherwise; Find() also fails the parse with it.
+  static const OptionRow* Match(std::string_view name, std::string& reason);
+  const OptionRow* Find(std::string_view name);
+  // The name in "--name" or "--name=value".
+  static std::string_view NameOf(const std::string& arg);
+  // Takes the option `arg`, at args_[i] (and its value, from the next argument if need be).
+  bool LongOption(const std::string& arg, size_t& i);
   bool ModeOption(size_t& i);
-  bool PortOptionText(const std::string& arg, std::string_view name, std::string_view value);
-  bool UartOption(const std::string& arg, std::string_view value);
-  bool DriveOption(const std::string& arg, std::string_view value);
-  bool DropFileOption(const std::string& arg, std::string_view value);
-  bool FolderOption(const std::string& arg, std::string_view value);
-  bool AddPort(const std::string& arg, uint16_t base, int irq, std::string_view link_text);
+
+  bool Flag(const std::string& written, std::string_view value);
+  bool HelpOrVersion(const std::string& written, std::string_view value);
+  bool StandsAlone(const std::string& written, std::string_view value);
+  bool PortOptionText(const std::string& written, std::string_view value);
+  bool UartOption(const std::string& written, std::string_view value);
+  bool ScreenOption(const std::string& written, std::string_view value);
+  bool TextOption(const std::string& written, std::string_view value);
+  bool DriveOption(const std::string& written, std::string_view value);
+  bool DropFileOption(const std::string& written, std::string_view value);
+  bool FolderOption(const std::string& written, std::string_view value);
+  bool ClockOption(const std::string& written, std::string_view value);
+  bool ClockRateOption(const std::string& written, std::string_view value);
   void FinishPorts();
 
   const std::vector<std::string>& args_;
   platform::MachineTime today_;
   ParsedCommandLine result_;
+  const OptionRow* row_ = nullptr;  // the option being handled
   std::optional<PortOption> com_[4];
   std::optional<PortOption> every_com_;  // --com=
   std::vector<PortOption> others_;
 };
+
+const OptionRow Parser::kRows[] = {
+    {"com", true, &Parser::PortOptionText},  {"com1", true, &Parser::PortOptionText},
+    {"com2", true, &Parser::PortOptionText}, {"com3", true, &Parser::PortOptionText},
+    {"com4", true, &Parser::PortOptionText}, {"uart", true, &Parser::UartOption},
+    {"screen", true, &Parser::ScreenOption}, {"screen-dump", true, &Parser::TextOption},
+    {"drive", true, &Parser::DriveOption},   {"drop-file", true, &Parser::DropFileOption},
+    {"folder", true, &Parser::FolderOption}, {"logon", false, &Parser::Flag},
+    {"mono", false, &Parser::Flag},          {"no-share", false, &Parser::Flag},
+    {"clock", true, &Parser::ClockOption},   {"clock-rate", true, &Parser::ClockRateOption},
+    {"console", true, &Parser::TextOption},  {"log", true, &Parser::TextOption},
+    {"help", false, &Parser::HelpOrVersion}, {"version", false, &Parser::HelpOrVersion},
+    {"attach", true, &Parser::StandsAlone},  {"results", false, &Parser::StandsAlone},
+};
+
+std::vector<std::string_view> Parser::Names() {
+  std::vector<std::string_view> names;
+  for (const OptionRow& row : kRows)
+    names.push_back(row.name);
+  return names;
+}
+
+const OptionRow* Parser::Match(std::string_view name, std::string& reason) {
+  std::vector<const OptionRow*> matches;
+  for (const OptionRow& row : kRows) {
+    if (row.name == name) return &row;
+    if (!name.empty() && row.name.starts_with(name)) matches.push_back(&row);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.size() > 1) {
+    std::string names;
+    for (const OptionRow* row : matches)
+      names += (names.empty() ? "--" : ", --") + std::string(row->name);
+    reason = "ambiguous option (" + names + ")";
+  } else if (name.starts_with("com")) {
+    reason = "no such COM port (--com1 to --com4)";
+  } else {
+    reason = "unknown option (see electa --help)";
+  }
+  return nullptr;
+}
+
+const OptionRow* Parser::Find(std::string_view name) {
+  std::string reason;
+  const OptionRow* row = Match(name, reason);
+  if (!row) Fail("--" + std::string(name), reason);
+  return row;
+}
+
+std::string_view Parser::NameOf(const std::string& arg) {
+  const size_t eq = arg.find('=');
+  return std::string_view(arg).substr(2, eq == std::string::npos ? eq : eq - 2);
+}
+
+bool Parser::LongOption(const std::string& arg, size_t& i) {
+  const size_t eq = arg.find('=');
+  const std::string_view name = NameOf(arg);
+  row_ = Find(name);
+  if (!row_) return false;
+  const std::string full = "--" + std::string(row_->name);
+  if (!row_->takes_value) {
+    if (eq != std::string::npos) return Fail(arg, "takes no value");
+    return (this->*row_->handle)(full, "");
+  }
+  if (eq == std::string::npos && i + 1 == args_.size()) {
+    return Fail(full, "needs a value: " + full + "=...");
+  }
+  const std::string value = eq != std::string::npos ? arg.substr(eq + 1) : args_[++i];
+  const std::string written =
+      eq != std::string::npos && name == row_->name ? arg : full + "=" + value;
+  if (value.empty()) return Fail(written, "needs a value: " + full + "=...");
+  return (this->*row_->handle)(written, value);
+}
 
 ParsedCommandLine Parser::Run() {
   Options& o = result_.options;
@@ -88,8 +191,12 @@ ParsedCommandLine Parser::Run() {
       ++i;
       break;
     }
-    if (!arg.starts_with("--")) break;
-    if (!MachineOption(arg)) return std::move(result_);
+    if (!arg.starts_with("-") || arg == "-") break;
+    if (!arg.starts_with("--")) {
+      Fail(arg, "unknown option (see electa --help)");
+      return std::move(result_);
+    }
+    if (!LongOption(arg, i)) return std::move(result_);
     if (o.mode != Options::Mode::kRun) return std::move(result_);
   }
   for (size_t first = i; i < args_.size(); ++i) {
@@ -98,6 +205,11 @@ ParsedCommandLine Parser::Run() {
     if (i > first && args_[i].starts_with("--")) HintLateOption(args_[i], args_[first]);
   }
   FinishPorts();
+  if (o.logon && !o.drop_file.empty()) {
+    Fail("--logon", "makes the call's drop file itself, so --drop-file cannot be given with it");
+  } else if (o.logon && (o.ports.empty() || o.ports.front().base != kComPorts[0].base)) {
+    Fail("--logon", "the caller logs on at COM1: give its line side (--com=LINK or --com1=LINK)");
+  }
   return std::move(result_);
 }
 
@@ -105,128 +217,98 @@ ParsedCommandLine Parser::Run() {
 bool Parser::ModeOption(size_t& i) {
   Options& o = result_.options;
   const std::string& arg = args_[0];
-  if (arg == "--attach" || arg.starts_with("--attach=")) {
+  if (!arg.starts_with("--") || arg == "--") return false;
+  std::string reason;
+  const OptionRow* row = Match(NameOf(arg), reason);
+  if (!row || row->handle != &Parser::StandsAlone) return false;
+  const bool has_value = arg.find('=') != std::string::npos;
+  const std::string value = has_value ? arg.substr(arg.find('=') + 1) : "";
+  if (row->name == "attach") {
     o.mode = Options::Mode::kAttach;
-    if (arg.size() > 9) {
-      o.attach_path = arg.substr(9);
-    } else if (args_.size() > 1) {
-      o.attach_path = args_[1];
-    }
+    o.attach_path = has_value ? value : args_.size() > 1 ? args_[1] : "";
     if (o.attach_path.empty()) return Fail("--attach", "needs the console socket's PATH");
-    if (args_.size() > (arg.size() > 9 ? 1u : 2u)) return Fail("--attach", "takes only PATH");
+    if (args_.size() > (has_value ? 1u : 2u)) return Fail("--attach", "takes only PATH");
     return true;
   }
-  if (arg == "--results") {
-    o.mode = Options::Mode::kResults;
-    for (i = 1; i < args_.size(); ++i) {
-      if (args_[i] == "--json") {
-        o.results_json = true;
-      } else if (!args_[i].starts_with("--") && o.results_folder.empty()) {
-        o.results_folder = args_[i];
-      } else {
-        return Fail(args_[i], "not an argument of --results [FOLDER] [--json]");
-      }
-    }
-    return true;
-  }
-  return false;
-}
-
-bool Parser::MachineOption(const std::string& arg) {
-  Options& o = result_.options;
-  const size_t eq = arg.find('=');
-  const std::string_view name = std::string_view(arg).substr(0, eq);
-  const bool has_value = eq != std::string::npos;
-  const std::string_view value = has_value ? std::string_view(arg).substr(eq + 1) : "";
-
-  struct Flag {
-    std::string_view name;
-    bool Options::*member;
-  };
-  static constexpr Flag kFlags[] = {{"--mono", &Options::monochrome},
-                                    {"--no-share", &Options::no_share}};
-  for (const Flag& flag : kFlags) {
-    if (name != flag.name) continue;
-    if (has_value) return Fail(arg, "takes no value");
-    o.*flag.member = true;
-    return true;
-  }
-  if (name == "--help" || name == "--version") {
-    if (has_value) return Fail(arg, "takes no value");
-    o.mode = name == "--help" ? Options::Mode::kHelp : Options::Mode::kVersion;
-    return true;
-  }
-  if (name == "--attach" || name == "--results") {
-    return Fail(std::string(name),
-                "stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json]");
-  }
-
-  static constexpr std::string_view kValued[] = {
-      "--com",     "--com1",        "--com2",      "--com3",   "--com4",
-      "--uart",    "--screen",      "--drive",     "--clock",  "--clock-rate",
-      "--console", "--screen-dump", "--drop-file", "--folder", "--log"};
-  bool known = false;
-  for (std::string_view v : kValued)
-    known = known || name == v;
-  if (!known && name.starts_with("--com")) {
-    return Fail(std::string(name), "no such COM port (--com1 to --com4)");
-  }
-  if (!known) return Fail(std::string(name), "unknown option (see electa --help)");
-  if (!has_value || value.empty()) return Fail(arg, "needs a value: " + std::string(name) + "=...");
-
-  if (name.starts_with("--com")) return PortOptionText(arg, name, value);
-  if (name == "--drop-file") return DropFileOption(arg, value);
-  if (name == "--folder") return FolderOption(arg, value);
-  if (name == "--uart") return UartOption(arg, value);
-  if (name == "--drive") return DriveOption(arg, value);
-  if (name == "--screen") {
-    if (value == "tty") {
-      o.screen = ScreenChoice::kTty;
-    } else if (value == "none") {
-      o.screen = ScreenChoice::kNone;
+  o.mode = Options::Mode::kResults;
+  if (has_value) return Fail(arg, "takes no value");
+  for (i = 1; i < args_.size(); ++i) {
+    const std::string& a = args_[i];
+    if (a.size() > 2 && std::string_view("--json").starts_with(a)) {
+      o.results_json = true;
+    } else if (!a.starts_with("-") && o.results_folder.empty()) {
+      o.results_folder = a;
     } else {
-      return Fail(arg, "the screen is tty or none");
+      return Fail(a, "not an argument of --results [FOLDER] [--json]");
     }
-    return true;
   }
-  if (name == "--screen-dump") {
-    o.screen_dump = std::string(value);
-    return true;
-  }
-  if (name == "--log") {
-    o.log_path = std::string(value);
-    return true;
-  }
-  if (name == "--clock") {
-    if (!platform::ParseClockOption(std::string(value), today_, o.clock_start)) {
-      return Fail(arg, "expected [YYYY-MM-DDT]HH:MM:SS");
-    }
-    return true;
-  }
-  if (name == "--clock-rate") {
-    const std::string text(value);
-    char* end = nullptr;
-    const double rate = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(rate >= kSlowestClockRate) ||
-        !(rate <= kFastestClockRate)) {
-      return Fail(arg, "the rate is a number from 0.01 to 1000");
-    }
-    o.clock_rate = rate;
-    return true;
-  }
-  // --console=PATH
-  o.console_path = std::string(value);
   return true;
 }
 
-bool Parser::PortOptionText(const std::string& arg, std::string_view name, std::string_view value) {
+bool Parser::Flag(const std::string&, std::string_view) {
+  Options& o = result_.options;
+  (row_->name == "mono" ? o.monochrome : row_->name == "logon" ? o.logon : o.no_share) = true;
+  return true;
+}
+
+bool Parser::HelpOrVersion(const std::string&, std::string_view) {
+  result_.options.mode = row_->name == "help" ? Options::Mode::kHelp : Options::Mode::kVersion;
+  return true;
+}
+
+bool Parser::StandsAlone(const std::string&, std::string_view) {
+  return Fail("--" + std::string(row_->name),
+              "stands on its own: electa --attach PATH, electa --results [FOLDER] [--json]");
+}
+
+bool Parser::ScreenOption(const std::string& written, std::string_view value) {
+  if (value == "tty") {
+    result_.options.screen = ScreenChoice::kTty;
+  } else if (value == "none") {
+    result_.options.screen = ScreenChoice::kNone;
+  } else {
+    return Fail(written, "the screen is tty or none");
+  }
+  return true;
+}
+
+// Options whose value is a path the run opens itself.
+bool Parser::TextOption(const std::string&, std::string_view value) {
+  Options& o = result_.options;
+  std::string& target = row_->name == "screen-dump" ? o.screen_dump
+                        : row_->name == "console"   ? o.console_path
+                                                    : o.log_path;
+  target = std::string(value);
+  return true;
+}
+
+bool Parser::ClockOption(const std::string& written, std::string_view value) {
+  if (!platform::ParseClockOption(std::string(value), today_, result_.options.clock_start)) {
+    return Fail(written, "expected [YYYY-MM-DDT]HH:MM:SS");
+  }
+  return true;
+}
+
+bool Parser::ClockRateOption(const std::string& written, std::string_view value) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double rate = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(rate >= kSlowestClockRate) ||
+      !(rate <= kFastestClockRate)) {
+    return Fail(written, "the rate is a number from 0.01 to 1000");
+  }
+  result_.options.clock_rate = rate;
+  return true;
+}
+
+bool Parser::PortOptionText(const std::string& arg, std::string_view value) {
+  const std::string_view name = row_->name;
   result_.options.ports_named = true;
   Link link;
   std::string reason;
   if (!ParseLink(value, link, reason)) return Fail(arg, reason);
   PortOption port{0, 0, link, arg};
-  if (name == "--com") {
+  if (name == "com") {
     if (every_com_) return Fail(arg, "--com= is already given");
     every_com_ = port;
     return true;
@@ -339,13 +421,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
   return Parser(args, today).Run();
 }
 
+std::vector<std::string_view> LongOptionNames() {
+  return Parser::Names();
+}
+
 std::string HelpText() {
   return R"(Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
        electa --attach PATH
        electa --results [FOLDER] [--json]
 
 Runs the door on an emulated PC. Machine options come first; the first other argument, or
-everything after --, is the door's own command line.
+everything after --, is the door's own command line. A value follows = or comes as the next
+argument (--com=stdio, --com stdio); an option may be shortened while no other option
+begins the same way (--fold=DIR).
 
 Machine options:
   --com=LINK              line side of every standard COM port not named otherwise
@@ -360,6 +448,8 @@ Machine options:
                           line 1 (its kind from its name, as line 1's)
   --folder=DIR            the folder the door runs in: its voter list and tally, and where
                           relative paths start (default: the current folder)
+  --logon                 the caller logs on at the line: the door asks the name and ANSI
+                          and serves the call from a drop file of its own (no board)
   --mono                  a monochrome display adapter
   --no-share              DOS reports no file sharing
   --clock=[YYYY-MM-DDT]HH:MM:SS
@@ -376,9 +466,21 @@ LINK:
   fd:N                    descriptor N, a socket or pty the board passes
   tcp:HOST:PORT           connect to the board's socket server
   listen:[HOST:]PORT      wait for one telnet caller (host 127.0.0.1 unless given)
+  inetd                   the telnet caller's socket on standard input and output, as inetd
+                          or a systemd socket with Accept=yes hands it over
   /dev/...                a serial device
   none                    no UART at that address (the default)
   suffixes: ,telnet speaks telnet on a socket; ,utf8 converts to and from UTF-8
+
+Door options (after CONFIG-FILE, in any case):
+  LOCAL                   no caller: the sysop types a name at the keyboard
+  PCB121, PCB122          the drop file is an older PCBOARD.SYS layout
+  DOORSYS, DOOR32, RBBS, WILDCAT
+                          the drop file is DOOR.SYS, DOOR32.SYS, DORINFO or CALLINFO.BBS
+  IRQ=n ADDR=&Hxxx        the port is at another interrupt line and address (both together)
+  PS2                     the PS/2 port table
+  LOCKED:19200            the rate the port is locked at
+  NETWORK                 file sharing is in use
 
 Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
@@ -386,7 +488,14 @@ Other modes:
   --results [FOLDER] [--json]
                           the poll's standing from its data files
 
-Exit codes: the door's own; 2 for a wrong machine option; 3 when the emulation fails.
+Examples:
+  electa --com=stdio --folder=/bbs/doors/electa --drop-file=/bbs/node1/DOOR.SYS \
+      /bbs/doors/electa/ELECTA.CFG
+  electa /bbs/doors/electa/ELECTA.CFG LOCAL
+
+Exit status: 0 the door closed in order; 1 a run-time error or a data file it cannot use;
+2 a wrong option or a set-up the door cannot use; 3 the emulation failed; 128+N a signal.
+The manual page electa(1) says more.
 )";
 }
 

@@ -44,6 +44,7 @@ struct Options {
   std::string console_path;
   std::string drop_file;  // --drop-file, as given; PrepareDoorFiles makes it a DOS path
   std::string folder;     // --folder; empty: the current folder
+  bool logon = false;     // the caller logs on at the line, with a drop file made for the call
   std::string log_path;   // the call log, empty for none
   std::string attach_path;
   std::string results_folder;
@@ -63,6 +64,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
                                    platform::MachineTime today);
 
 std::string HelpText();
-constexpr std::string_view kVersionText = "electa 1.0\n";
+// Every long option's name, without the leading "--", as the command line knows them.
+std::vector<std::string_view> LongOptionNames();
+constexpr std::string_view kVersionText =
+    "electa 1.0\n"
+    "Licence: MIT. This is free software: you may change and pass it on; there is no "
+    "warranty.\n";
 
 }  // namespace electa::host

@@ -6,6 +6,7 @@
 
 #include "host/line/codec_line.h"
 #include "host/line/descriptor_line.h"
+#include "host/line/inetd_link.h"
 #include "host/line/serial_device_line.h"
 #include "host/line/tcp_link.h"
 #include "host/line/telnet_session.h"
@@ -35,6 +36,8 @@ std::unique_ptr<StreamLine> OpenConnection(const Link& link, int caller_fd,
         return nullptr;
       }
       return std::make_unique<DescriptorLine>(caller_fd, caller_fd, Ownership::kOwned, hangup);
+    case Link::Kind::kInetd:
+      return OpenInetdLine(hangup, error);
     case Link::Kind::kDevice:
       return SerialDeviceLine::Open(link.path, hangup, error);
     case Link::Kind::kNone:

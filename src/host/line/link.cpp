@@ -17,7 +17,7 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
 }
 
 constexpr std::string_view kKinds =
-    "stdio, fd:N, tcp:HOST:PORT, listen:[HOST:]PORT, a device path or none";
+    "stdio, fd:N, tcp:HOST:PORT, listen:[HOST:]PORT, inetd, a device path or none";
 
 }  // namespace
 
@@ -42,6 +42,8 @@ std::string Link::StreamKey() const {
       return "tcp:" + host + ":" + std::to_string(port);
     case Kind::kListen:
       return "listen:" + host + ":" + std::to_string(port);
+    case Kind::kInetd:
+      return "inetd";
     case Kind::kDevice:
       return path;
   }
@@ -49,7 +51,8 @@ std::string Link::StreamKey() const {
 }
 
 bool Link::UsesFd(int n) const {
-  return (kind == Kind::kStdio && (n == 0 || n == 1)) || (kind == Kind::kFd && fd == n);
+  return ((kind == Kind::kStdio || kind == Kind::kInetd) && (n == 0 || n == 1)) ||
+         (kind == Kind::kFd && fd == n);
 }
 
 bool ParseLink(std::string_view text, Link& out, std::string& error) {
@@ -98,6 +101,9 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
       error = "listen: needs [HOST:]PORT with a port from 1 to 65535";
       return false;
     }
+  } else if (base == "inetd") {
+    link.kind = Link::Kind::kInetd;
+    link.telnet = true;  // the caller's telnet client talks to the door alone
   } else if (base.starts_with("/")) {
     link.kind = Link::Kind::kDevice;
     link.path = std::string(base);

@@ -1,5 +1,5 @@
 // LINK, the line side of a UART as the command line names it: stdio, fd:N, tcp:HOST:PORT,
-// listen:[HOST:]PORT, a device path or none, with the suffixes ,telnet and ,utf8.
+// listen:[HOST:]PORT, inetd, a device path or none, with the suffixes ,telnet and ,utf8.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 namespace electa::host {
 
 struct Link {
-  enum class Kind { kNone, kStdio, kFd, kTcp, kListen, kDevice };
+  enum class Kind { kNone, kStdio, kFd, kTcp, kListen, kInetd, kDevice };
   Kind kind = Kind::kNone;
   int fd = -1;       // fd:N
   std::string host;  // tcp: and listen:

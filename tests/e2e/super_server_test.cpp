@@ -1,0 +1,273 @@
+// A poll outside any board, served the way a super-server serves a program: one process per
+// connection with the accepted socket on standard input and output (--com=inetd), each
+// caller logging on at the line (--logon), as the shipped systemd units run it. Started by
+// systemd-socket-activate where it is installed, as a systemd socket unit with Accept=yes does, and
+// by an accept-and-spawn loop of the test's own, as inetd does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/loopback.h"
+#include "e2e/telnet_filter.h"
+#include "harness/caller_stream.h"
+#include "harness/scenario.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kPatienceMs = 20'000;
+const char kSocketActivateProgram[] = "/usr/bin/systemd-socket-activate";
+const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
+const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;
+
+enum class Starter { kSocketActivate, kAcceptAndSpawn };
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The door's arguments as the shipped service unit gives them, its folder moved to `folder`.
+std::vector<std::string> ServiceUnitArgs(const std::string& folder) {
+  const std::string unit = ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa@.service");
+  EXPECT_NE(unit.find("\nStandardInput=socket\n"), std::string::npos);
+  EXPECT_NE(ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa.socket").find("\nAccept=yes\n"),
+            std::string::npos);
+  const size_t at = unit.find("\nExecStart=");
+  std::istringstream line(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
+  std::vector<std::string> args;
+  for (std::string word; line >> word;) {
+    for (size_t p; (p = word.find("/var/lib/electa")) != std::string::npos;)
+      word.replace(p, 15, folder);
+    args.push_back(word);
+  }
+  EXPECT_EQ(args.empty() ? "" : args.front(), "/usr/bin/electa");
+  if (!args.empty()) args.erase(args.begin());  // the built program stands in for it
+  return args;
+}
+
+// Serves 127.0.0.1:port() with the door, one process per connection.
+class SuperServer {
+ public:
+  SuperServer(Starter starter, std::vector<std::string> door_args, const std::string& tmp)
+      : starter_(starter), door_args_(std::move(door_args)) {
+    if (starter == Starter::kAcceptAndSpawn) {
+      listener_.emplace();
+      port_ = listener_->port;
+      return;
+    }
+    port_ = electa::testing::FreePort();
+    std::vector<std::string> args = {kSocketActivateProgram,
+                                     "--accept",
+                                     "--inetd",
+                                     "-l",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "-E",
+                                     "TMPDIR=" + tmp,
+                                     ELECTA_BINARY};
+    args.insert(args.end(), door_args_.begin(), door_args_.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd)
+        dup2(null_fd, fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~SuperServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // A caller's connection; the accept-and-spawn loop starts the door for it.
+  int Connect() {
+    int fd = -1;
+    for (int waited = 0; fd < 0 && waited < kPatienceMs; waited += 20) {
+      fd = electa::testing::ConnectTo(port_);
+      if (fd < 0) usleep(20'000);  // systemd-socket-activate is not listening yet
+    }
+    if (fd >= 0 && listener_) Spawn(listener_->Accept(kPatienceMs));
+    return fd;
+  }
+
+  // The exit code of the door the loop spawned last (the other starter does not say).
+  int LastDoorExit() {
+    if (door_ <= 0) return 0;
+    int status = 0;
+    waitpid(door_, &status, 0);
+    door_ = -1;
+    return electa::testing::ExitCode(status);
+  }
+
+ private:
+  void Spawn(int connection) {
+    ASSERT_GE(connection, 0);
+    std::vector<std::string> args = door_args_;
+    std::vector<char*> argv = electa::testing::ElectaArgv(args);
+    door_ = fork();
+    if (door_ == 0) {
+      // As inetd does: the connection on standard input, output and error.
+      for (int fd = 0; fd < 3; ++fd)
+        dup2(connection, fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(connection);
+  }
+
+  Starter starter_;
+  std::vector<std::string> door_args_;
+  std::optional<electa::testing::LoopbackServer> listener_;
+  int port_ = 0;
+  pid_t pid_ = -1, door_ = -1;
+};
+
+// One caller on a raw connection, answering as a telnet client's user would.
+class Caller {
+ public:
+  explicit Caller(int fd) : fd_(fd) {}
+  ~Caller() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool WaitFor(const std::string& text) {
+    return seen_.WaitFor(
+        text, kPatienceMs, [this](int ms) { return Pump(ms); }, [] { return ""; });
+  }
+  // A telnet client sends Enter as CR NUL.
+  void Type(const std::string& keys) {
+    const std::string bytes = electa::testing::CallerKeys(keys, true);
+    EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // Reads until the door closes the connection; false if it never does.
+  bool WaitForClose() {
+    for (int waited = 0; waited < kPatienceMs; waited += 20) {
+      if (Pump(20)) continue;
+      close(fd_);  // as a telnet client does when the server closes
+      fd_ = -1;
+      return true;
+    }
+    return false;
+  }
+  const std::string& raw() const { return raw_; }
+  const std::string& seen() const { return seen_.seen(); }
+
+ private:
+  bool Pump(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    raw_.append(buffer, size_t(n));
+    seen_.Add(telnet_.Feed(std::string(buffer, size_t(n))));
+    return true;
+  }
+
+  int fd_;
+  std::string raw_;
+  electa::testing::CallerStream seen_;
+  electa::testing::TelnetFilter telnet_;
+};
+
+void PrintTo(Starter s, std::ostream* os) {
+  *os << (s == Starter::kSocketActivate ? "systemd-socket-activate" : "accept-and-spawn");
+}
+
+class SuperServed : public ::testing::TestWithParam<Starter> {};
+
+TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
+  if (GetParam() == Starter::kSocketActivate && access(kSocketActivateProgram, X_OK) != 0) {
+    GTEST_SKIP() << "systemd-socket-activate is not installed";
+  }
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  SuperServer server(GetParam(), ServiceUnitArgs(folder.path()), tmp.path());
+  struct Vote {
+    const char* typed_name;
+    const char* ansi;
+    const char* choice;
+    const char* thanks;
+  };
+  for (const Vote& v :
+       {Vote{"  ann lee ", "y", "2", "MARRICK"}, Vote{"Bob\bB Roe", "n", "3", "DELMA"}}) {
+    Caller caller(server.Connect());
+    ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? ")) << v.typed_name;
+    caller.Type(std::string(v.typed_name) + "\r");
+    ASSERT_TRUE(caller.WaitFor("Do you want ANSI graphics (Y/N)? "));
+    caller.Type(std::string(v.ansi) + "\r");
+    ASSERT_TRUE(caller.WaitFor("Test BBS President Election Poll"));
+    ASSERT_TRUE(caller.WaitFor("ANY KEY"));
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor("Enter candidates number: "));
+    caller.Type(std::string(v.choice) + "\r");
+    ASSERT_TRUE(caller.WaitFor("Thanks you for your vote!"));
+    ASSERT_TRUE(caller.WaitForClose()) << "the door ends the call";
+    EXPECT_EQ(server.LastDoorExit(), 0);
+    // The door is the caller's telnet server: it opens the negotiation.
+    EXPECT_EQ(caller.raw().substr(0, kOpening.size()), kOpening);
+    // ANSI colour as the caller asked.
+    EXPECT_EQ(caller.seen().find("\x1b[") != std::string::npos, *v.ansi == 'y') << v.typed_name;
+  }
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "ANN LEE\r\nBOB ROE\r\n");
+  const std::string log = folder.ReadFile("calls.log");
+  EXPECT_NE(log.find("caller=\"ANN LEE\" line=inetd ended=\"voted for 2\""), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("caller=\"BOB ROE\" line=inetd ended=\"voted for 3\""), std::string::npos)
+      << log;
+  // Each call's drop file lived in a private folder that went with the call.
+  for (int waited = 0; waited < kPatienceMs && !tmp.Entries().empty(); waited += 20)
+    usleep(20'000);
+  EXPECT_EQ(tmp.Entries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, SuperServed,
+                         ::testing::Values(Starter::kSocketActivate, Starter::kAcceptAndSpawn));
+
+// A caller who hangs up at the name question ends the call in order, with nothing counted.
+TEST(SuperServer, ACallerWhoLeavesBeforeLoggingOnEndsTheCallInOrder) {
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  {
+    Caller caller(server.Connect());
+    ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+    caller.Type("\r\x01\x7f \r");  // an empty name, a control key, a lone blank
+    ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+    ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+  }
+  EXPECT_EQ(server.LastDoorExit(), 0);
+  EXPECT_FALSE(folder.Exists("electa.usr"));
+  EXPECT_FALSE(folder.Exists("electa.dat"));
+}
+
+// Started from a shell rather than a super-server, the door says how it is meant to start.
+TEST(SuperServer, InetdWithoutAConnectedSocketIsRefused) {
+  const electa::testing::Finished f = electa::testing::RunElecta({"--com=inetd", "ELECTA.CFG"});
+  EXPECT_EQ(f.code, 2);
+  EXPECT_EQ(f.err,
+            "electa: --com=inetd: standard input is not a socket (inetd, or a systemd socket "
+            "unit with Accept=yes, hands the caller's connection over there)\n");
+}
+
+}  // namespace
