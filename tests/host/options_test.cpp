@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "harness/case_name.h"
 #include "door/drop_file_kinds.h"
+#include "harness/case_name.h"
 
 namespace electa::host {
 namespace {
