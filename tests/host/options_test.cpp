@@ -178,10 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
         BadLine{"--mono --results X",
                 "--results: stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json]"},
+                "[FOLDER] [--json] [--poll=FILE]"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
-        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}));
+        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json] [--poll=FILE]"},
+        BadLine{"--results --poll= a",
+                "--poll=: not an argument of --results [FOLDER] [--json] "
+                "[--poll=FILE]"},
+        BadLine{"--poll X", "--poll: needs a value: --poll=..."},
+        BadLine{"--bulletin=/tmp/ X", "--bulletin=/tmp/: names a folder, not the bulletin"}));
 
 // Every number a machine option takes, at the ends of its range and just past them.
 TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {

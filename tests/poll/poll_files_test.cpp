@@ -57,7 +57,7 @@ class PollFilesTest : public ::testing::Test {
 TEST_F(PollFilesTest, NoFilesMeansNobodyVotedAndAllCountsZero) {
   EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
   const poll::Tally t = poll::LoadTally(door());
-  EXPECT_EQ(t.counts, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(t.counts, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(t.texts[0], "0");
 }
 
@@ -101,7 +101,7 @@ TEST_F(PollFilesTest, NamesTheDoorWritesAreRecognisedWhenReadBack) {
 
 struct TallyCase {
   const char* file;
-  std::array<float, 4> counts;
+  std::vector<float> counts;
 };
 
 TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
@@ -133,7 +133,7 @@ TEST_F(PollFilesTest, AStoreCountsOnTheTallyAsItIsThenNotAsItWasLoaded) {
   poll::LoadTally(door());
   Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 0\r\n 9\r\n");  // another node voted meanwhile
   const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1).tally;
-  EXPECT_EQ(stored.counts, (std::array<float, 4>{6, 0, 0, 0}));
+  EXPECT_EQ(stored.counts, (std::vector<float>{6, 0, 0, 0}));
   EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 0\r\n");  // the fifth line goes
 }
 

@@ -121,10 +121,12 @@ bool Parser::ModeOption(size_t& i) {
     for (i = 1; i < args_.size(); ++i) {
       if (args_[i] == "--json") {
         o.results_json = true;
+      } else if (args_[i].starts_with("--poll=") && args_[i].size() > 7 && o.poll_file.empty()) {
+        o.poll_file = args_[i].substr(7);
       } else if (!args_[i].starts_with("--") && o.results_folder.empty()) {
         o.results_folder = args_[i];
       } else {
-        return Fail(args_[i], "not an argument of --results [FOLDER] [--json]");
+        return Fail(args_[i], "not an argument of --results [FOLDER] [--json] [--poll=FILE]");
       }
     }
     return true;
@@ -159,13 +161,13 @@ bool Parser::MachineOption(const std::string& arg) {
   if (name == "--attach" || name == "--results") {
     return Fail(std::string(name),
                 "stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json]");
+                "[FOLDER] [--json] [--poll=FILE]");
   }
 
   static constexpr std::string_view kValued[] = {
-      "--com",     "--com1",        "--com2",      "--com3",   "--com4",
-      "--uart",    "--screen",      "--drive",     "--clock",  "--clock-rate",
-      "--console", "--screen-dump", "--drop-file", "--folder", "--log"};
+      "--com",       "--com1",   "--com2",  "--com3",       "--com4",    "--uart",
+      "--screen",    "--drive",  "--clock", "--clock-rate", "--console", "--screen-dump",
+      "--drop-file", "--folder", "--log",   "--poll",       "--bulletin"};
   bool known = false;
   for (std::string_view v : kValued)
     known = known || name == v;
@@ -196,6 +198,15 @@ bool Parser::MachineOption(const std::string& arg) {
   }
   if (name == "--log") {
     o.log_path = std::string(value);
+    return true;
+  }
+  if (name == "--poll") {
+    o.poll_file = std::string(value);
+    return true;
+  }
+  if (name == "--bulletin") {
+    if (value.back() == '/') return Fail(arg, "names a folder, not the bulletin");
+    o.bulletin = std::string(value);
     return true;
   }
   if (name == "--clock") {
@@ -342,7 +353,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
 std::string HelpText() {
   return R"(Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
        electa --attach PATH
-       electa --results [FOLDER] [--json]
+       electa --results [FOLDER] [--json] [--poll=FILE]
 
 Runs the door on an emulated PC. Machine options come first; the first other argument, or
 everything after --, is the door's own command line.
@@ -368,6 +379,10 @@ Machine options:
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
   --log=FILE              append one line per call to FILE: when, node, caller, line side,
                           how the call ended and the minutes it took
+  --poll=FILE             ask the poll FILE holds (title, question, prompt, 2 to 9
+                          choices, closing day, art) in place of the door's own
+  --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
+                          written after every vote and at start when missing
   -h, --help              show this help and end
   -V, --version           show the version and end
 
@@ -383,10 +398,11 @@ LINK:
 Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
                           (Ctrl-] detaches; the door goes on)
-  --results [FOLDER] [--json]
-                          the poll's standing from its data files
+  --results [FOLDER] [--json] [--poll=FILE]
+                          the poll's standing from its data files (of the poll FILE holds)
 
-Exit codes: the door's own; 2 for a wrong machine option; 3 when the emulation fails.
+Exit codes: the door's own; 1 when a data file stopped the poll; 2 for a wrong machine
+option or a poll file the door cannot use; 3 when the emulation fails.
 )";
 }
 

@@ -2,7 +2,7 @@
 //
 //   electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
 //   electa --attach PATH
-//   electa --results [FOLDER] [--json]
+//   electa --results [FOLDER] [--json] [--poll=FILE]
 //
 // Machine options come first and start with "--"; the first other argument, or everything
 // after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
@@ -45,6 +45,8 @@ struct Options {
   std::string drop_file;  // --drop-file, as given; PrepareDoorFiles makes it a DOS path
   std::string folder;     // --folder; empty: the current folder
   std::string log_path;   // the call log, empty for none
+  std::string poll_file;  // --poll, a host path as given; empty: the door's own poll
+  std::string bulletin;   // --bulletin, as given; PrepareDoorFiles makes it a DOS path
   std::string attach_path;
   std::string results_folder;
   bool results_json = false;
