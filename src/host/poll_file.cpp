@@ -102,6 +102,7 @@ std::string FolderOf(const std::string& path) {
 
 bool ReadRegularFile(const std::string& path, size_t largest, std::string& bytes,
                      std::string& error) {
+  error.clear();
   // Never waits on a pipe or a device someone put in the file's place.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
