@@ -59,7 +59,7 @@ Call RunCall(const std::string& start_folder, std::vector<std::string> args) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   for (bool open = true; open && std::chrono::steady_clock::now() < until;) {
     pollfd p{caller, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
+    if (::poll(&p, 1, 100) <= 0) continue;
     char buffer[4096];
     const ssize_t n = read(caller, buffer, sizeof buffer);
     if (n <= 0) break;
