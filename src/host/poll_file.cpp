@@ -93,6 +93,22 @@ bool ParseDate(std::string_view text, int& date) {
   return true;
 }
 
+// The ballot's form of a name: in capitals, the accented letters that code page 437 has in
+// both cases among them.
+std::string Capitals(const std::string& cp437) {
+  static constexpr struct {
+    char lower, upper;
+  } kPairs[] = {{'\x87', '\x80'}, {'\x81', '\x9A'}, {'\x82', '\x90'}, {'\x84', '\x8E'},
+                {'\x86', '\x8F'}, {'\x91', '\x92'}, {'\x94', '\x99'}, {'\xA4', '\xA5'}};
+  std::string text = platform::UpperAscii(cp437);
+  for (char& c : text) {
+    for (const auto& pair : kPairs) {
+      if (c == pair.lower) c = pair.upper;
+    }
+  }
+  return text;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -211,8 +227,7 @@ bool ParsePollFile(const std::string& path, std::string_view bytes, const FileRe
         return fail(line_number, "more than " + std::to_string(poll::kMostChoices) + " choices");
       }
       if (!fits(kWidestChoice)) return false;
-      poll.choices.push_back(
-          {char('1' + poll.choices.size()), value, platform::UpperAscii(value), value});
+      poll.choices.push_back({char('1' + poll.choices.size()), value, Capitals(value), value});
     } else if (key == "closes") {
       if (!once(seen_closes)) return false;
       if (!ParseDate(value, poll.closes)) {

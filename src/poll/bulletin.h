@@ -19,7 +19,7 @@ struct Tally;
 // The bulletin's bytes: lines ended by CR LF, colours set by ANSI codes and reset at the end.
 std::string BulletinText(const Poll& poll, const std::string& board_name, const Counts& counts,
                          bool closed);
-// The widest a bar gets, at 100 per cent.
+// The widest a bar gets, at 100 per cent; narrower where long names leave less room.
 constexpr size_t kBulletinBarWidth = 30;
 
 // Writes the bulletin `name` (a DOS path) for the tally; empty, or "PATH: reason" when it

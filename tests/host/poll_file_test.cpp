@@ -41,7 +41,7 @@ TEST_F(PollFileTest, TextsComeInCodePage437AndChoicesInBallotOrder) {
   ASSERT_EQ(poll_.choices.size(), 3u);
   EXPECT_EQ(poll_.choices[0].key, '1');
   EXPECT_EQ(poll_.choices[0].name, "Caf\x82 M\x81ller");
-  EXPECT_EQ(poll_.choices[0].ballot_name, "CAF\x82 M\x81LLER");  // a to z in capitals
+  EXPECT_EQ(poll_.choices[0].ballot_name, "CAF\x90 M\x9ALLER");  // in capitals
   EXPECT_EQ(poll_.choices[0].results_name, "Caf\x82 M\x81ller");
   EXPECT_EQ(poll_.choices[2].key, '3');
   EXPECT_EQ(poll_.choices[2].name, "Nowhere, stay #home");
