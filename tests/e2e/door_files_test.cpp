@@ -18,6 +18,7 @@
 #include "e2e/child_process.h"
 #include "e2e/door_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace electa::testing {
@@ -69,7 +70,7 @@ Call RunCall(const std::string& start_folder, std::vector<std::string> args) {
       pressed = true;
       say(" ");
     }
-    if (!voted && call.received.find("Enter candidates number: ") != std::string::npos) {
+    if (!voted && call.received.find(poll::kBallotPrompt) != std::string::npos) {
       voted = true;
       say("2\r");
     }
