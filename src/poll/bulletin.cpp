@@ -74,7 +74,7 @@ std::string WriteBulletin(terminal::Door& door, const std::string& name, const P
                           const Tally& tally) {
   door.machine.dos().ClearLastFailure();
   try {
-    const bool closed = ClosedOn(poll, runtime::DateText(door.machine));
+    const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
     runtime::FileReplacement bulletin(
         door.machine, name, BulletinText(poll, door.startup.BoardName, tally.counts, closed));
     bulletin.Put();

@@ -67,7 +67,8 @@ void PollSequence(terminal::Door& door, const PollSetup& setup) {
   terminal::ClearScreen(door);
   door.rt.files().Close(1);  // the configuration file start-up left open
 
-  const bool closed = ClosedOn(poll, runtime::DateText(door.machine));
+  // Only a poll that closes reads the date: the door's own poll keeps its clock readings.
+  const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
   const bool already_voted = !closed && HasVoted(door, door.caller.UserName);
   Tally tally;
   try {
