@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(error.find('\n') == std::string::npos, "a refusal is one line");
     const size_t colon = error.find(':', std::string(kPath).size() + 1);
     Check(colon != std::string::npos, "a refusal names the line");
-    const std::string line = error.substr(std::string(kPath).size() + 1,
-                                          colon - std::string(kPath).size() - 1);
+    const std::string line =
+        error.substr(std::string(kPath).size() + 1, colon - std::string(kPath).size() - 1);
     Check(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos,
           "the line is a number");
     return 0;

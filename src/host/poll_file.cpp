@@ -178,7 +178,7 @@ bool ParsePollFile(const std::string& path, std::string_view bytes, const FileRe
                    poll::Poll& result, std::string& error) {
   poll::Poll poll;
   poll.own = true;
-  poll.thanks = poll::kThanks;
+  poll.thanks = poll::kPollFileThanks;
   poll.last_line = poll::kLastLine;
   bool seen_title = false, seen_question = false, seen_prompt = false, seen_closes = false,
        seen_art = false;

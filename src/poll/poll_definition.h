@@ -40,6 +40,8 @@ constexpr const char* kBallotPrompt = "Enter candidates number: ";
 constexpr const char* kThanks = "                          Thanks you for your vote!";
 constexpr const char* kLastLine = "                   The results will be updated each log-on!";
 constexpr int kChoices = 4;
+// A poll file's poll thanks its voter in words of its own.
+constexpr const char* kPollFileThanks = "                            Thank you for your vote!";
 // The most choices a poll may have: one key each, 1 to 9.
 constexpr int kMostChoices = 9;
 // A poll file's closed poll says so in place of the ballot.

@@ -65,7 +65,8 @@ TEST_F(OwnPollTest, ACallerVotesOnThePollsOwnQuestionAndTheBulletinFollows) {
     EXPECT_NE(got.find(std::string(1, c.key) + "> " + c.ballot_name), std::string::npos);
   EXPECT_NE(got.find("3> STAY HOME"), std::string::npos);
   EXPECT_EQ(got.find("Your pick: 4"), std::string::npos);
-  EXPECT_NE(got.find(poll::kThanks), std::string::npos);
+  EXPECT_NE(got.find(poll_.thanks), std::string::npos);
+  EXPECT_EQ(poll_.thanks, poll::kPollFileThanks);
 
   // The bulletin holds the standing after the vote: written at start-up (it was missing)
   // and again after the vote.
