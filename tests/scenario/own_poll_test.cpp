@@ -1,8 +1,12 @@
 // A sysop's own poll, read from a poll file: the ballot, the tally, the bulletin, a closed
 // poll and a tally that belongs to some other poll, each through a whole call.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
@@ -85,6 +89,45 @@ TEST_F(OwnPollTest, ABulletinThatIsThereIsRewrittenOnlyByAVote) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(s_.ReadFile(kBulletin), "the sysop's own");
   EXPECT_EQ(r.caller_received.find(poll_.question), std::string::npos);  // had voted
+}
+
+// The door's own poll keeps a bulletin too; an existing one is replaced with its mode kept.
+TEST_F(OwnPollTest, TheElectionsBulletinIsReplacedKeepingItsMode) {
+  s_.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
+  s_.WriteFile(kBulletin, "old standing");
+  chmod((s_.folder() + "/" + kBulletin).c_str(), 0604);
+  s_.WhenCallerSees("ANY KEY").CallerSends(" ");
+  s_.WhenCallerSees(poll::kBallotPrompt).CallerSends("4\r");
+  poll::PollSetup setup;
+  setup.bulletin = kBulletin;
+  const ScenarioResult r =
+      s_.Run([&](platform::Machine& m) { poll::RunDoorProgram(m, "ELECTA.CFG", {}, setup); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(s_.ReadFile(kBulletin),
+            poll::BulletinText(poll::DefaultPoll(), "Test BBS", {3, 1, 0, 1}, false));
+  struct stat st {};
+  ASSERT_EQ(stat((s_.folder() + "/" + kBulletin).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  std::vector<std::string> entries;  // no scratch file left beside it
+  for (const auto& entry : std::filesystem::directory_iterator(s_.folder()))
+    entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"DOOR.SYS", "ELECTA.CFG", "ELECTA.DAT", "POLL.ANS",
+                                               "electa.usr"}));
+}
+
+TEST_F(OwnPollTest, ABulletinThatCannotBeWrittenIsToldAndTheVoteStands) {
+  s_.WriteFile(kBulletin, "read-only");
+  chmod((s_.folder() + "/" + kBulletin).c_str(), 0444);
+  s_.WhenCallerSees("ANY KEY").CallerSends(" ");
+  s_.WhenCallerSees("Your pick: ").CallerSends("2\r");
+  const ScenarioResult r = Run(kClubPoll);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(s_.ReadFile("electa.dat"), " 0\r\n 1\r\n 0\r\n");
+  EXPECT_NE(r.caller_received.find(poll_.thanks), std::string::npos);
+  EXPECT_EQ(s_.ReadFile(kBulletin), "read-only");
+  EXPECT_EQ(s_.pc.notices.lines, std::vector<std::string>{"bulletin not written: " + s_.folder() +
+                                                          "/" + kBulletin + ": Permission denied"});
 }
 
 TEST_F(OwnPollTest, AClosedPollShowsTheStandingWithoutABallot) {
