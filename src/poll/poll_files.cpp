@@ -63,22 +63,56 @@ bool ListHolds(runtime::FileChannels& files, int channel, const std::string& use
   return found;
 }
 
-Tally ReadTallyFile(runtime::FileChannels& files, int channel) {
+Tally ReadTallyFile(runtime::FileChannels& files, int channel, const Poll& poll) {
   files.Open(channel, kTallyFile, FileMode::kInput);
-  Tally tally = ReadTally([&] { return files.InputItem(channel); });
-  files.Close(channel);
-  return tally;
+  try {
+    Tally tally = ReadTally([&] { return files.InputItem(channel); }, poll,
+                            [&] { return files.Eof(channel); });
+    files.Close(channel);
+    return tally;
+  } catch (const WrongTallySize&) {
+    files.Close(channel);
+    throw;
+  }
 }
 
 }  // namespace
 
-Tally ReadTally(const std::function<std::string()>& next_item) {
+Tally EmptyTally(const Poll& poll) {
   Tally tally;
-  for (int i = 0; i < kChoices; ++i)
-    tally.texts[size_t(i)] = next_item();
-  for (int i = 0; i < kChoices; ++i)
-    tally.counts[size_t(i)] = runtime::ValSingle(tally.texts[size_t(i)]);
+  tally.texts.assign(poll.choices.size(), "0");
+  tally.counts.assign(poll.choices.size(), 0);
   return tally;
+}
+
+Tally ReadTally(const std::function<std::string()>& next_item, const Poll& poll,
+                const std::function<bool()>& at_end) {
+  Tally tally;
+  const size_t choices = poll.choices.size();
+  if (poll.own && at_end) {
+    // Every item, so that a tally of another poll is told apart; blank ones at the end are
+    // an editor's last line, not counts.
+    std::vector<std::string> items;
+    size_t meaningful = 0;
+    while (!at_end()) {
+      items.push_back(next_item());
+      if (items.back().find_first_not_of(" \t") != std::string::npos) meaningful = items.size();
+    }
+    if (meaningful != choices) throw WrongTallySize{meaningful};
+    items.resize(choices);
+    tally.texts = std::move(items);
+  } else {
+    for (size_t i = 0; i < choices; ++i)
+      tally.texts.push_back(next_item());
+  }
+  for (const std::string& text : tally.texts)
+    tally.counts.push_back(runtime::ValSingle(text));
+  return tally;
+}
+
+std::string WrongTallySizeText(size_t counts, const Poll& poll) {
+  return "the tally holds " + std::to_string(counts) + " counts, the poll has " +
+         std::to_string(poll.choices.size()) + " choices; it is left as it is";
 }
 
 std::string VoterListLine(const std::string& user_name) {
@@ -99,9 +133,9 @@ bool HasVoted(terminal::Door& door, const std::string& user_name) {
   return found;
 }
 
-Tally LoadTally(terminal::Door& door) {
-  if (!Exists(door, kTallyName)) return Tally{};
-  return ReadTallyFile(door.rt.files(), kChannel);
+Tally LoadTally(terminal::Door& door, const Poll& poll) {
+  if (!Exists(door, kTallyName)) return EmptyTally(poll);
+  return ReadTallyFile(door.rt.files(), kChannel, poll);
 }
 
 namespace {
@@ -140,19 +174,20 @@ std::string TallyContents(const Tally& tally) {
 // Under the lock: the tally read afresh and, unless another node listed the caller
 // meanwhile, the vote added, the tally made beside the old one, the name listed and the
 // new tally put in place. A listing whose next step failed is taken back.
-StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int choice) {
+StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int choice,
+                       const Poll& poll) {
   runtime::FileChannels& files = door.rt.files();
   StoredVote vote;
   files.Open(kChannel, kVoterListFile, FileMode::kInput);
   const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
   files.Close(kChannel);
-  vote.tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel) : Tally{};
+  vote.tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel, poll) : EmptyTally(poll);
   vote.stored = true;
   if (listed_meanwhile) return vote;
   Tally& tally = vote.tally;
   tally.counts[size_t(choice - 1)] += 1;
-  for (int i = 0; i < kChoices; ++i)
-    tally.texts[size_t(i)] = CountText(tally.counts[size_t(i)]);
+  for (size_t i = 0; i < tally.counts.size(); ++i)
+    tally.texts[i] = CountText(tally.counts[i]);
   runtime::FileReplacement new_tally(door.machine, kTallyFile, TallyContents(tally));
   const int64_t listed_length = files.Length(kLockChannel);
   try {
@@ -162,7 +197,7 @@ StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int c
     new_tally.Put();
   } catch (const runtime::RunTimeError& error) {
     vote.stored = false;
-    vote.tally = Tally{};
+    vote.tally = EmptyTally(poll);
     vote.failure = runtime::LastFileFailure(door.machine);
     if (vote.failure.empty()) vote.failure = error.message();
     try {
@@ -183,7 +218,8 @@ StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int c
 
 }  // namespace
 
-StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice) {
+StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice,
+                     const Poll& poll) {
   runtime::FileChannels& files = door.rt.files();
   door.machine.dos().ClearLastFailure();
   try {
@@ -198,7 +234,7 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
                      " seconds";
       return vote;
     }
-    StoredVote vote = StoreLocked(door, user_name, choice);
+    StoredVote vote = StoreLocked(door, user_name, choice, poll);
     files.Close(kLockChannel);  // which lets go of the lock
     return vote;
   } catch (const runtime::RunTimeError& error) {
@@ -207,6 +243,13 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
     StoredVote vote;
     vote.failure = runtime::LastFileFailure(door.machine);
     if (vote.failure.empty()) vote.failure = error.message();
+    return vote;
+  } catch (const WrongTallySize& wrong) {
+    files.Close(kChannel);
+    files.Close(kLockChannel);
+    StoredVote vote;
+    vote.failure =
+        door.machine.dos().HostPath(kTallyFile) + ": " + WrongTallySizeText(wrong.counts, poll);
     return vote;
   }
 }

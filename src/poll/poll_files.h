@@ -2,7 +2,6 @@
 // voter list and the tally.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 
@@ -15,19 +14,29 @@ struct Door;
 namespace electa::poll {
 
 struct Tally {
-  std::array<std::string, kChoices> texts{"0", "0", "0", "0"};  // the lines as read
-  Counts counts{0, 0, 0, 0};
+  std::vector<std::string> texts;  // the lines as read
+  Counts counts;
 };
+// One "0" and one count 0 per choice: the tally before the first vote.
+Tally EmptyTally(const Poll& poll = DefaultPoll());
 
 // The tally from the file's items as `next_item` reads them one after another: the door
 // reads through its file channel, `--results` from the file's bytes, both by this rule.
-// Fewer than kChoices items is the reader's error 62.
-Tally ReadTally(const std::function<std::string()>& next_item);
+// Fewer items than choices is the reader's error 62. For a poll file's poll, `at_end` tells
+// whether the file is read to its end: a tally with more counts than the poll has choices
+// (blank lines at its end aside) is a WrongTallySize, never read as another poll's.
+Tally ReadTally(const std::function<std::string()>& next_item, const Poll& poll = DefaultPoll(),
+                const std::function<bool()>& at_end = {});
+struct WrongTallySize {
+  size_t counts;  // as many as the file holds, at least
+};
+// What the door and `--results` say about it.
+std::string WrongTallySizeText(size_t counts, const Poll& poll);
 
 // Whether `user_name` is listed; the whole file is always read.
 bool HasVoted(terminal::Door& door, const std::string& user_name);
-// The four counts; a missing file gives four zeros. Fewer than four items is an error 62.
-Tally LoadTally(terminal::Door& door);
+// The counts; a missing file gives zeros. Fewer items than choices is an error 62.
+Tally LoadTally(terminal::Door& door, const Poll& poll = DefaultPoll());
 // What storing a vote came to.
 struct StoredVote {
   bool stored = false;  // the vote counts (also when another node had listed the caller)
@@ -35,15 +44,16 @@ struct StoredVote {
   std::string failure;  // why it was not: "PATH: reason"
 };
 
-// Records one vote for `choice` (1-4) by `user_name`. Under an exclusive lock on the voter
-// list the tally is read afresh, so votes cast meanwhile on other nodes are never lost; a
-// caller listed meanwhile by another node is not counted twice. The lock is tried for at most
-// kLockPatience seconds while the PC runs on; a lost carrier meanwhile ends the door. The new
+// Records one vote for `choice` (1 to the poll's choices) by `user_name`. Under an exclusive lock
+// on the voter list the tally is read afresh, so votes cast meanwhile on other nodes are never
+// lost; a caller listed meanwhile by another node is not counted twice. The lock is tried for at
+// most kLockPatience seconds while the PC runs on; a lost carrier meanwhile ends the door. The new
 // tally is made and on the disk beside the old one, then the name is appended, then the new
 // tally takes the old one's place: a failure at any step leaves the tally and the list as
 // they were (an append is taken back), and a listed caller without a counted vote comes only
 // from a door killed in the instant between the last two steps.
-StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice);
+StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice,
+                     const Poll& poll = DefaultPoll());
 constexpr int kLockPatience = 10;  // seconds, as DOS retries a sharing conflict
 
 // The first of the two data files that the door could not store a vote in, or the folder

@@ -9,13 +9,13 @@
 namespace electa::poll {
 
 void RunDoorProgram(platform::Machine& machine, const std::string& command_tail,
-                    const std::string& drop_file_path) {
+                    const std::string& drop_file_path, const PollSetup& setup) {
   runtime::Runtime runtime(machine, command_tail);
   terminal::Door door(machine, runtime);
   door.startup.DropFileOption = drop_file_path;
   door::InstallCloseDoor(door);
   InstallCallLog(door);
-  RunPoll(door);
+  RunPoll(door, setup);
 }
 
 }  // namespace electa::poll

@@ -2,10 +2,15 @@
 
 #include "door/door_startup.h"
 #include "door/drop_file_message.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/program_end.h"
 #include "platform/text_colours.h"
+#include "poll/bulletin.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
 #include "poll/title_art.h"
+#include "runtime/clock.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
@@ -20,6 +25,9 @@ namespace {
 using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kLightRed,
     platform::kWhite, platform::kYellow;
 
+// The exit code of a door whose data file stopped the poll.
+constexpr int kExitDataUnusable = 1;
+
 // The poll's every print: no bell, one line break.
 void Print(terminal::Door& door, std::string& text, float colour) {
   terminal::PrintText(door, text, terminal::kNoBeep, 1, colour);
@@ -29,58 +37,97 @@ void Print(terminal::Door& door, const char* literal, float colour) {
   Print(door, text, colour);
 }
 
-void ShowArt(terminal::Door& door) {
-  const auto& art = door.caller.AnsiMode == terminal::kAnsiGraphics ? ColourArt() : PlainArt();
-  for (std::string line : art)
+// A poll file's art is ANSI: a caller without ANSI gets none.
+void ShowArt(terminal::Door& door, const Poll& poll) {
+  const bool ansi = door.caller.AnsiMode == terminal::kAnsiGraphics;
+  if (!poll.art.empty()) {
+    if (!ansi) return;
+    for (std::string line : poll.art)
+      terminal::PrintArtLine(door, line, 1);
+    return;
+  }
+  for (std::string line : ansi ? ColourArt() : PlainArt())
     terminal::PrintArtLine(door, line, 1);
 }
 
+void TellIfNotWritten(terminal::Door& door, const std::string& failure) {
+  if (!failure.empty()) door::TellSysop(door, "bulletin not written: " + failure);
+}
+
+// A tally of some other poll: nothing is shown of it and nothing changed.
+struct TallyOfAnotherPoll {
+  std::string why;
+};
+
 // Steps up to the ballot's end; a run-time failure anywhere here abandons them silently.
-void PollSequence(terminal::Door& door) {
+void PollSequence(terminal::Door& door, const PollSetup& setup) {
+  const Poll& poll = *setup.poll;
   door.ProgramName = "ELECTA.EXE";
   door.ProgramVersion = "1.0";
   terminal::ClearScreen(door);
   door.rt.files().Close(1);  // the configuration file start-up left open
 
-  const bool already_voted = HasVoted(door, door.caller.UserName);
-  Tally tally = LoadTally(door);
+  // Only a poll that closes reads the date: the door's own poll keeps its clock readings.
+  const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
+  const bool already_voted = !closed && HasVoted(door, door.caller.UserName);
+  Tally tally;
+  try {
+    tally = LoadTally(door, poll);
+  } catch (const WrongTallySize& wrong) {
+    throw TallyOfAnotherPoll{door.machine.dos().HostPath(kTallyFile) + ": " +
+                             WrongTallySizeText(wrong.counts, poll)};
+  }
+  if (!setup.bulletin.empty() && door::FileExists(door.machine, setup.bulletin) == 0)
+    TellIfNotWritten(door, WriteBulletin(door, setup.bulletin, poll, tally));
   const float total = TotalVotes(tally.counts);
-  std::string results_line = BuildResultsLine(PercentsShown(tally.counts, total), total);
-  std::string title_line = door.startup.BoardName + kTitleAfterBoardName;
+  std::vector<std::string> results_lines =
+      ResultsLines(poll, PercentsShown(tally.counts, total), total);
+  std::string title_line = door.startup.BoardName + poll.title_after_board_name;
 
   terminal::CenterNextLine(door, title_line);
   Print(door, title_line, kWhite);
-  ShowArt(door);
+  ShowArt(door, poll);
   std::string upper_rule = UpperRule(), lower_rule = LowerRule();
   Print(door, upper_rule, kLightBlue);
-  terminal::CenterNextLine(door, results_line);
-  Print(door, results_line, kWhite);
+  for (std::string& results_line : results_lines) {
+    terminal::CenterNextLine(door, results_line);
+    Print(door, results_line, kWhite);
+  }
   Print(door, lower_rule, kLightBlue);
   Print(door, "", kLightGrey);
+  if (closed) {
+    std::string closed_line = kClosedLine;
+    terminal::CenterNextLine(door, closed_line);
+    Print(door, closed_line, kYellow);
+  }
   std::string wait = "@WAIT@";
   terminal::PrintArtLine(door, wait, 1);
 
+  if (closed) {
+    door.ending.Name("poll closed");
+    return;
+  }
   if (!already_voted) {
     terminal::ClearScreen(door);
     terminal::NewLines(door, 1);
     Print(door, title_line, kWhite);  // keeps the indentation it was given above
     Print(door, upper_rule, kLightBlue);
     terminal::NewLines(door, 2);
-    Print(door, kQuestion, kYellow);
+    Print(door, poll.question.c_str(), kYellow);
     terminal::NewLines(door, 1);
-    for (const Choice& c : kChoiceList) {
+    for (const Choice& c : poll.choices) {
       std::string line = std::string(1, c.key) + "> " + c.ballot_name;
       Print(door, line, kLightGreen);
     }
     terminal::NewLines(door, 1);
     int choice = 0;
     while (choice == 0) {
-      door.startup.AllowedKeys = BallotKeys();
+      door.startup.AllowedKeys = BallotKeys(poll);
       // One character, then Enter.
-      choice = ChoiceForAnswer(terminal::InputLine(door, kBallotPrompt, 0, 1, kYellow));
+      choice = ChoiceForAnswer(terminal::InputLine(door, poll.ballot_prompt, 0, 1, kYellow), poll);
     }
     // Stored before a word of thanks: a vote that did not reach the disk is never thanked.
-    const StoredVote vote = StoreVote(door, door.caller.UserName, choice);
+    const StoredVote vote = StoreVote(door, door.caller.UserName, choice, poll);
     terminal::NewLines(door, 1);
     if (!vote.stored) {
       door::TellSysop(door, "vote not stored: " + vote.failure);
@@ -89,28 +136,26 @@ void PollSequence(terminal::Door& door) {
       return;
     }
     door.ending.Name("voted for " + std::to_string(choice));
+    if (!setup.bulletin.empty())
+      TellIfNotWritten(door, WriteBulletin(door, setup.bulletin, poll, vote.tally));
     Print(door, title_line, kLightBlue);
     terminal::NewLines(door, 1);
-    Print(door, kThanks, kYellow);
+    Print(door, poll.thanks.c_str(), kYellow);
     terminal::NewLines(door, 1);
   } else {
     door.ending.Name("had voted");
   }
-  Print(door, kLastLine, kWhite);
+  Print(door, poll.last_line.c_str(), kWhite);
   terminal::NewLines(door, 1);
 }
 
 }  // namespace
 
 std::string BuildResultsLine(const Counts& percents, float total) {
-  std::string line;
-  for (size_t i = 0; i < kChoiceList.size(); ++i)
-    line += std::string(i == 0 ? "" : "  ") + kChoiceList[i].results_name + ":@X0B" +
-            runtime::Str(percents[i]) + "%@X0F";
-  return line + "  Total Votes:@X0B" + runtime::Str(total);
+  return ResultsLines(DefaultPoll(), percents, total).front();
 }
 
-void RunPoll(terminal::Door& door) {
+void RunPoll(terminal::Door& door, const PollSetup& setup) {
   try {
     door::DoorStartup(door);
   } catch (const runtime::RunTimeError& error) {
@@ -121,10 +166,22 @@ void RunPoll(terminal::Door& door) {
   if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())
     door::TellSysop(door, "votes cannot be stored: " + unwritable);
   try {
-    PollSequence(door);
+    PollSequence(door, setup);
   } catch (const runtime::RunTimeError& error) {
     // Any failure after start-up abandons the poll without a word; the door still closes.
     door.ending.Name("failed: " + error.message());
+  } catch (const TallyOfAnotherPoll& wrong) {
+    // Never read as this poll's: the caller and the sysop are told, the door closes in order
+    // and its end says the poll could not run.
+    door::TellSysop(door, "poll not shown: " + wrong.why);
+    door.ending.Name("poll not shown: " + wrong.why);
+    terminal::NewLines(door, 1);
+    Print(door, "Sorry, the poll cannot be shown now. Please tell the sysop.", kLightRed);
+    try {
+      terminal::EndDoor(door);
+    } catch (const platform::ProgramEnd& end) {
+      throw platform::ProgramEnd{end.exit_code == 0 ? kExitDataUnusable : end.exit_code};
+    }
   }
   terminal::EndDoor(door);
 }

@@ -12,9 +12,15 @@ struct Door;
 
 namespace electa::poll {
 
-// The results line with its colour codes.
+// Which poll the door runs and what it writes besides its data files.
+struct PollSetup {
+  const Poll* poll = &DefaultPoll();
+  std::string bulletin;  // a DOS path; empty: no bulletin
+};
+
+// The results line with its colour codes: the door's own poll's, on one line.
 std::string BuildResultsLine(const Counts& percents, float total);
 
-[[noreturn]] void RunPoll(terminal::Door& door);
+[[noreturn]] void RunPoll(terminal::Door& door, const PollSetup& setup = {});
 
 }  // namespace electa::poll

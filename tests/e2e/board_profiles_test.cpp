@@ -32,16 +32,20 @@
 #include "e2e/telnet_filter.h"
 #include "harness/caller_stream.h"
 #include "harness/caller_terminal.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
+namespace poll = electa::poll;
+using electa::testing::Shown;
+using electa::testing::TitleLine;
 
 // Every wait for the door or its caller is bounded by this.
 constexpr int kWaitMs = 20'000;
-const char kPrompt[] = "Enter candidates number: ";
+constexpr const char* kPrompt = poll::kBallotPrompt;
 // What a board's console or a pty the door was handed holds, typed before the call: were the
 // door to take it, it would pass the title's pause and vote for the first candidate.
 const char kTypedOnTheSide[] = " 1\r";
@@ -455,7 +459,7 @@ class NodeCall {
     watch(read_fd_, &raw_);
     watch(log_fd_, &log_);
     watch(side_fd_, &side_);
-    if (read_fd_ < 0 || poll(fds.data(), fds.size(), timeout_ms) <= 0) return read_fd_ >= 0;
+    if (read_fd_ < 0 || ::poll(fds.data(), fds.size(), timeout_ms) <= 0) return read_fd_ >= 0;
     for (size_t i = 0; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       char buffer[4096];
@@ -541,13 +545,13 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
                           : DoorSys(p.style, c.node, c.name);
       WriteAt(drop, as_written);
     });
-    ASSERT_TRUE(call.WaitFor("Test BBS President Election Poll"));
+    ASSERT_TRUE(call.WaitFor(TitleLine("Test BBS")));
     ASSERT_TRUE(call.WaitFor("ANY KEY"));
     call.Type(" ");
-    ASSERT_TRUE(call.WaitFor("Cast your vote for one of the following candidates:"));
+    ASSERT_TRUE(call.WaitFor(poll::kQuestion));
     ASSERT_TRUE(call.WaitFor(kPrompt));
     call.Type(std::string(c.vote) + "\r");
-    ASSERT_TRUE(call.WaitFor("Thanks you for your vote!"));
+    ASSERT_TRUE(call.WaitFor(Shown(poll::kThanks)));
     ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
     EXPECT_EQ(call.Finish(), 0) << call.log();
 
@@ -597,7 +601,7 @@ TEST(DemoFolder, ServesATelnetCallerAsTheReadmeSays) {
   std::string told;
   for (int waited = 0; waited < kWaitMs && told.find("waiting") == std::string::npos;) {
     pollfd p{err[0], POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
+    if (::poll(&p, 1, 50) > 0) {
       char buffer[512];
       const ssize_t n = read(err[0], buffer, sizeof buffer);
       if (n <= 0) break;
@@ -613,7 +617,7 @@ TEST(DemoFolder, ServesATelnetCallerAsTheReadmeSays) {
   auto wait_for = [&](const std::string& text) {
     for (int waited = 0; waited < kWaitMs && seen.find(text) == std::string::npos; waited += 20) {
       pollfd p{caller, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
+      if (::poll(&p, 1, 20) <= 0) continue;
       char buffer[4096];
       const ssize_t n = read(caller, buffer, sizeof buffer);
       if (n <= 0) break;

@@ -23,6 +23,7 @@
 
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "host/console_socket/console_protocol.h"
 #include "host/console_socket/console_server.h"
@@ -112,7 +113,7 @@ class Viewer {
     while (std::chrono::steady_clock::now() < give_up) {
       serve();
       pollfd p{master_, POLLIN, 0};
-      while (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+      while (::poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
         char buffer[4096];
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -372,7 +373,7 @@ TEST(Attach, TheSysopChatsWithTheCallerFromAnAttachedConsoleAndTheBallotGoesOn) 
 
   // The interrupted pause goes on, and so does the ballot.
   door.CallerTypes(" ");
-  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw("Enter candidates number: "); }, serve));
+  ASSERT_TRUE(sysop.WaitFor([&] { return door.CallerSaw(poll::kBallotPrompt); }, serve));
   door.CallerTypes("2\r");
   ASSERT_TRUE(sysop.WaitFor([&] { return door.code() >= 0 && sysop.code() >= 0; }, serve));
   EXPECT_EQ(door.code(), 0);
@@ -419,14 +420,14 @@ TEST(Attach, RefusesASocketOfAnotherUserBeforeSendingAByteRootIncluded) {
       _exit(11);
     }
     pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 20'000) <= 0) _exit(12);
+    if (::poll(&p, 1, 20'000) <= 0) _exit(12);
     const int viewer = accept(listener, nullptr, nullptr);
     [[maybe_unused]] ssize_t sent =
         send(viewer, console::kHello.data(), console::kHello.size(), MSG_NOSIGNAL);
     size_t received = 0;
     char buffer[4096];
     pollfd v{viewer, POLLIN, 0};
-    for (ssize_t n = 1; n > 0 && poll(&v, 1, 20'000) > 0;) {
+    for (ssize_t n = 1; n > 0 && ::poll(&v, 1, 20'000) > 0;) {
       n = read(viewer, buffer, sizeof buffer);
       if (n > 0) received += size_t(n);
     }
@@ -502,7 +503,7 @@ TEST(ConsoleSocket, AViewerThatFloodsF5AndNeverReadsCannotGrowTheDoorsMemory) {
     }
     ASSERT_TRUE(n < 0 && errno == EAGAIN) << "the door dropped the viewer";
     pollfd p{flood, POLLOUT, 0};
-    poll(&p, 1, 10);
+    ::poll(&p, 1, 10);
     door.Serve();
   }
   ASSERT_GE(sent, kFloodBytes) << "the door stopped reading the viewer";
@@ -520,7 +521,7 @@ TEST(ConsoleSocket, AViewerThatFloodsF5AndNeverReadsCannotGrowTheDoorsMemory) {
     return done();
   };
   door.CallerTypes(" ");
-  ASSERT_TRUE(serve_until([&] { return door.CallerSaw("Enter candidates number: "); }));
+  ASSERT_TRUE(serve_until([&] { return door.CallerSaw(poll::kBallotPrompt); }));
   door.CallerTypes("1\r");
   ASSERT_TRUE(serve_until([&] { return door.code() >= 0; }));
   EXPECT_EQ(door.code(), 0);

@@ -18,6 +18,7 @@
 #include "e2e/child_process.h"
 #include "e2e/door_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace electa::testing {
@@ -59,7 +60,7 @@ Call RunCall(const std::string& start_folder, std::vector<std::string> args) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   for (bool open = true; open && std::chrono::steady_clock::now() < until;) {
     pollfd p{caller, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
+    if (::poll(&p, 1, 100) <= 0) continue;
     char buffer[4096];
     const ssize_t n = read(caller, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -69,7 +70,7 @@ Call RunCall(const std::string& start_folder, std::vector<std::string> args) {
       pressed = true;
       say(" ");
     }
-    if (!voted && call.received.find("Enter candidates number: ") != std::string::npos) {
+    if (!voted && call.received.find(poll::kBallotPrompt) != std::string::npos) {
       voted = true;
       say("2\r");
     }

@@ -19,6 +19,7 @@
 
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "poll/poll_definition.h"
 
 namespace electa::testing {
 
@@ -49,7 +50,7 @@ struct DoorSetup {
 // output, standard error kept for Errors().
 class DoorProcess {
  public:
-  // `choice` is the vote the caller casts ("1" to "4").
+  // `choice` is the vote the caller casts ("1" to "4" on the door's own poll).
   DoorProcess(const std::string& folder, const std::string& node, const std::string& name,
               const std::string& choice, const DoorSetup& setup = {})
       : choice_(choice) {
@@ -111,7 +112,7 @@ class DoorProcess {
   bool Serve(int ms) {
     if (from_door_ < 0) return false;
     pollfd p{from_door_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
+    if (::poll(&p, 1, ms) <= 0) return true;
     char buffer[8192];
     const ssize_t n = read(from_door_, buffer, sizeof buffer);
     if (n <= 0) {
@@ -124,7 +125,7 @@ class DoorProcess {
       pressed_ = true;
       Send(" ");
     }
-    if (!at_ballot_ && received.find("Enter candidates number: ") != std::string::npos) {
+    if (!at_ballot_ && received.find(ballot_prompt) != std::string::npos) {
       at_ballot_ = true;
       if (!hold_vote) Vote();
     }
@@ -167,7 +168,8 @@ class DoorProcess {
   pid_t pid() const { return pid_; }
   bool voted() const { return voted_; }
   bool at_ballot() const { return at_ballot_; }
-  bool hold_vote = false;  // at the ballot, wait for Vote()
+  bool hold_vote = false;                                         // at the ballot, wait for Vote()
+  std::string ballot_prompt = poll::DefaultPoll().ballot_prompt;  // the poll's, when it has one
   std::string received;
   std::chrono::steady_clock::time_point voted_at;
 

@@ -26,6 +26,7 @@
 
 #include "e2e/door_process.h"
 #include "harness/held_list.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace electa::testing {
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 const char kSorry[] =
     "\x1b[1;31;40mSorry, your vote could not be stored. Please tell the sysop.\r\n";
-const char kThanks[] = "Thanks you for your vote!";
+const std::string kThanks = Shown(poll::kThanks);
 const char kOldTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
 const char kOldList[] = "ANN\r\n";
 
@@ -380,7 +381,7 @@ TEST(FileSystems, TwoDoorFoldersSharingTheDataFilesThroughLinksCountEveryVote) {
   EXPECT_EQ(Call(temp.File("a"), "JOHN DOE", "2").exit_code, 0);
   EXPECT_EQ(Call(temp.File("b"), "JANE ROE", "3").exit_code, 0);
   const CallResult again = Call(temp.File("b"), "JOHN DOE", "1");  // listed through a
-  EXPECT_EQ(again.received.find("Cast your vote"), std::string::npos);
+  EXPECT_EQ(again.received.find(Beginning(poll::kQuestion)), std::string::npos);
   EXPECT_EQ(ReadFileAt(shared + "/ELECTA.DAT"), " 3\r\n 2\r\n 1\r\n 0\r\n");
   EXPECT_EQ(ReadFileAt(shared + "/ELECTA.USR"), "ANN\r\nJOHN DOE\r\nJANE ROE\r\n");
   for (const char* door : {"a", "b"}) {

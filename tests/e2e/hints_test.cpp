@@ -12,9 +12,13 @@
 
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace {
+
+namespace poll = electa::poll;
+using electa::testing::Beginning;
 
 using electa::testing::DoorSysFor;
 using electa::testing::Finished;
@@ -98,7 +102,8 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
     if (!c.door_text.empty()) {
       EXPECT_NE(f.err.find(c.door_text), std::string::npos) << f.err;
     }
-    EXPECT_EQ(f.out.find("Enter candidates number"), std::string::npos) << "no call was served";
+    EXPECT_EQ(f.out.find(Beginning(poll::kBallotPrompt)), std::string::npos)
+        << "no call was served";
     EXPECT_FALSE(folder.Exists("electa.usr"));
   }
 }
@@ -195,7 +200,7 @@ TEST(LocalKeys, ABoardsStandardInputNeverTypesIntoACallersDoor) {
   auto wait_for = [&](const std::string& text, int ms) {
     for (int waited = 0; waited < ms && seen.find(text) == std::string::npos; waited += 20) {
       pollfd p{pair[0], POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
+      if (::poll(&p, 1, 20) <= 0) continue;
       char buffer[4096];
       const ssize_t n = read(pair[0], buffer, sizeof buffer);
       if (n <= 0) break;
@@ -204,9 +209,9 @@ TEST(LocalKeys, ABoardsStandardInputNeverTypesIntoACallersDoor) {
     return seen.find(text) != std::string::npos;
   };
   ASSERT_TRUE(wait_for("ANY KEY", 20'000));
-  EXPECT_FALSE(wait_for("Enter candidates number", 1500)) << "the console's space went in";
+  EXPECT_FALSE(wait_for(Beginning(poll::kBallotPrompt), 1500)) << "the console's space went in";
   ASSERT_EQ(write(pair[0], " ", 1), 1);
-  ASSERT_TRUE(wait_for("Enter candidates number: ", 20'000));
+  ASSERT_TRUE(wait_for(poll::kBallotPrompt, 20'000));
   ASSERT_EQ(write(pair[0], "3\r", 2), 2);
   EXPECT_TRUE(wait_for("Returning you to Test BBS", 20'000));
   close(pair[0]);

@@ -28,15 +28,19 @@
 
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace {
+
+namespace poll = electa::poll;
+using electa::testing::Shown;
 
 using electa::testing::TempFolder;
 
 constexpr auto kPatience = std::chrono::seconds(20);
 const char kTally[] = " 3\r\n 1\r\n 0\r\n 0\r\n";
-const char kPrompt[] = "Enter candidates number: ";
+constexpr const char* kPrompt = poll::kBallotPrompt;
 
 // The door as a shell's job on a terminal: a session leader standing for the shell, which
 // waits for it, and the door in a process group of its own in the terminal's foreground.
@@ -152,7 +156,7 @@ class DoorJob {
  private:
   void Pump(int ms) {
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return;
+    if (::poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return;
     char buffer[4096];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) seen_.append(buffer, size_t(n));
@@ -281,7 +285,7 @@ TEST(StopSignal, AtTheBallotGivesTheTerminalBackUntilTheDoorGoesOn) {
   door.Signal(SIGCONT);
   ASSERT_TRUE(door.Within([&] { return Raw(door.Modes()); })) << "not raw again";
   door.Type("2\r");
-  ASSERT_TRUE(door.WaitFor("Thanks you for your vote!")) << door.err();
+  ASSERT_TRUE(door.WaitFor(Shown(poll::kThanks))) << door.err();
   EXPECT_EQ(door.Wait(), 0) << door.err();
   EXPECT_EQ(folder.folder.ReadFile("ELECTA.DAT"), " 3\r\n 2\r\n 0\r\n 0\r\n");
   EXPECT_TRUE(SameModes(door.Modes(), door.before()));

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,9 +30,14 @@
 #include "e2e/telnet_filter.h"
 #include "harness/caller_stream.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace {
+
+namespace poll = electa::poll;
+using electa::testing::Shown;
+using electa::testing::TitleLine;
 
 using electa::testing::DoorSysFor;
 using namespace std::string_literals;
@@ -43,7 +49,7 @@ constexpr int kPatienceMs = 20'000;
 constexpr int kHangUpDeadlineMs = 10'000;
 
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
-const char kPrompt[] = "Enter candidates number: ";
+constexpr const char* kPrompt = poll::kBallotPrompt;
 const char kDropFileStart[] =
     "COM1:\r\n 2400 \r\n 8 \r\n 1 \r\nN\r\nY\r\nN\r\nY\r\nN\r\nJOHN DOE\r\n";
 
@@ -262,7 +268,7 @@ class Call {
   bool Pump(int timeout_ms) {
     pollfd fds[2] = {{read_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     if (read_fd_ < 0 && err_fd_ < 0) return false;
-    if (poll(fds, 2, timeout_ms) <= 0) return true;
+    if (::poll(fds, 2, timeout_ms) <= 0) return true;
     char buffer[4096];
     if (fds[0].revents) {
       const ssize_t n = read(read_fd_, buffer, sizeof buffer);
@@ -300,7 +306,7 @@ class Call {
 std::string EchoAfterPrompt(const std::string& seen) {
   const size_t prompt = seen.rfind(kPrompt);
   if (prompt == std::string::npos) return "(no prompt)";
-  const size_t from = prompt + sizeof kPrompt - 1;
+  const size_t from = prompt + std::strlen(kPrompt);
   const std::string echo = seen.substr(from, seen.find("\r\n", from) - from);
   std::string text;
   for (size_t i = 0; i < echo.size(); ++i) {
@@ -364,14 +370,14 @@ TEST_P(WholeCall, AFirstTimeVoterVotesAndReturnsToTheBoard) {
   if (TelnetClientMissing(c.side)) GTEST_SKIP() << "no telnet client installed";
   CallFolder folder;
   Call call(c.side, folder);
-  ASSERT_TRUE(call.WaitFor("Test BBS President Election Poll"));
+  ASSERT_TRUE(call.WaitFor(TitleLine("Test BBS")));
   ASSERT_TRUE(call.WaitFor("ANY KEY"));
   call.Type(" ");
-  ASSERT_TRUE(call.WaitFor("Cast your vote for one of the following candidates:"));
+  ASSERT_TRUE(call.WaitFor(poll::kQuestion));
   ASSERT_TRUE(call.WaitFor(kPrompt));
   if (c.at_ballot) c.at_ballot(call);
   call.Type("2\r");
-  ASSERT_TRUE(call.WaitFor("Thanks you for your vote!"));
+  ASSERT_TRUE(call.WaitFor(Shown(poll::kThanks)));
   ASSERT_TRUE(call.WaitFor("Closing Door "));
   ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
   EXPECT_EQ(call.Wait(kPatienceMs), 0) << call.err();

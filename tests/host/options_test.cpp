@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
         BadLine{"--mono --results X",
                 "--results: stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json]"},
+                "[FOLDER] [--json] [--poll=FILE]"},
         // Abbreviations: a beginning that only one option has.
         BadLine{"--co=stdio X",
                 "--co: ambiguous option (--com, --com1, --com2, --com3, --com4, --console)"},
@@ -230,7 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--com1=LINK)"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
-        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json]"}),
+        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json] [--poll=FILE]"},
+        BadLine{"--results --poll= a",
+                "--poll=: not an argument of --results [FOLDER] [--json] "
+                "[--poll=FILE]"},
+        BadLine{"--poll", "--poll: needs a value: --poll=..."},
+        BadLine{"--bulletin=/tmp/ X", "--bulletin=/tmp/: names a folder, not the bulletin"}),
     electa::testing::CaseName{});
 
 // Every number a machine option takes, at the ends of its range and just past them.

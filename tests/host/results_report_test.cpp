@@ -32,7 +32,7 @@ TEST_F(ResultsReportTest, CountsAndPercentagesAsTheDoorShowsThem) {
   struct Case {
     const char* name;
     std::string tally_file, tally, voter_file, voters;
-    std::array<float, 4> counts, percents;
+    std::vector<float> counts, percents;
     float total;
     long voter_count;
   };

@@ -57,7 +57,7 @@ class PollFilesTest : public ::testing::Test {
 TEST_F(PollFilesTest, NoFilesMeansNobodyVotedAndAllCountsZero) {
   EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
   const poll::Tally t = poll::LoadTally(door());
-  EXPECT_EQ(t.counts, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(t.counts, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(t.texts[0], "0");
 }
 
@@ -101,7 +101,7 @@ TEST_F(PollFilesTest, NamesTheDoorWritesAreRecognisedWhenReadBack) {
 
 struct TallyCase {
   const char* file;
-  std::array<float, 4> counts;
+  std::vector<float> counts;
 };
 
 TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
@@ -133,7 +133,7 @@ TEST_F(PollFilesTest, AStoreCountsOnTheTallyAsItIsThenNotAsItWasLoaded) {
   poll::LoadTally(door());
   Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 0\r\n 9\r\n");  // another node voted meanwhile
   const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1).tally;
-  EXPECT_EQ(stored.counts, (std::array<float, 4>{6, 0, 0, 0}));
+  EXPECT_EQ(stored.counts, (std::vector<float>{6, 0, 0, 0}));
   EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 0\r\n");  // the fifth line goes
 }
 
@@ -162,6 +162,54 @@ TEST_F(PollFilesTest, AFailedTallyWriteLeavesTheOldTallyWhole) {
   // The new tally comes before the listing, so the caller is not listed either and may
   // vote on the next call.
   EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
+}
+
+// A poll of the tests' own with three choices, as a poll file gives it.
+poll::Poll ThreeChoices() {
+  poll::Poll own;
+  own.own = true;
+  for (char key : {'1', '2', '3'})
+    own.choices.push_back({key, std::string("Choice ") + key, "", ""});
+  return own;
+}
+
+TEST_F(PollFilesTest, APollFilesTallyHoldsOneCountPerChoiceAndNoOther) {
+  const poll::Poll own = ThreeChoices();
+  struct Case {
+    const char* file;
+    bool fits;
+  };
+  const Case cases[] = {
+      {" 1\r\n 2\r\n 3\r\n", true},
+      {" 1\r\n 2\r\n 3\r\n\r\n  \r\n", true},  // blank lines at the end are none
+      {"1,2,3\r\n", true},
+      {" 1\r\n 2\r\n", false},
+      {" 1\r\n 2\r\n 3\r\n 4\r\n", false},  // the door's own poll's
+      {" 1\r\n\r\n 2\r\n 3\r\n", false},    // a blank count inside is one
+  };
+  for (const Case& c : cases) {
+    Spit(Path("electa.dat"), c.file);
+    try {
+      EXPECT_EQ(poll::LoadTally(door(), own).counts.size(), 3u) << c.file;
+      EXPECT_TRUE(c.fits) << c.file;
+    } catch (const poll::WrongTallySize&) {
+      EXPECT_FALSE(c.fits) << c.file;
+    }
+    // A vote on a tally that does not fit changes nothing.
+    const poll::StoredVote vote = poll::StoreVote(door(), "JOHN DOE", 1, own);
+    EXPECT_EQ(vote.stored, c.fits) << c.file;
+    if (!c.fits) {
+      EXPECT_EQ(Slurp(Path("electa.dat")), c.file);
+      EXPECT_EQ(Slurp(Path("electa.usr")), "");
+      EXPECT_TRUE(vote.failure.starts_with(Path("electa.dat") + ": the tally holds "))
+          << vote.failure;
+    }
+    std::filesystem::remove(Path("electa.usr"));
+  }
+  std::filesystem::remove(Path("electa.dat"));
+  EXPECT_EQ(poll::LoadTally(door(), own).counts, (std::vector<float>{0, 0, 0}));
+  EXPECT_TRUE(poll::StoreVote(door(), "JOHN DOE", 3, own).stored);
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 0\r\n 0\r\n 1\r\n");
 }
 
 TEST(PollFilesConcurrency, TwentyNodesVotingAtOnceAreAllCounted) {

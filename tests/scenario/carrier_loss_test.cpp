@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -51,7 +53,7 @@ Call RunCall(size_t drop_after) {
   s.WriteFile("ELECTA.DAT", kOldTally);
   s.WriteFile("ELECTA.USR", "ANN\r\n");
   s.WhenCallerSees("ANY KEY").CallerSends(" ");
-  s.WhenCallerSees("Enter candidates number: ").CallerSends("2\r");
+  s.WhenCallerSees(poll::kBallotPrompt).CallerSends("2\r");
   DropFileWrites writes;
   Call call;
   call.result = s.Run([&](platform::Machine& m) {
@@ -81,8 +83,8 @@ TEST(CarrierLoss, AtEveryPointOfTheCallTheDoorClosesInOrder) {
   ASSERT_EQ(clean.tally, kNewTally);
   const std::string& all = clean.result.caller_received;
   const size_t wait_prompt = all.rfind("\r\n", all.find("ANY KEY"));
-  const size_t ballot = all.find("Cast your vote");
-  const size_t after_vote = all.find("Thanks you for your vote!");
+  const size_t ballot = all.find(Beginning(poll::kQuestion));
+  const size_t after_vote = all.find(Shown(poll::kThanks));
   ASSERT_NE(wait_prompt, std::string::npos);
   ASSERT_NE(ballot, std::string::npos);
   ASSERT_NE(after_vote, std::string::npos);
@@ -90,13 +92,13 @@ TEST(CarrierLoss, AtEveryPointOfTheCallTheDoorClosesInOrder) {
   // Every byte of the wait prompt, the ballot's prompt, the thanks and the goodbye; a stride
   // over the screens (bench/carrier_loss.sh takes every byte of the call).
   const bool every_byte = std::getenv("ELECTA_CARRIER_EVERY_BYTE") != nullptr;
-  const size_t prompt = all.rfind("\x1b", all.find("Enter candidates number: "));
+  const size_t prompt = all.rfind("\x1b", all.find(poll::kBallotPrompt));
   std::set<size_t> points;
   for (size_t k = 1; k <= all.size(); k += every_byte ? 1 : 41)
     points.insert(k);
   for (size_t k = wait_prompt; k < all.find("ANY KEY") + 64; ++k)
     points.insert(k);
-  for (size_t k = prompt; k < all.find("Enter candidates number: ") + 25; ++k)
+  for (size_t k = prompt; k < all.find(poll::kBallotPrompt) + std::strlen(poll::kBallotPrompt); ++k)
     points.insert(k);
   for (size_t k = after_vote; k <= all.size(); ++k)
     points.insert(k);

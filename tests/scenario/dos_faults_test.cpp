@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -112,7 +113,7 @@ CallOutcome RunCall(Fault fault, int at, Scenario& s) {
   s.WriteFile("ELECTA.DAT", kOldTally);
   s.WriteFile("ELECTA.USR", "ANN\r\n");
   s.WhenCallerSees("ANY KEY").CallerSends(" ");
-  s.WhenCallerSees("Enter candidates number: ").SysopPresses(0, kF5);
+  s.WhenCallerSees(poll::kBallotPrompt).SysopPresses(0, kF5);
   s.WhenCallerSees("Thank you for waiting!").CallerSends("2\r");
   OneFault faults(fault, at);
   CallOutcome out;
@@ -237,7 +238,7 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
       }
       // Thanked exactly when the vote counts; told, with a line for the sysop, when it does not.
       const std::string& got = out.result.caller_received;
-      const bool thanked = got.find("Thanks you for your vote!") != std::string::npos;
+      const bool thanked = got.find(Shown(poll::kThanks)) != std::string::npos;
       const bool sorry = got.find("Sorry, your vote could not be stored.") != std::string::npos;
       if (!tally_hit) {
         EXPECT_EQ(thanked, s.ReadFile("ELECTA.DAT") == kNewTally);

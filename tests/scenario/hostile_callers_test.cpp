@@ -9,6 +9,7 @@
 
 #include "door/close_door.h"
 #include "harness/drop_file_fixtures.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "host/cp437.h"
 #include "poll/program.h"
@@ -42,7 +43,7 @@ TEST_F(HostileCaller, ANameOfTenThousandCharactersVotesAndKeepsTheStatusLineWhol
     name.push_back(char('a' + i % 26));
   Prepare(name);
   s.WhenCallerSees("ANY KEY").CallerSends(" ");
-  s.WhenCallerSees("Enter candidates number: ").CallerSends("2\r");
+  s.WhenCallerSees(poll::kBallotPrompt).CallerSends("2\r");
   const ScenarioResult r = Run();
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
@@ -62,9 +63,9 @@ TEST_F(HostileCaller, ControlCharactersInANameStayTextOnTheSysopsScreen) {
   const std::string name = "JOHN\x1b[2J\x1b[H\a\b\x1b[5;1HX DOE";
   Prepare(name);
   s.WhenCallerSees("ANY KEY").CallerSends(" ");
-  s.WhenCallerSees("Enter candidates number: ").SysopPresses(0, kF10);  // greets by name
+  s.WhenCallerSees(poll::kBallotPrompt).SysopPresses(0, kF10);  // greets by name
   s.WhenCallerSees("This is ").After(1).SysopTypes("\x1b");
-  s.WhenCallerSees("Enter candidates number: ").CallerSends("2\r");
+  s.WhenCallerSees(poll::kBallotPrompt).CallerSends("2\r");
   const ScenarioResult r = Run();
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
@@ -98,7 +99,7 @@ TEST_F(HostileCaller, AMegabyteAtEachPromptThenTheVoteIsTaken) {
   Prepare("JOHN DOE");
   const std::string flood(1 << 20, 'x');
   s.WhenCallerSees("ANY KEY").CallerSends(flood);
-  s.WhenCallerSees("Enter candidates number: ").CallerSends(flood);
+  s.WhenCallerSees(poll::kBallotPrompt).CallerSends(flood);
   s.After(1).CallerSends("\r2\r");
   const ScenarioResult r = Run();
   ASSERT_TRUE(r.ended);
@@ -131,7 +132,7 @@ TEST(ChatFlood, AMinuteAtTenKilobytesASecondLeavesMemoryFlat) {
     line_most = std::max(line_most, s.caller.incoming.size());
     s.caller.received.clear();  // the test's record of the echo, not the door's memory
   };
-  s.WhenCallerSees("Enter candidates number: ").SysopPresses(0, kF10);
+  s.WhenCallerSees(poll::kBallotPrompt).SysopPresses(0, kF10);
   s.WhenCallerSees("This is ");
   for (int tenth = 0; tenth < 600; ++tenth) {
     s.After(0.1).Do([&, tenth] {
@@ -156,7 +157,7 @@ TEST(ChatFlood, AMinuteAtTenKilobytesASecondLeavesMemoryFlat) {
       if (script) script();
     };
     d.door.startup.AllowedKeys = "1234";
-    terminal::InputLine(d.door, "Enter candidates number: ", 0, 1, 14);
+    terminal::InputLine(d.door, poll::kBallotPrompt, 0, 1, 14);
     answer = d.door.input.InputText;
     session = nullptr;
     door::CloseDoor(d.door);

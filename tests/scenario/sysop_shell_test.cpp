@@ -2,12 +2,14 @@
 // while the command processor runs, and the call going on (or ending) afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "door/close_door.h"
 #include "harness/case_name.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "platform/machine.h"
 #include "scenario/door_session.h"
@@ -32,14 +34,14 @@ class SysopShellTest : public ::testing::Test {
       s.caller.Send("1");  // typed while the sysop is away
       if (during_shell) during_shell();
     };
-    s.WhenCallerSees("Enter candidates number: ").SysopPresses(0, kF5);
+    s.WhenCallerSees(poll::kBallotPrompt).SysopPresses(0, kF5);
     s.WhenCallerSees("Thank you for waiting!").CallerSends("\r");
     return s.Run([this](platform::Machine& m) {
       DoorSession d(m);
       session = &d;
       d.door.startup.AllowedKeys = "1234";
       d.door.caller.LogoffTime = logoff_time;
-      terminal::InputLine(d.door, "Enter candidates number: ", 0, 1, 14);
+      terminal::InputLine(d.door, poll::kBallotPrompt, 0, 1, 14);
       answer = d.door.input.InputText;
       door::CloseDoor(d.door);
     });
@@ -67,7 +69,8 @@ TEST_F(SysopShellTest, ScreenIsSavedWhileTheShellRunsAndPutBackAfterIt) {
 
   // The screen as the sysop left it for DOS, with the door's later lines below.
   EXPECT_FALSE(ScreenContains(r.screen_cells, "ZZZZ"));
-  EXPECT_EQ(ScreenRow(r.screen_cells, 1).substr(0, 25), "Enter candidates number: ");
+  EXPECT_EQ(ScreenRow(r.screen_cells, 1).substr(0, std::strlen(poll::kBallotPrompt)),
+            poll::kBallotPrompt);
   EXPECT_NE(ScreenRow(r.screen_cells, 25).find("ELECTA.EXE 1.0"), std::string::npos);
   // The port is served again: the key typed during the shell is the answer.
   EXPECT_EQ(answer, "1");
@@ -99,7 +102,8 @@ TEST_P(ScreenFileTroubles, StillGiveTheShellAndTheScreenBack) {
   EXPECT_EQ(s.pc.shell.commands.size(), 1u);
   EXPECT_EQ(answer, "1");
   EXPECT_FALSE(ScreenContains(r.screen_cells, "ZZZZ"));
-  EXPECT_EQ(ScreenRow(r.screen_cells, 1).substr(0, 25), "Enter candidates number: ");
+  EXPECT_EQ(ScreenRow(r.screen_cells, 1).substr(0, std::strlen(poll::kBallotPrompt)),
+            poll::kBallotPrompt);
   EXPECT_NE(r.caller_received.find("Thank you for waiting!"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 
 #include "harness/drop_file_fixtures.h"
 #include "harness/held_list.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
 #include "poll/program.h"
@@ -69,7 +70,7 @@ class VoteStorageTest : public ::testing::Test {
     s_.WriteFile("ELECTA.DAT", kOldTally);
     s_.WriteFile("ELECTA.USR", kOldList);
     s_.WhenCallerSees("ANY KEY").CallerSends(" ");
-    s_.WhenCallerSees("Enter candidates number: ").CallerSends("2\r");
+    s_.WhenCallerSees(poll::kBallotPrompt).CallerSends("2\r");
   }
   ScenarioResult Run(platform::DosFaults* faults = nullptr) {
     const ScenarioResult r = s_.Run([faults](platform::Machine& m) {
@@ -88,7 +89,7 @@ class VoteStorageTest : public ::testing::Test {
     const std::string& got = r.caller_received;
     EXPECT_NE(got.find(kSorry), std::string::npos);
     EXPECT_LT(got.find(kSorry), got.find("Closing Door "));
-    EXPECT_EQ(got.find("Thanks you"), std::string::npos);
+    EXPECT_EQ(got.find(Beginning(poll::kThanks)), std::string::npos);
     EXPECT_EQ(got.find("The results will be updated"), std::string::npos);
     ASSERT_EQ(s_.pc.notices.lines.size(), 1u);
     EXPECT_EQ(s_.pc.notices.lines[0], note);
@@ -107,7 +108,7 @@ class VoteStorageTest : public ::testing::Test {
 TEST_F(VoteStorageTest, AStoredVoteIsThankedAndLeavesNoNote) {
   const ScenarioResult r = Run();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.caller_received.find("Thanks you for your vote!"), std::string::npos);
+  EXPECT_NE(r.caller_received.find(Shown(poll::kThanks)), std::string::npos);
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), kNewTally);
   EXPECT_EQ(s_.ReadFile("ELECTA.USR"), "ANN\r\nJOHN DOE\r\n");
   EXPECT_TRUE(s_.pc.notices.lines.empty());
@@ -167,7 +168,7 @@ TEST_F(VoteStorageTest, ALockReleasedAfterThreeSecondsIsWaitedFor) {
   const ScenarioResult r = Run();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_GE(Seconds(voted, released), 3.0);
-  EXPECT_NE(r.caller_received.find("Thanks you for your vote!"), std::string::npos);
+  EXPECT_NE(r.caller_received.find(Shown(poll::kThanks)), std::string::npos);
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), kNewTally);
   EXPECT_EQ(s_.ReadFile("ELECTA.USR"), "ANN\r\nJOHN DOE\r\n");
   EXPECT_TRUE(s_.pc.notices.lines.empty());
@@ -219,7 +220,7 @@ TEST(CallLogEndings, EveryWayACallEndsIsNamed) {
       {"vote",
        [](Scenario& s) {
          s.WhenCallerSees("ANY KEY").CallerSends(" ");
-         s.WhenCallerSees("Enter candidates number: ").CallerSends("3\r");
+         s.WhenCallerSees(poll::kBallotPrompt).CallerSends("3\r");
        },
        "voted for 3"},
       {"repeat caller",
@@ -244,7 +245,7 @@ TEST(CallLogEndings, EveryWayACallEndsIsNamed) {
          s.WriteFile("ELECTA.DAT", kOldTally);
          chmod((s.folder() + "/ELECTA.DAT").c_str(), 0444);
          s.WhenCallerSees("ANY KEY").CallerSends(" ");
-         s.WhenCallerSees("Enter candidates number: ").CallerSends("1\r");
+         s.WhenCallerSees(poll::kBallotPrompt).CallerSends("1\r");
        },
        "vote not stored: "},
       {"no drop file", [](Scenario& s) { std::filesystem::remove(s.folder() + "/DOOR.SYS"); },

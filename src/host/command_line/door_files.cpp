@@ -129,6 +129,12 @@ std::string PrepareDoorFiles(Options& options) {
       return "--drop-file=" + given + ": lies on no DOS drive (map its folder with --drive)";
     }
   }
+  if (!options.bulletin.empty()) {
+    const std::string given = options.bulletin;
+    if (!DosPathOfHostFile(Absolute(given), options.drives, options.bulletin)) {
+      return "--bulletin=" + given + ": lies on no DOS drive (map its folder with --drive)";
+    }
+  }
   if (options.ports_named) return {};
   std::string dos_path, kind;
   if (!DropFileAndKind(options, dos_path, kind) || kind != door::kDoor32BbsType) return {};

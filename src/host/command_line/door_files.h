@@ -11,10 +11,10 @@
 
 namespace electa::host {
 
-// `options.drop_file` as a DOS path the door can open (the host path it names, on the drive
-// whose folder holds it); `options.folder` made absolute. Then, when the drop file is a
-// DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of its
-// line 2: as a telnet socket for comm type 2, as it is for type 1; nothing for a local call.
+// `options.drop_file` and `options.bulletin` as DOS paths the door can open (the host path
+// each names, on the drive whose folder holds it); `options.folder` made absolute. Then, when the
+// drop file is a DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of
+// its line 2: as a telnet socket for comm type 2, as it is for type 1; nothing for a local call.
 // Empty when all is well, else "OPTION: what is wrong".
 std::string PrepareDoorFiles(Options& options);
 

@@ -14,6 +14,7 @@
 #include "host/console_socket/console_attach.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
+#include "host/poll_file.h"
 #include "host/signals.h"
 #include "host/standard_fds.h"
 #include "platform/machine.h"
@@ -27,7 +28,18 @@ constexpr int kExitRunTimeError = 1;
 constexpr int kExitBadOption = 2;
 constexpr int kExitFailure = 3;
 
+// The poll --poll names, read whole before anything else starts; false after a message.
+bool LoadPoll(const std::string& path, poll::Poll& poll) {
+  if (path.empty()) return true;
+  std::string error;
+  if (ReadPollFile(path, poll, error)) return true;
+  Complain(error);
+  return false;
+}
+
 int RunDoor(Options options) {
+  poll::Poll own_poll;
+  if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
   std::unique_ptr<LogonDropFile> logon_file;
   if (options.logon) {
     std::string error;
@@ -42,6 +54,9 @@ int RunDoor(Options options) {
     Complain(error);
     return kExitBadOption;
   }
+  poll::PollSetup setup;
+  if (!options.poll_file.empty()) setup.poll = &own_poll;
+  setup.bulletin = options.bulletin;
   HostSession session(options);
   if (std::string error = session.Open(); !error.empty()) {
     session.Close(nullptr);
@@ -67,7 +82,7 @@ int RunDoor(Options options) {
   std::unique_ptr<platform::Machine> machine;
   try {
     machine = std::make_unique<platform::Machine>(session.machine_config(), session.wiring());
-    poll::RunDoorProgram(*machine, options.command_tail, options.drop_file);
+    poll::RunDoorProgram(*machine, options.command_tail, options.drop_file, setup);
   } catch (const platform::ProgramEnd& end) {
     exit_code = end.exit_code;
   } catch (const Terminated& t) {
@@ -108,8 +123,12 @@ int Main(int argc, char** argv) {
       return 0;
     case Options::Mode::kAttach:
       return RunAttach(options.attach_path);
-    case Options::Mode::kResults:
-      return RunResults(options.results_folder, options.results_json);
+    case Options::Mode::kResults: {
+      poll::Poll own_poll;
+      if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+      return RunResults(options.results_folder, options.results_json,
+                        options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
+    }
     case Options::Mode::kRun:
       break;
   }

@@ -94,6 +94,7 @@ class Parser {
   bool DriveOption(const std::string& written, std::string_view value);
   bool DropFileOption(const std::string& written, std::string_view value);
   bool FolderOption(const std::string& written, std::string_view value);
+  bool BulletinOption(const std::string& written, std::string_view value);
   bool ClockOption(const std::string& written, std::string_view value);
   bool ClockRateOption(const std::string& written, std::string_view value);
   void FinishPorts();
@@ -117,6 +118,7 @@ const OptionRow Parser::kRows[] = {
     {"mono", false, &Parser::Flag},          {"no-share", false, &Parser::Flag},
     {"clock", true, &Parser::ClockOption},   {"clock-rate", true, &Parser::ClockRateOption},
     {"console", true, &Parser::TextOption},  {"log", true, &Parser::TextOption},
+    {"poll", true, &Parser::TextOption},     {"bulletin", true, &Parser::BulletinOption},
     {"help", false, &Parser::HelpOrVersion}, {"version", false, &Parser::HelpOrVersion},
     {"attach", true, &Parser::StandsAlone},  {"results", false, &Parser::StandsAlone},
 };
@@ -236,10 +238,14 @@ bool Parser::ModeOption(size_t& i) {
     const std::string& a = args_[i];
     if (a.size() > 2 && std::string_view("--json").starts_with(a)) {
       o.results_json = true;
+    } else if (a.starts_with("--poll=") && a.size() > 7 && o.poll_file.empty()) {
+      o.poll_file = a.substr(7);
+    } else if (a == "--poll" && i + 1 < args_.size() && o.poll_file.empty()) {
+      o.poll_file = args_[++i];
     } else if (!a.starts_with("-") && o.results_folder.empty()) {
       o.results_folder = a;
     } else {
-      return Fail(a, "not an argument of --results [FOLDER] [--json]");
+      return Fail(a, "not an argument of --results [FOLDER] [--json] [--poll=FILE]");
     }
   }
   return true;
@@ -258,7 +264,8 @@ bool Parser::HelpOrVersion(const std::string&, std::string_view) {
 
 bool Parser::StandsAlone(const std::string&, std::string_view) {
   return Fail("--" + std::string(row_->name),
-              "stands on its own: electa --attach PATH, electa --results [FOLDER] [--json]");
+              "stands on its own: electa --attach PATH, electa --results [FOLDER] [--json] "
+              "[--poll=FILE]");
 }
 
 bool Parser::ScreenOption(const std::string& written, std::string_view value) {
@@ -277,8 +284,15 @@ bool Parser::TextOption(const std::string&, std::string_view value) {
   Options& o = result_.options;
   std::string& target = row_->name == "screen-dump" ? o.screen_dump
                         : row_->name == "console"   ? o.console_path
+                        : row_->name == "poll"      ? o.poll_file
                                                     : o.log_path;
   target = std::string(value);
+  return true;
+}
+
+bool Parser::BulletinOption(const std::string& written, std::string_view value) {
+  if (value.back() == '/') return Fail(written, "names a folder, not the bulletin");
+  result_.options.bulletin = std::string(value);
   return true;
 }
 
@@ -428,7 +442,7 @@ std::vector<std::string_view> LongOptionNames() {
 std::string HelpText() {
   return R"(Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
        electa --attach PATH
-       electa --results [FOLDER] [--json]
+       electa --results [FOLDER] [--json] [--poll=FILE]
 
 Runs the door on an emulated PC. Machine options come first; the first other argument, or
 everything after --, is the door's own command line. A value follows = or comes as the next
@@ -458,6 +472,10 @@ Machine options:
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
   --log=FILE              append one line per call to FILE: when, node, caller, line side,
                           how the call ended and the minutes it took
+  --poll=FILE             ask the poll FILE holds (title, question, prompt, 2 to 9
+                          choices, closing day, art) in place of the door's own
+  --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
+                          written after every vote and at start when missing
   -h, --help              show this help and end
   -V, --version           show the version and end
 
@@ -485,8 +503,8 @@ Door options (after CONFIG-FILE, in any case):
 Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
                           (Ctrl-] detaches; the door goes on)
-  --results [FOLDER] [--json]
-                          the poll's standing from its data files
+  --results [FOLDER] [--json] [--poll=FILE]
+                          the poll's standing from its data files (of the poll FILE holds)
 
 Examples:
   electa --com=stdio --folder=/bbs/doors/electa --drop-file=/bbs/node1/DOOR.SYS \

@@ -2,7 +2,7 @@
 //
 //   electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
 //   electa --attach PATH
-//   electa --results [FOLDER] [--json]
+//   electa --results [FOLDER] [--json] [--poll=FILE]
 //
 // Machine options come first and start with "--"; the first other argument, or everything
 // after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
@@ -46,6 +46,8 @@ struct Options {
   std::string folder;     // --folder; empty: the current folder
   bool logon = false;     // the caller logs on at the line, with a drop file made for the call
   std::string log_path;   // the call log, empty for none
+  std::string poll_file;  // --poll, a host path as given; empty: the door's own poll
+  std::string bulletin;   // --bulletin, as given; PrepareDoorFiles makes it a DOS path
   std::string attach_path;
   std::string results_folder;
   bool results_json = false;

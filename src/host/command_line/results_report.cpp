@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
@@ -75,11 +77,49 @@ std::string Bar(float percent) {
   return bar;
 }
 
+// A poll's text in UTF-8, for the terminal and for JSON.
+std::string Utf8(const std::string& cp437) {
+  std::string text;
+  for (const char c : cp437)
+    AppendUtf8(text, Cp437Glyph(uint8_t(c)));
+  return text;
+}
+
+// A JSON string's contents: quotes, backslashes and controls escaped.
+std::string JsonEscaped(const std::string& utf8) {
+  std::string text;
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (uint8_t(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(c)));
+      text += escape;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// Display columns of UTF-8 text: its characters.
+size_t Columns(const std::string& utf8) {
+  size_t columns = 0;
+  for (const char c : utf8)
+    columns += (uint8_t(c) & 0xC0) != 0x80;
+  return columns;
+}
+
 }  // namespace
 
-bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string& error) {
+bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string& error,
+                  const poll::Poll& poll) {
   const std::string folder = folder_arg.empty() ? "." : folder_arg;
   standing = Standing{};
+  standing.poll = &poll;
+  standing.counts.assign(poll.choices.size(), 0);
+  standing.percents.assign(poll.choices.size(), 0);
   // A folder that is not there is a mistake, not an empty poll.
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -90,16 +130,22 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
   try {
     if (ReadFile(folder, poll::kTallyFile, path, content, error)) {
       runtime::TextSource source(content);
-      standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }).counts;
+      standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }, poll,
+                                        [&] { return source.Peek() < 0; })
+                            .counts;
     }
     if (!error.empty()) return false;
     standing.total = poll::TotalVotes(standing.counts);
     if (!std::isfinite(standing.total))
       throw runtime::RunTimeError(runtime::error_number::kOverflow);
     standing.percents = poll::PercentsShown(standing.counts, standing.total);
+  } catch (const poll::WrongTallySize& wrong) {
+    error = path + ": " + poll::WrongTallySizeText(wrong.counts, poll);
+    return false;
   } catch (const runtime::RunTimeError& e) {
     if (e.number() == runtime::error_number::kInputPastEnd) {
-      error = path + ": the tally holds fewer than four counts";
+      error = path + ": the tally holds fewer than " +
+              (poll.own ? std::to_string(poll.choices.size()) : std::string("four")) + " counts";
     } else {
       error = path + ": the door cannot show this tally (" + e.message() + ")";
     }
@@ -122,19 +168,22 @@ bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string
 }
 
 std::string StandingText(const Standing& standing) {
-  std::array<std::string, poll::kChoices> counts, percents;
+  const poll::Poll& poll = *standing.poll;
+  const size_t choices = poll.choices.size();
+  std::vector<std::string> counts(choices), percents(choices), names(choices);
   size_t count_width = 0, percent_width = 0, name_width = 0;
-  for (size_t i = 0; i < poll::kChoices; ++i) {
+  for (size_t i = 0; i < choices; ++i) {
     counts[i] = Number(standing.counts[i]);
     percents[i] = Number(standing.percents[i]) + "%";
+    names[i] = Utf8(poll.choices[i].name);
     count_width = std::max(count_width, counts[i].size());
     percent_width = std::max(percent_width, percents[i].size());
-    name_width = std::max(name_width, std::strlen(poll::kChoiceList[i].name));
+    name_width = std::max(name_width, Columns(names[i]));
   }
-  std::string text;
-  for (size_t i = 0; i < poll::kChoices; ++i) {
-    std::string line = Padded(poll::kChoiceList[i].name, name_width, false) + "  " +
-                       Padded(counts[i], count_width, true) + "  " +
+  std::string text = poll.own ? Utf8(poll.question) + "\n" : "";
+  for (size_t i = 0; i < choices; ++i) {
+    const std::string name = names[i] + std::string(name_width - Columns(names[i]), ' ');
+    std::string line = name + "  " + Padded(counts[i], count_width, true) + "  " +
                        Padded(percents[i], percent_width, true) + "  " + Bar(standing.percents[i]);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
@@ -145,10 +194,13 @@ std::string StandingText(const Standing& standing) {
 }
 
 std::string StandingJson(const Standing& standing) {
-  std::string json = "{\"choices\": [";
-  for (size_t i = 0; i < poll::kChoices; ++i) {
+  const poll::Poll& poll = *standing.poll;
+  std::string json = "{";
+  if (poll.own) json += "\"question\": \"" + JsonEscaped(Utf8(poll.question)) + "\", ";
+  json += "\"choices\": [";
+  for (size_t i = 0; i < poll.choices.size(); ++i) {
     if (i > 0) json += ", ";
-    json += "{\"name\": \"" + std::string(poll::kChoiceList[i].name) +
+    json += "{\"name\": \"" + JsonEscaped(Utf8(poll.choices[i].name)) +
             "\", \"count\": " + Number(standing.counts[i]) +
             ", \"percent\": " + Number(standing.percents[i]) + "}";
   }
@@ -157,10 +209,10 @@ std::string StandingJson(const Standing& standing) {
   return json;
 }
 
-int RunResults(const std::string& folder, bool json) {
+int RunResults(const std::string& folder, bool json, const poll::Poll& poll) {
   Standing standing;
   std::string error;
-  if (!ReadStanding(folder, standing, error)) {
+  if (!ReadStanding(folder, standing, error, poll)) {
     Complain("--results: " + error);
     return 1;
   }

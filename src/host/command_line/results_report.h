@@ -12,23 +12,26 @@
 
 namespace electa::host {
 
-// The choices are poll::kChoiceList's, in its order.
+// The choices are the poll's, in its order.
 struct Standing {
-  poll::Counts counts{};
-  poll::Counts percents{};  // as the title screen shows them
-  float total = 0;          // poll::TotalVotes
-  long voters = 0;          // items in the voter list
+  const poll::Poll* poll = &poll::DefaultPoll();
+  poll::Counts counts;
+  poll::Counts percents;  // as the title screen shows them
+  float total = 0;        // poll::TotalVotes
+  long voters = 0;        // items in the voter list
 };
 
 // False with the message in `error` when the files cannot be read as the door reads them.
-bool ReadStanding(const std::string& folder, Standing& standing, std::string& error);
+bool ReadStanding(const std::string& folder, Standing& standing, std::string& error,
+                  const poll::Poll& poll = poll::DefaultPoll());
 
-// UTF-8 text: one line per choice with its count, percentage and a bar, then the totals.
+// UTF-8 text: one line per choice with its count, percentage and a bar, then the totals; a
+// poll file's question above them.
 std::string StandingText(const Standing& standing);
-// The same as one JSON object, on one line.
+// The same as one JSON object, on one line; a poll file's question as its first member.
 std::string StandingJson(const Standing& standing);
 
 // The whole mode: 0, or 1 after a message on standard error.
-int RunResults(const std::string& folder, bool json);
+int RunResults(const std::string& folder, bool json, const poll::Poll& poll = poll::DefaultPoll());
 
 }  // namespace electa::host

@@ -1,0 +1,275 @@
+#include "host/poll_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/cp437.h"
+#include "platform/dos_path.h"
+
+namespace electa::host {
+namespace {
+
+constexpr std::string_view kSauceId = "SAUCE00";
+constexpr size_t kSauceSize = 128;
+constexpr size_t kCommentLineSize = 64;
+constexpr char kEndOfFile = '\x1A';
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The UTF-8 text in code page 437, or why not.
+bool ToCp437(std::string_view utf8, std::string& cp437, std::string& reason) {
+  for (size_t i = 0; i < utf8.size();) {
+    const uint8_t first = uint8_t(utf8[i]);
+    char32_t c = first;
+    size_t length = 1;
+    if (first >= 0x80) {
+      length = Utf8SequenceLength(first);
+      if (length == 0 || i + length > utf8.size()) {
+        reason = "not UTF-8 text";
+        return false;
+      }
+      c = first & (0x7F >> length);
+      for (size_t k = 1; k < length; ++k) {
+        const uint8_t next = uint8_t(utf8[i + k]);
+        if ((next & 0xC0) != 0x80) {
+          reason = "not UTF-8 text";
+          return false;
+        }
+        c = (c << 6) | (next & 0x3F);
+      }
+      static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        reason = "not UTF-8 text";
+        return false;
+      }
+    }
+    uint8_t byte = 0;
+    if (c < 0x20 || c == 0x7F || !Cp437FromUnicode(c, byte) || byte < 0x20 || byte == 0x7F) {
+      reason = "the character " + std::string(utf8.substr(i, length)) +
+               " cannot be shown in code page 437";
+      if (c < 0x20 || c == 0x7F) reason = "a control character cannot be shown";
+      return false;
+    }
+    if (byte == '@') {
+      reason = "an @ would be read as a colour code or a macro";
+      return false;
+    }
+    cp437 += char(byte);
+    i += length;
+  }
+  return true;
+}
+
+bool LeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// YYYY-MM-DD, a real day; year * 10000 + month * 100 + day.
+bool ParseDate(std::string_view text, int& date) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (size_t k = 0; k < lengths[p]; ++k) {
+      const char d = text[starts[p] + k];
+      if (d < '0' || d > '9') return false;
+      parts[p] = parts[p] * 10 + (d - '0');
+    }
+  }
+  const int year = parts[0], month = parts[1], day = parts[2];
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1980 || month < 1 || month > 12 || day < 1) return false;
+  const int days = kDays[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
+  if (day > days) return false;
+  date = year * 10000 + month * 100 + day;
+  return true;
+}
+
+// The ballot's form of a name: in capitals, the accented letters that code page 437 has in
+// both cases among them.
+std::string Capitals(const std::string& cp437) {
+  static constexpr struct {
+    char lower, upper;
+  } kPairs[] = {{'\x87', '\x80'}, {'\x81', '\x9A'}, {'\x82', '\x90'}, {'\x84', '\x8E'},
+                {'\x86', '\x8F'}, {'\x91', '\x92'}, {'\x94', '\x99'}, {'\xA4', '\xA5'}};
+  std::string text = platform::UpperAscii(cp437);
+  for (char& c : text) {
+    for (const auto& pair : kPairs) {
+      if (c == pair.lower) c = pair.upper;
+    }
+  }
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, size_t largest, std::string& bytes,
+                     std::string& error) {
+  error.clear();
+  // Never waits on a pipe or a device someone put in the file's place.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    close(fd);
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, size_t(n));
+    if (bytes.size() > largest) {
+      error = path + ": larger than " + std::to_string(largest / 1024) + " KiB";
+      break;
+    }
+  }
+  close(fd);
+  return error.empty();
+}
+
+std::vector<std::string> ArtLines(std::string_view bytes) {
+  if (bytes.size() >= kSauceSize && bytes.substr(bytes.size() - kSauceSize, 7) == kSauceId) {
+    const uint8_t comments = uint8_t(bytes[bytes.size() - kSauceSize + 104]);
+    bytes.remove_suffix(kSauceSize);
+    const size_t block = 5 + comments * kCommentLineSize;
+    if (comments > 0 && bytes.size() >= block && bytes.substr(bytes.size() - block, 5) == "COMNT") {
+      bytes.remove_suffix(block);
+    }
+  }
+  if (const size_t end = bytes.find(kEndOfFile); end != std::string_view::npos)
+    bytes = bytes.substr(0, end);
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool ParsePollFile(const std::string& path, std::string_view bytes, const FileReader& read,
+                   poll::Poll& result, std::string& error) {
+  poll::Poll poll;
+  poll.own = true;
+  poll.thanks = poll::kPollFileThanks;
+  poll.last_line = poll::kLastLine;
+  bool seen_title = false, seen_question = false, seen_prompt = false, seen_closes = false,
+       seen_art = false;
+  int line_number = 0;
+  auto fail = [&](int line, const std::string& reason) {
+    error = path + ":" + std::to_string(line) + ": " + reason;
+    return false;
+  };
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  while (!bytes.empty()) {
+    ++line_number;
+    const size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view text = Trimmed(line);
+    if (text.empty() || text.starts_with('#')) continue;
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return fail(line_number, "expected KEY = VALUE");
+    const std::string key(Trimmed(text.substr(0, eq)));
+    const std::string_view raw = Trimmed(text.substr(eq + 1));
+    std::string value, reason;
+    if (raw.empty()) return fail(line_number, key + " has no value");
+    if (!ToCp437(raw, value, reason)) return fail(line_number, reason);
+    auto once = [&](bool& seen) {
+      if (seen) return fail(line_number, key + " is given twice");
+      seen = true;
+      return true;
+    };
+    auto fits = [&](size_t widest) {
+      if (value.size() <= widest) return true;
+      return fail(line_number, key + " is " + std::to_string(value.size()) +
+                                   " columns wide, at most " + std::to_string(widest) + " fit");
+    };
+    if (key == "title") {
+      if (!once(seen_title) || !fits(kWidestTitle)) return false;
+      poll.title_after_board_name = " " + value;
+    } else if (key == "question") {
+      if (!once(seen_question) || !fits(kWidestQuestion)) return false;
+      poll.question = value;
+    } else if (key == "prompt") {
+      if (!once(seen_prompt) || !fits(kWidestPrompt)) return false;
+      poll.ballot_prompt = value + " ";
+    } else if (key == "choice") {
+      if (poll.choices.size() == size_t(poll::kMostChoices)) {
+        return fail(line_number, "more than " + std::to_string(poll::kMostChoices) + " choices");
+      }
+      if (!fits(kWidestChoice)) return false;
+      poll.choices.push_back({char('1' + poll.choices.size()), value, Capitals(value), value});
+    } else if (key == "closes") {
+      if (!once(seen_closes)) return false;
+      if (!ParseDate(value, poll.closes)) {
+        return fail(line_number, "closes is a day as YYYY-MM-DD, e.g. 2027-03-31");
+      }
+    } else if (key == "art") {
+      if (!once(seen_art)) return false;
+      // The art's name is a host path: as written, beside the poll file unless absolute.
+      const std::string art_path(raw.starts_with('/') ? std::string(raw)
+                                                      : FolderOf(path) + std::string(raw));
+      std::string art, art_error;
+      if (!read(art_path, kLargestArtFile, art, art_error)) return fail(line_number, art_error);
+      poll.art = ArtLines(art);
+      for (size_t k = 0; k < poll.art.size(); ++k) {
+        if (poll.art[k].find('@') != std::string::npos) {
+          return fail(line_number, art_path + ": line " + std::to_string(k + 1) +
+                                       " holds an @, which would be read as a colour code or "
+                                       "a macro");
+        }
+      }
+      if (poll.art.empty()) return fail(line_number, art_path + ": the art is empty");
+    } else {
+      return fail(line_number,
+                  "unknown key " + key + " (title, question, prompt, choice, closes, art)");
+    }
+  }
+  const int last = line_number;
+  if (!seen_title) return fail(last, "no title = line");
+  if (!seen_question) return fail(last, "no question = line");
+  if (!seen_prompt) return fail(last, "no prompt = line");
+  if (poll.choices.size() < 2) {
+    return fail(last, "a poll has 2 to " + std::to_string(poll::kMostChoices) +
+                          " choices, this one " + std::to_string(poll.choices.size()));
+  }
+  result = std::move(poll);
+  return true;
+}
+
+bool ReadPollFile(const std::string& path, poll::Poll& poll, std::string& error) {
+  std::string bytes;
+  if (!ReadRegularFile(path, kLargestPollFile, bytes, error)) return false;
+  return ParsePollFile(path, bytes, ReadRegularFile, poll, error);
+}
+
+}  // namespace electa::host

@@ -1,0 +1,152 @@
+// A sysop's own poll with the built program: a caller votes on it over standard input and
+// output, `--results`, `--json` and the bulletin show it, a closed poll takes no vote, and a
+// poll file the door cannot use stops the start before the caller sees a byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/door_process.h"
+#include "harness/scenario.h"
+
+namespace electa::testing {
+namespace {
+
+const char kClubPoll[] =
+    "# The club's own question\n"
+    "title = Club Poll\n"
+    "question = Where shall we meet next month?\n"
+    "prompt = Your pick:\n"
+    "choice = Caf\xC3\xA9 Corner\n"
+    "choice = The \"Park\"\n"
+    "choice = Stay home\n";
+
+// Runs a shell command line; its exit status, and what it printed on standard output.
+int Shell(const std::string& command, std::string& out) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(OwnPollProcess, ACallerVotesAndResultsJsonAndTheBulletinShowIt) {
+  TempFolder folder;
+  folder.WriteFile("club.poll", kClubPoll);
+  folder.WriteFile("ELECTA.DAT", " 1\r\n 0\r\n 2\r\n");
+  DoorSetup setup;
+  setup.options = {"--poll=club.poll", "--bulletin=POLL.ANS"};  // from the starting folder
+  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+  door.ballot_prompt = "Your pick: ";
+  ASSERT_EQ(door.RunToEnd(30'000), 0) << door.Errors();
+  EXPECT_TRUE(door.voted());
+  EXPECT_NE(door.received.find("Test BBS Club Poll"), std::string::npos);
+  EXPECT_NE(door.received.find("2> THE \"PARK\""), std::string::npos);
+  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 1\r\n 1\r\n 2\r\n");
+  const std::string bulletin = folder.ReadFile("POLL.ANS");
+  EXPECT_NE(bulletin.find("Where shall we meet next month?"), std::string::npos);
+  EXPECT_NE(bulletin.find("Caf\x82 Corner"), std::string::npos);  // code page 437
+  EXPECT_NE(bulletin.find("Total votes: \x1B[0;1;36m4"), std::string::npos);
+
+  const std::string results =
+      std::string(ELECTA_BINARY) + " --results " + folder.path() + " --poll=club.poll";
+  std::string out;
+  EXPECT_EQ(Shell("cd " + folder.path() + " && " + results +
+                      " --json | python3 -c '"
+                      "import json, sys\n"
+                      "d = json.load(sys.stdin)\n"
+                      "assert d[\"question\"] == \"Where shall we meet next month?\", d\n"
+                      "c = d[\"choices\"]\n"
+                      "assert [x[\"name\"] for x in c] == "
+                      "[\"Caf\\u00e9 Corner\", \"The \\\"Park\\\"\", \"Stay home\"], c\n"
+                      "assert [x[\"count\"] for x in c] == [1, 1, 2], c\n"
+                      "assert [x[\"percent\"] for x in c] == [25, 25, 50], c\n"
+                      "assert d[\"total\"] == 4 and d[\"voters\"] == 1, d\n"
+                      "print(\"ok\")'",
+                  out),
+            0);
+  EXPECT_EQ(out, "ok\n");
+  out.clear();
+  EXPECT_EQ(Shell("cd " + folder.path() + " && " + results, out), 0);
+  EXPECT_TRUE(out.starts_with("Where shall we meet next month?\n")) << out;
+  EXPECT_NE(out.find("Caf\xC3\xA9 Corner  1  25%"), std::string::npos) << out;
+  EXPECT_NE(out.find("Stay home    2  50%"), std::string::npos) << out;
+}
+
+TEST(OwnPollProcess, AClosedPollShowsTheStandingAndTakesNoVote) {
+  TempFolder folder;
+  folder.WriteFile("club.poll", std::string(kClubPoll) + "closes = 2027-01-01\n");
+  folder.WriteFile("ELECTA.DAT", " 1\r\n 0\r\n 2\r\n");
+  DoorSetup setup;
+  setup.options = {"--poll=club.poll", "--clock=2027-01-01T10:00:00"};
+  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+  door.ballot_prompt = "Your pick: ";
+  ASSERT_EQ(door.RunToEnd(30'000), 0) << door.Errors();
+  EXPECT_FALSE(door.at_ballot());
+  EXPECT_NE(door.received.find("This poll has closed."), std::string::npos);
+  EXPECT_NE(door.received.find("Stay home:\x1b[1;36;40m 67%"), std::string::npos);
+  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 1\r\n 0\r\n 2\r\n");
+}
+
+TEST(OwnPollProcess, APollFileTheDoorCannotUseStopsTheStartWithOneLine) {
+  struct Case {
+    std::string file;
+    std::string line;  // on standard error, after "electa: " and the file's path
+  };
+  const Case cases[] = {
+      {std::string(kClubPoll) + "colour = red\n",
+       ":8: unknown key colour (title, question, prompt, choice, closes, art)"},
+      {"title = T\nquestion = Q\nprompt = P\nchoice = only one\n",
+       ":4: a poll has 2 to 9 choices, this one 1"},
+      {std::string(kClubPoll) + "art = missing.ans\n",
+       ":8: missing.ans: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.WriteFile("club.poll", c.file);
+    DoorSetup setup;
+    setup.options = {"--poll=club.poll"};
+    DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(30'000), 2);
+    EXPECT_EQ(door.received, "") << "the caller saw nothing";
+    EXPECT_EQ(door.Errors(), "electa: club.poll" + c.line + "\n");
+    EXPECT_FALSE(folder.Exists("electa.usr"));
+    // --results refuses it the same way.
+    std::string out;
+    EXPECT_EQ(
+        Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results --poll=club.poll 2>&1",
+              out),
+        2);
+    EXPECT_EQ(out, "electa: club.poll" + c.line + "\n");
+  }
+}
+
+TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
+  TempFolder folder;
+  folder.WriteFile("club.poll", kClubPoll);
+  folder.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
+  DoorSetup setup;
+  setup.options = {"--poll=club.poll"};
+  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+  EXPECT_EQ(door.RunToEnd(30'000), 1);
+  EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
+  EXPECT_NE(door.Errors().find("electa: poll not shown: " + folder.path() +
+                               "/ELECTA.DAT: the tally holds 4 counts, the poll has 3 choices"),
+            std::string::npos)
+      << door.Errors();
+  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
+  std::string out;
+  EXPECT_EQ(
+      Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results --poll=club.poll 2>&1",
+            out),
+      1);
+  EXPECT_EQ(out,
+            "electa: --results: ./ELECTA.DAT: the tally holds 4 counts, the poll has 3 "
+            "choices; it is left as it is\n");
+}
+
+}  // namespace
+}  // namespace electa::testing
