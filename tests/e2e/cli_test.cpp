@@ -79,8 +79,9 @@ TEST(Cli, HelpListsEveryOption) {
        {"--com=LINK", "--comN=LINK", "--uart=ADDR:IRQ=LINK", "--screen=tty|none",
         "--screen-dump=FILE", "--drive=X:DIR", "--mono", "--no-share", "--clock=", "--clock-rate=R",
         "--console=PATH", "--drop-file=PATH", "--folder=DIR", "--log=FILE", "--logon", "--help",
-        "--version", "--attach PATH", "--results [FOLDER] [--json] [--poll=FILE]", "--poll=FILE", "--bulletin=FILE", "stdio", "fd:N",
-        "tcp:HOST:PORT", "listen:[HOST:]PORT", ",telnet", ",utf8", "inetd", "none",
+        "--version", "--attach PATH", "--results [FOLDER] [--json] [--poll=FILE]", "--poll=FILE",
+        "--bulletin=FILE", "stdio", "fd:N", "tcp:HOST:PORT", "listen:[HOST:]PORT", ",telnet",
+        ",utf8", "inetd", "none",
         // the door's own options
         "LOCAL", "PCB121", "PCB122", "DOORSYS", "DOOR32", "RBBS", "WILDCAT", "IRQ=", "ADDR=&H",
         "PS2", "LOCKED:", "NETWORK", "electa(1)"}) {
