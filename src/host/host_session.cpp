@@ -83,10 +83,9 @@ std::string HostSession::Open() {
 std::string HostSession::OpenConsole() {
   if (options_.console_path.empty()) return {};
   console_server_ = std::make_unique<ConsoleServer>(nullptr, nullptr);
-  std::string error;
-  if (!console_server_->Open(options_.console_path, error)) {
+  if (const Status opened = console_server_->Open(options_.console_path); !opened.ok()) {
     console_server_.reset();
-    return "--console=" + options_.console_path + ": " + error;
+    return "--console=" + options_.console_path + ": " + opened.message();
   }
   waiter_->Add(console_server_.get());
   return {};
@@ -117,17 +116,17 @@ std::string HostSession::OpenLines() {
   for (const std::string& key : order) {
     const PortOption& port = options_.ports[streams[key].front()];
     if (port.link.kind != Link::Kind::kListen) continue;
-    std::string error;
-    std::unique_ptr<Listener> listener = Listener::Open(port.link.host, port.link.port, error);
-    if (!listener) return port.option + ": " + error;
+    Result<std::unique_ptr<Listener>> opened = Listener::Open(port.link.host, port.link.port);
+    if (!opened.ok()) return port.option + ": " + opened.message();
+    std::unique_ptr<Listener> listener = std::move(*opened);
     WriteAll(STDERR_FILENO, "electa: waiting for a telnet caller on " + listener->where() + "\n");
     waiting.push_back(listener.get());
     listeners[key] = std::move(listener);
   }
-  if (!WaitForCallers(waiting, SignalWakeFd(), HangupFlag())) {
+  if (const Status waited = WaitForCallers(waiting, SignalWakeFd(), HangupFlag()); !waited.ok()) {
     for (const PortOption& port : options_.ports) {
       if (port.link.kind == Link::Kind::kListen) {
-        return port.option + ": a signal came before the caller";
+        return port.option + ": " + waited.message();
       }
     }
   }
@@ -176,11 +175,10 @@ std::string HostSession::OpenLocal() {
   }
   if (tty) {
     console_ = std::make_unique<TtyConsole>();
-    std::string error;
-    if (!console_->Start(error)) {
+    if (const Status started = console_->Start(); !started.ok()) {
       console_.reset();
       // Asked for, a screen that cannot start is an error; by default there is just none.
-      if (options_.screen == ScreenChoice::kTty) return "--screen=tty: " + error;
+      if (options_.screen == ScreenChoice::kTty) return "--screen=tty: " + started.message();
       tty = false;
     }
   }

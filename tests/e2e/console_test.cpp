@@ -157,8 +157,8 @@ class Viewer {
 class DoorConsole {
  public:
   DoorConsole() {
-    std::string error;
-    EXPECT_TRUE(server.Open(path(), error)) << error;
+    const Status opened = server.Open(path());
+    EXPECT_TRUE(opened.ok()) << opened.message();
     cells_.resize(4000);
   }
   std::string path() const { return folder_.path() + "/door.sock"; }

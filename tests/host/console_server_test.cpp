@@ -128,8 +128,8 @@ std::vector<uint8_t> Shown(const console::Screen& screen) {
 class ConsoleServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(server_.Open(path_, error)) << error;
+    const Status opened = server_.Open(path_);
+    ASSERT_TRUE(opened.ok()) << opened.message();
   }
   void TearDown() override { server_.End(); }
 

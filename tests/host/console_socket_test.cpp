@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -32,8 +33,8 @@ class ConsoleSocketTest : public ::testing::Test {
 TEST_F(ConsoleSocketTest, IsForItsOwnerOnlyAndGoesWhenItCloses) {
   {
     ConsoleSocket socket;
-    std::string error;
-    ASSERT_TRUE(socket.Open(path_, error)) << error;
+    const Status opened = socket.Open(path_);
+    ASSERT_TRUE(opened.ok()) << opened.message();
     struct stat st {};
     ASSERT_EQ(lstat(path_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -54,22 +55,23 @@ TEST_F(ConsoleSocketTest, ReplacesOnlyAStaleSocketOfOurs) {
     close(stale);
   }
   ConsoleSocket first;
-  std::string error;
-  ASSERT_TRUE(first.Open(path_, error)) << error;
+  const Status opened = first.Open(path_);
+  ASSERT_TRUE(opened.ok()) << opened.message();
 
   // A live one is another door's.
   ConsoleSocket second;
-  EXPECT_FALSE(second.Open(path_, error));
-  EXPECT_EQ(error, "another door serves its console there");
+  const Status refused = second.Open(path_);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), "another door serves its console there");
   EXPECT_TRUE(Exists()) << "the live door keeps its socket";
 }
 
 TEST_F(ConsoleSocketTest, NeverReplacesAFileThatIsNotASocket) {
   std::ofstream(path_) << "the sysop's notes\n";
   ConsoleSocket socket;
-  std::string error;
-  EXPECT_FALSE(socket.Open(path_, error));
-  EXPECT_EQ(error, "exists and is not a socket; it is left alone");
+  const Status refused = socket.Open(path_);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), "exists and is not a socket; it is left alone");
   std::ifstream in(path_);
   std::string line;
   std::getline(in, line);
@@ -81,8 +83,7 @@ TEST_F(ConsoleSocketTest, IsRemovedWhenASignalEndsTheProgramOutright) {
   if (child == 0) {
     InstallSignalHandlers();
     ConsoleSocket socket;
-    std::string error;
-    if (!socket.Open(path_, error)) _exit(99);
+    if (!socket.Open(path_).ok()) _exit(99);
     // The third termination signal ends the program from the handler itself.
     for (int i = 0; i < 3; ++i)
       raise(SIGTERM);
@@ -125,12 +126,14 @@ TEST(ConsolePeer, AViewerAttachesOnlyToADoorOfItsOwnUserRootIncluded) {
 TEST(ConsolePeer, CredentialsComeFromTheConnectedProcess) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  uid_t uid = 12345;
-  ASSERT_TRUE(PeerUid(pair[0], uid));
-  EXPECT_EQ(uid, geteuid());
+  const Result<uid_t> uid = PeerUid(pair[0]);
+  ASSERT_TRUE(uid.ok()) << uid.message();
+  EXPECT_EQ(*uid, geteuid());
   close(pair[0]);
   close(pair[1]);
-  EXPECT_FALSE(PeerUid(-1, uid));
+  const Result<uid_t> none = PeerUid(-1);
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.system_error(), EBADF);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "harness/scenario.h"
@@ -87,9 +88,9 @@ class PtyDeviceTest : public ::testing::Test {
     before_.c_cflag |= HUPCL | CLOCAL;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
-    std::string error;
-    line_ = SerialDeviceLine::Open(name_, &hangup_, error);
-    ASSERT_TRUE(line_) << error;
+    Result<std::unique_ptr<SerialDeviceLine>> opened = SerialDeviceLine::Open(name_, &hangup_);
+    ASSERT_TRUE(opened.ok()) << opened.message();
+    line_ = std::move(*opened);
   }
   void TearDown() override {
     line_.reset();
@@ -188,14 +189,16 @@ TEST_F(PtyDeviceTest, PutsTheBoardsSettingsBackButLeavesHangupOnCloseOff) {
 }
 
 TEST(SerialDeviceOpen, RefusesWhatIsNoSerialDevice) {
-  std::string error;
-  EXPECT_FALSE(SerialDeviceLine::Open("/nonexistent/ttyS9", nullptr, error));
-  EXPECT_EQ(error, "cannot open /nonexistent/ttyS9: No such file or directory");
+  const auto missing = SerialDeviceLine::Open("/nonexistent/ttyS9", nullptr);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "cannot open /nonexistent/ttyS9: No such file or directory");
+  EXPECT_EQ(missing.system_error(), ENOENT);
   const testing::TempFolder folder;
   const std::string file = folder.File("not_a_tty");
   close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
-  EXPECT_FALSE(SerialDeviceLine::Open(file, nullptr, error));
-  EXPECT_EQ(error, file + " is not a serial device");
+  const auto plain_file = SerialDeviceLine::Open(file, nullptr);
+  ASSERT_FALSE(plain_file.ok());
+  EXPECT_EQ(plain_file.message(), file + " is not a serial device");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -71,9 +72,9 @@ void ExpectConnected(int a, int b) {
 TEST(TcpLink, ConnectsToTheBoardsServerReadyForALineSide) {
   Server server;
   ASSERT_TRUE(server.ok);
-  std::string error;
-  const int fd = ConnectTcp("127.0.0.1", server.port, -1, nullptr, error);
-  ASSERT_GE(fd, 0) << error;
+  const Result<int> connected = ConnectTcp("127.0.0.1", server.port, -1, nullptr);
+  ASSERT_TRUE(connected.ok()) << connected.message();
+  const int fd = *connected;
   const int accepted = accept(server.fd, nullptr, nullptr);
   ASSERT_GE(accepted, 0);
   ExpectConnected(fd, accepted);
@@ -87,37 +88,49 @@ TEST(TcpLink, TriesEachAddressOfAName) {
   // "localhost" may name ::1 first, where nobody listens; the IPv4 address follows.
   Server server;
   ASSERT_TRUE(server.ok);
-  std::string error;
-  const int fd = ConnectTcp("localhost", server.port, -1, nullptr, error);
-  ASSERT_GE(fd, 0) << error;
-  close(fd);
+  const Result<int> fd = ConnectTcp("localhost", server.port, -1, nullptr);
+  ASSERT_TRUE(fd.ok()) << fd.message();
+  close(*fd);
 }
 
 TEST(TcpLink, ConnectsOverIpv6) {
   Server server(AF_INET6);
   if (!server.ok) GTEST_SKIP() << "no IPv6 loopback here";
-  std::string error;
-  const int fd = ConnectTcp("::1", server.port, -1, nullptr, error);
-  ASSERT_GE(fd, 0) << error;
-  close(fd);
+  const Result<int> fd = ConnectTcp("::1", server.port, -1, nullptr);
+  ASSERT_TRUE(fd.ok()) << fd.message();
+  close(*fd);
 }
 
 TEST(TcpLink, ARefusedConnectionIsReported) {
   const int port = FreePort();
-  std::string error;
-  EXPECT_EQ(ConnectTcp("127.0.0.1", port, -1, nullptr, error), -1);
-  EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+  const Result<int> refused = ConnectTcp("127.0.0.1", port, -1, nullptr);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(),
+            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+  EXPECT_EQ(refused.system_error(), ECONNREFUSED);
+}
+
+TEST(TcpLink, AHangupEndsTheAttemptToConnect) {
+  Server server;
+  ASSERT_TRUE(server.ok);
+  volatile sig_atomic_t hangup = 1;
+  const Result<int> given_up = ConnectTcp("127.0.0.1", server.port, -1, &hangup);
+  ASSERT_FALSE(given_up.ok());
+  EXPECT_EQ(given_up.message(),
+            "a signal came before the connection to 127.0.0.1:" + std::to_string(server.port));
+  EXPECT_EQ(given_up.system_error(), EINTR);
 }
 
 TEST(ListenLink, TakesOneCallerAndLetsNoSecondIn) {
-  std::string error;
-  std::unique_ptr<Listener> listener = Listener::Open("127.0.0.1", FreePort(), error);
-  ASSERT_TRUE(listener) << error;
+  Result<std::unique_ptr<Listener>> opened = Listener::Open("127.0.0.1", FreePort());
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  Listener* listener = opened->get();
   EXPECT_EQ(listener->where(), "127.0.0.1:" + std::to_string(listener->port()));
-  const int caller = ConnectTcp("127.0.0.1", listener->port(), -1, nullptr, error);
-  ASSERT_GE(caller, 0) << error;
-  Listener* all[] = {listener.get()};
-  ASSERT_TRUE(WaitForCallers(all, -1, nullptr));
+  const Result<int> connected = ConnectTcp("127.0.0.1", listener->port(), -1, nullptr);
+  ASSERT_TRUE(connected.ok()) << connected.message();
+  const int caller = *connected;
+  Listener* all[] = {listener};
+  ASSERT_TRUE(WaitForCallers(all, -1, nullptr).ok());
   EXPECT_EQ(listener->listening_fd(), -1);
   const int connection = listener->TakeCaller();
   ASSERT_GE(connection, 0);
@@ -125,34 +138,38 @@ TEST(ListenLink, TakesOneCallerAndLetsNoSecondIn) {
   EXPECT_EQ(OptionOf(connection, IPPROTO_TCP, TCP_NODELAY), 1);
   EXPECT_NE(fcntl(connection, F_GETFD) & FD_CLOEXEC, 0);
   // The listening socket closed as the caller came in.
-  EXPECT_EQ(ConnectTcp("127.0.0.1", listener->port(), -1, nullptr, error), -1);
-  EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
+  const Result<int> second = ConnectTcp("127.0.0.1", listener->port(), -1, nullptr);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.system_error(), ECONNREFUSED) << second.message();
   close(caller);
   close(connection);
 }
 
 TEST(ListenLink, ListensOnIpv6WhenAsked) {
-  std::string error;
-  std::unique_ptr<Listener> listener = Listener::Open("::1", FreePort(), error);
-  if (!listener) GTEST_SKIP() << "no IPv6 loopback here: " << error;
+  Result<std::unique_ptr<Listener>> opened = Listener::Open("::1", FreePort());
+  if (!opened.ok()) GTEST_SKIP() << "no IPv6 loopback here: " << opened.message();
+  Listener* listener = opened->get();
   EXPECT_EQ(listener->where(), "[::1]:" + std::to_string(listener->port()));
-  const int caller = ConnectTcp("::1", listener->port(), -1, nullptr, error);
-  ASSERT_GE(caller, 0) << error;
-  Listener* all[] = {listener.get()};
-  ASSERT_TRUE(WaitForCallers(all, -1, nullptr));
-  close(caller);
+  const Result<int> caller = ConnectTcp("::1", listener->port(), -1, nullptr);
+  ASSERT_TRUE(caller.ok()) << caller.message();
+  Listener* all[] = {listener};
+  ASSERT_TRUE(WaitForCallers(all, -1, nullptr).ok());
+  close(*caller);
 }
 
 TEST(ListenLink, AHangupEndsTheWaitForACaller) {
-  std::string error;
-  std::unique_ptr<Listener> listener = Listener::Open("127.0.0.1", FreePort(), error);
-  ASSERT_TRUE(listener) << error;
+  Result<std::unique_ptr<Listener>> opened = Listener::Open("127.0.0.1", FreePort());
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  Listener* listener = opened->get();
   int wake[2];
   ASSERT_EQ(pipe(wake), 0);
   ASSERT_EQ(write(wake[1], "", 1), 1);  // as the signal handler does
   volatile sig_atomic_t hangup = 1;
-  Listener* all[] = {listener.get()};
-  EXPECT_FALSE(WaitForCallers(all, wake[0], &hangup));
+  Listener* all[] = {listener};
+  const Status waited = WaitForCallers(all, wake[0], &hangup);
+  EXPECT_FALSE(waited.ok());
+  EXPECT_EQ(waited.message(), "a signal came before the caller");
+  EXPECT_EQ(waited.system_error(), EINTR);
   EXPECT_FALSE(listener->has_caller());
   close(wake[0]);
   close(wake[1]);
@@ -161,10 +178,11 @@ TEST(ListenLink, AHangupEndsTheWaitForACaller) {
 TEST(ListenLink, APortInUseIsReported) {
   Server taken;
   ASSERT_TRUE(taken.ok);
-  std::string error;
-  EXPECT_FALSE(Listener::Open("127.0.0.1", taken.port, error));
-  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(taken.port) +
-                       ": Address already in use");
+  const Result<std::unique_ptr<Listener>> refused = Listener::Open("127.0.0.1", taken.port);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), "cannot listen on 127.0.0.1:" + std::to_string(taken.port) +
+                                   ": Address already in use");
+  EXPECT_EQ(refused.system_error(), EADDRINUSE);
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST(TransportOnAUart, ASerialDeviceAtAnotherAddressTakesTheRateAndCarriesTheByt
   int master = -1, slave = -1;
   char name[256] = {};
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  std::string error;
-  std::unique_ptr<SerialDeviceLine> line = SerialDeviceLine::Open(name, nullptr, error);
-  ASSERT_TRUE(line) << error;
+  Result<std::unique_ptr<SerialDeviceLine>> opened = SerialDeviceLine::Open(name, nullptr);
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  std::unique_ptr<SerialDeviceLine> line = std::move(*opened);
   PcWithLine pc(0x2A0, 5, line.get());
 
   pc.SetRate(48, 0x03);  // 2400 bits per second, 8N1

@@ -48,7 +48,7 @@ TtyConsole::~TtyConsole() {
   End();
 }
 
-bool TtyConsole::Start(std::string& error) {
+Status TtyConsole::Start() {
   // Only the character type: numbers must keep their decimal point everywhere else.
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
@@ -60,9 +60,8 @@ bool TtyConsole::Start(std::string& error) {
   if (!curses_->screen) {
     saved_terminal_.reset();
     const char* term = std::getenv("TERM");
-    error =
-        std::string("the terminal type ") + (term ? term : "(TERM is not set)") + " is not known";
-    return false;
+    return Error{std::string("the terminal type ") + (term ? term : "(TERM is not set)") +
+                 " is not known"};
   }
   started_ = true;
   raw();
@@ -105,7 +104,7 @@ bool TtyConsole::Start(std::string& error) {
   erase();
   refresh();
   drawn_valid_ = false;
-  return true;
+  return Status();
 }
 
 void TtyConsole::Present(const platform::ScreenImage& image) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/fd_state.h"
+#include "host/status.h"
 #include "platform/video.h"
 #include "platform/wiring.h"
 
@@ -25,9 +26,9 @@ class TtyConsole : public platform::Display {
   TtyConsole(const TtyConsole&) = delete;
   TtyConsole& operator=(const TtyConsole&) = delete;
 
-  // Takes over the terminal on standard input and output; false with the reason when it
-  // cannot (an unknown terminal type).
-  bool Start(std::string& error);
+  // Takes over the terminal on standard input and output; fails when it cannot (an unknown
+  // terminal type).
+  Status Start();
   void Present(const platform::ScreenImage& image) override;
   void Beep();
   // Gives the terminal back for a while (a shell), and takes it again, redrawn.

@@ -40,33 +40,31 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-// A connected socket with the hellos exchanged, or -1 after saying why. What the door sent
-// after its hello is left in `received`.
-int Connect(const std::string& path, std::string& received) {
+// A connected socket with the hellos exchanged. What the door sent after its hello is left
+// in `received`.
+Result<int> Connect(const std::string& path, std::string& received) {
   const std::string where = "--attach " + path + ": ";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
-    Complain(where + "the path is too long for a socket");
-    return -1;
+    return Error{where + "the path is too long for a socket"};
   }
   std::memcpy(address.sun_path, path.data(), path.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
+    const int cause = errno;
     if (fd >= 0) close(fd);
-    Complain(where + (error == ECONNREFUSED ? "no door serves its console there any more"
-                      : error == ENOENT     ? "no door serves its console there"
-                                            : std::strerror(error)));
-    return -1;
+    return Error{where + (cause == ECONNREFUSED ? "no door serves its console there any more"
+                          : cause == ENOENT     ? "no door serves its console there"
+                                                : std::strerror(cause)),
+                 cause};
   }
   // Keys, and the hello before them, go only to a door of our own user: not to another
   // user's socket put where the sysop expected the door's.
-  uid_t door_uid = 0;
-  if (!PeerUid(fd, door_uid) || !ViewerMayAttachTo(door_uid, geteuid())) {
-    Complain(where + "the socket there belongs to another user's program");
+  const Result<uid_t> door_uid = PeerUid(fd);
+  if (!door_uid.ok() || !ViewerMayAttachTo(*door_uid, geteuid())) {
     close(fd);
-    return -1;
+    return Error{where + "the socket there belongs to another user's program"};
   }
   // A refusing door may close before reading this; its reason still comes.
   [[maybe_unused]] ssize_t sent =
@@ -78,13 +76,12 @@ int Connect(const std::string& path, std::string& received) {
       case console::Hello::kAccepted:
         return fd;
       case console::Hello::kRefused:
-        Complain(where + "the door refused: " + Printable(reason));
         close(fd);
-        return -1;
+        return Error{where + "the door refused: " + Printable(reason)};
       case console::Hello::kForeign:
-        Complain(where + "not a door's console (or another version of it): " + Printable(reason));
         close(fd);
-        return -1;
+        return Error{where +
+                     "not a door's console (or another version of it): " + Printable(reason)};
       case console::Hello::kIncomplete:
         break;
     }
@@ -94,9 +91,9 @@ int Connect(const std::string& path, std::string& received) {
     ssize_t n = 0;
     if (left_ms > 0 && poll(&p, 1, int(left_ms)) > 0) n = read(fd, buffer, sizeof buffer);
     if (n <= 0) {
-      Complain(where + (n == 0 ? "the door closed the connection" : "the door does not answer"));
       close(fd);
-      return -1;
+      return Error{where +
+                   (n == 0 ? "the door closed the connection" : "the door does not answer")};
     }
     received.append(buffer, size_t(n));
   }
@@ -305,15 +302,18 @@ int RunAttach(const std::string& path) {
   }
   InstallSignalHandlers();
   std::string received;
-  const int fd = Connect(path, received);
-  if (fd < 0) return kExitFailed;
+  const Result<int> connected = Connect(path, received);
+  if (!connected.ok()) {
+    Complain(connected.message());
+    return kExitFailed;
+  }
+  const int fd = *connected;
   Attachment::Ending ending;
   {
     TtyConsole screen;
-    std::string error;
-    if (!screen.Start(error)) {
+    if (const Status started = screen.Start(); !started.ok()) {
       close(fd);
-      Complain("--attach: " + error);
+      Complain("--attach: " + started.message());
       return kExitNotATerminal;
     }
     ending = Attachment(fd, std::move(received), screen).Run();

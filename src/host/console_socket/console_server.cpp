@@ -37,8 +37,8 @@ ConsoleServer::~ConsoleServer() {
   End();
 }
 
-bool ConsoleServer::Open(const std::string& path, std::string& error) {
-  return socket_.Open(path, error);
+Status ConsoleServer::Open(const std::string& path) {
+  return socket_.Open(path);
 }
 
 void ConsoleServer::Present(const platform::ScreenImage& image) {
@@ -143,10 +143,10 @@ void ConsoleServer::PollResult(std::span<const pollfd> fds) {
 
 void ConsoleServer::AcceptViewers() {
   for (int fd = socket_.Accept(); fd >= 0; fd = socket_.Accept()) {
-    uid_t peer = 0;
-    if (!PeerUid(fd, peer)) {
-      Refuse(fd, "the peer's credentials cannot be read");
-    } else if (!PeerMayAttach(peer, door_uid_)) {
+    const Result<uid_t> peer = PeerUid(fd);
+    if (!peer.ok()) {
+      Refuse(fd, peer.message());
+    } else if (!PeerMayAttach(*peer, door_uid_)) {
       Refuse(fd, "only the door's own user may attach");
     } else if (viewers_.size() >= kMaxViewers) {
       Refuse(fd, "as many consoles as it serves are attached already");

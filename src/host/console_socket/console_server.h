@@ -50,8 +50,8 @@ class ConsoleServer : public platform::Display, public platform::KeySource, publ
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
 
-  // Creates the socket at `path`; false with the reason.
-  bool Open(const std::string& path, std::string& error);
+  // Creates the socket at `path`.
+  Status Open(const std::string& path);
   // The door's own terminal, once it is known (the socket opens before it).
   void set_local(platform::Display* screen, platform::KeySource* keys) {
     local_screen_ = screen;

@@ -24,21 +24,18 @@ bool Address(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-std::string Reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Whether some process accepts connections at the socket file `path`.
-bool SomeoneListens(const sockaddr_un& address, int& error) {
+// Whether some process accepts connections at the socket file `path`: false when the
+// connection is refused, which a socket whose door has gone does.
+Result<bool> SomeoneListens(const sockaddr_un& address) {
+  constexpr std::string_view kUnknown = "cannot tell whether the socket there is in use";
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) {
-    error = errno;
-    return false;
-  }
+  if (probe < 0) return SystemError(kUnknown, errno);
   const int r = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  error = r == 0 ? 0 : errno;
+  const int cause = r == 0 ? 0 : errno;
   close(probe);
-  return r == 0;
+  if (r == 0) return true;
+  if (cause == ECONNREFUSED) return false;
+  return SystemError(kUnknown, cause);
 }
 
 // The handler that removes the socket in an emergency must not depend on the working
@@ -60,77 +57,56 @@ bool ViewerMayAttachTo(uid_t door, uid_t viewer) {
   return door == viewer;
 }
 
-bool PeerUid(int fd, uid_t& uid) {
+Result<uid_t> PeerUid(int fd) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-      length != sizeof credentials) {
-    return false;
+  constexpr const char* kUnreadable = "the peer's credentials cannot be read";
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+    return Error{kUnreadable, errno};
   }
-  uid = credentials.uid;
-  return true;
+  if (length != sizeof credentials) return Error{kUnreadable};
+  return credentials.uid;
 }
 
-bool ConsoleSocket::ClearPath(std::string& error) {
+Status ConsoleSocket::ClearPath() {
   struct stat st {};
   if (lstat(path_.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    error = Reason("cannot look at the path");
-    return false;
+    if (errno == ENOENT) return Status();
+    return SystemError("cannot look at the path", errno);
   }
-  if (!S_ISSOCK(st.st_mode)) {
-    error = "exists and is not a socket; it is left alone";
-    return false;
-  }
-  if (st.st_uid != geteuid()) {
-    error = "is another user's socket";
-    return false;
-  }
+  if (!S_ISSOCK(st.st_mode)) return Error{"exists and is not a socket; it is left alone"};
+  if (st.st_uid != geteuid()) return Error{"is another user's socket"};
   sockaddr_un address;
   Address(path_, address);
-  int connect_error = 0;
-  if (SomeoneListens(address, connect_error)) {
-    error = "another door serves its console there";
-    return false;
-  }
+  const Result<bool> listens = SomeoneListens(address);
+  if (!listens.ok()) return listens.error();
+  if (*listens) return Error{"another door serves its console there"};
   // Refused: the socket of a door that ended without removing it.
-  if (connect_error != ECONNREFUSED) {
-    errno = connect_error;
-    error = Reason("cannot tell whether the socket there is in use");
-    return false;
-  }
   if (unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    error = Reason("cannot remove the stale socket");
-    return false;
+    return SystemError("cannot remove the stale socket", errno);
   }
-  return true;
+  return Status();
 }
 
-bool ConsoleSocket::Open(const std::string& path, std::string& error) {
+Status ConsoleSocket::Open(const std::string& path) {
   Close();
   path_ = path;
   sockaddr_un address;
   if (!Address(path_, address)) {
-    error = "the path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes";
-    return false;
+    return Error{"the path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes"};
   }
-  if (!ClearPath(error)) return false;
+  if (const Status cleared = ClearPath(); !cleared.ok()) return cleared;
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) {
-    error = Reason("socket");
-    return false;
-  }
+  if (fd_ < 0) return SystemError("socket", errno);
   // The file is born owner-only: read and write for us, nothing for anyone else.
   const mode_t saved_umask = umask(0177);
   const int bound = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int bind_errno = errno;
   umask(saved_umask);
   if (bound != 0) {
-    errno = bind_errno;
-    error = Reason("bind");
     close(fd_);
     fd_ = -1;
-    return false;
+    return SystemError("bind", bind_errno);
   }
   struct stat st {};
   if (lstat(path_.c_str(), &st) == 0) {
@@ -139,16 +115,16 @@ bool ConsoleSocket::Open(const std::string& path, std::string& error) {
   }
   SetEmergencyRemovePath(AbsolutePath(path_));
   if (chmod(path_.c_str(), 0600) != 0) {
-    error = Reason("chmod");
+    const Error failed = SystemError("chmod", errno);
     Close();
-    return false;
+    return failed;
   }
   if (listen(fd_, kBacklog) != 0) {
-    error = Reason("listen");
+    const Error failed = SystemError("listen", errno);
     Close();
-    return false;
+    return failed;
   }
-  return true;
+  return Status();
 }
 
 int ConsoleSocket::Accept() {

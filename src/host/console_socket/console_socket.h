@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "host/status.h"
+
 namespace electa::host {
 
 // Who may attach to a door's console: its own user, and root, who can read the door's
@@ -22,7 +24,7 @@ bool PeerMayAttach(uid_t peer, uid_t door);
 // choosing and take every key root types.
 bool ViewerMayAttachTo(uid_t door, uid_t viewer);
 // The user id of the process at the other end of a connected Unix-domain socket.
-bool PeerUid(int fd, uid_t& uid);
+Result<uid_t> PeerUid(int fd);
 
 class ConsoleSocket {
  public:
@@ -31,8 +33,8 @@ class ConsoleSocket {
   ConsoleSocket(const ConsoleSocket&) = delete;
   ConsoleSocket& operator=(const ConsoleSocket&) = delete;
 
-  // Creates the socket at `path` and listens, non-blocking; false with the reason.
-  bool Open(const std::string& path, std::string& error);
+  // Creates the socket at `path` and listens, non-blocking.
+  Status Open(const std::string& path);
   // A new connection, non-blocking and closed on exec, or -1 when none is waiting.
   int Accept();
   // Stops listening and removes the socket's file.
@@ -43,7 +45,7 @@ class ConsoleSocket {
 
  private:
   // Clears the way for the bind: nothing there, or a stale socket of ours, removed.
-  bool ClearPath(std::string& error);
+  Status ClearPath();
 
   int fd_ = -1;
   std::string path_;

@@ -26,9 +26,12 @@ std::unique_ptr<StreamLine> OpenConnection(const Link& link, int caller_fd,
     case Link::Kind::kFd:
       return std::make_unique<DescriptorLine>(link.fd, link.fd, Ownership::kBorrowed, hangup);
     case Link::Kind::kTcp: {
-      const int fd = ConnectTcp(link.host, link.port, wake_fd, hangup, error);
-      if (fd < 0) return nullptr;
-      return std::make_unique<DescriptorLine>(fd, fd, Ownership::kOwned, hangup);
+      const Result<int> fd = ConnectTcp(link.host, link.port, wake_fd, hangup);
+      if (!fd.ok()) {
+        error = fd.message();
+        return nullptr;
+      }
+      return std::make_unique<DescriptorLine>(*fd, *fd, Ownership::kOwned, hangup);
     }
     case Link::Kind::kListen:
       if (caller_fd < 0) {
@@ -38,8 +41,14 @@ std::unique_ptr<StreamLine> OpenConnection(const Link& link, int caller_fd,
       return std::make_unique<DescriptorLine>(caller_fd, caller_fd, Ownership::kOwned, hangup);
     case Link::Kind::kInetd:
       return OpenInetdLine(hangup, error);
-    case Link::Kind::kDevice:
-      return SerialDeviceLine::Open(link.path, hangup, error);
+    case Link::Kind::kDevice: {
+      Result<std::unique_ptr<SerialDeviceLine>> line = SerialDeviceLine::Open(link.path, hangup);
+      if (!line.ok()) {
+        error = line.message();
+        return nullptr;
+      }
+      return std::move(*line);
+    }
     case Link::Kind::kNone:
       break;
   }

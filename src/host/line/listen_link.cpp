@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "host/line/tcp_link.h"
@@ -31,24 +30,26 @@ std::string AddressText(const sockaddr_storage& address, int& port) {
   return std::string(text) + ":" + std::to_string(port);
 }
 
+Status BindAndListen(int socket_fd, const addrinfo& address) {
+  // A door tried again at once must not find its port held by the last call's remains.
+  const int on = 1;
+  setsockopt(socket_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(socket_fd, address.ai_addr, address.ai_addrlen) != 0) return SystemError("bind", errno);
+  if (listen(socket_fd, 1) != 0) return SystemError("listen", errno);
+  return Status();
+}
+
 }  // namespace
 
-std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std::string& error) {
-  const AddressList found = FindAddresses(host, port, AI_PASSIVE, error);
-  if (!found) return nullptr;
-  int last_error = EADDRNOTAVAIL;
-  const int fd = FirstReadySocket(found, last_error, [](int socket_fd, const addrinfo& a) {
-    // A door tried again at once must not find its port held by the last call's remains.
-    const int on = 1;
-    setsockopt(socket_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    return bind(socket_fd, a.ai_addr, a.ai_addrlen) == 0 && listen(socket_fd, 1) == 0 ? 0 : errno;
-  });
-  if (fd < 0) {
-    error =
-        "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(last_error);
-    return nullptr;
+Result<std::unique_ptr<Listener>> Listener::Open(const std::string& host, int port) {
+  const Result<AddressList> found = FindAddresses(host, port, AI_PASSIVE);
+  if (!found.ok()) return found.error();
+  const Result<int> fd =
+      FirstReadySocket(found.value(), SystemError("bind", EADDRNOTAVAIL), BindAndListen);
+  if (!fd.ok()) {
+    return SystemError("cannot listen on " + host + ":" + std::to_string(port), fd.system_error());
   }
-  return std::unique_ptr<Listener>(new Listener(fd));
+  return std::unique_ptr<Listener>(new Listener(fd.value()));
 }
 
 Listener::Listener(int fd) : listening_fd_(fd) {
@@ -80,8 +81,8 @@ int Listener::TakeCaller() {
   return fd;
 }
 
-bool WaitForCallers(std::span<Listener* const> listeners, int wake_fd,
-                    const volatile sig_atomic_t* hangup) {
+Status WaitForCallers(std::span<Listener* const> listeners, int wake_fd,
+                      const volatile sig_atomic_t* hangup) {
   std::vector<pollfd> fds;
   std::vector<Listener*> waiting;
   for (;;) {
@@ -92,10 +93,10 @@ bool WaitForCallers(std::span<Listener* const> listeners, int wake_fd,
       fds.push_back({l->listening_fd(), POLLIN, 0});
       waiting.push_back(l);
     }
-    if (waiting.empty()) return true;
-    if (hangup && *hangup) return false;
+    if (waiting.empty()) return Status();
+    if (hangup && *hangup) return Error{"a signal came before the caller", EINTR};
     if (wake_fd >= 0) fds.push_back({wake_fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return false;
+    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return SystemError("poll", errno);
     for (size_t i = 0; i < waiting.size(); ++i) {
       if (fds[i].revents) waiting[i]->Accept();
     }

@@ -11,12 +11,14 @@
 #include <span>
 #include <string>
 
+#include "host/status.h"
+
 namespace electa::host {
 
 class Listener {
  public:
-  // Null with the reason in `error` when no address of HOST can be listened on.
-  static std::unique_ptr<Listener> Open(const std::string& host, int port, std::string& error);
+  // Fails when no address of HOST can be listened on.
+  static Result<std::unique_ptr<Listener>> Open(const std::string& host, int port);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -42,9 +44,10 @@ class Listener {
   int port_ = 0;
 };
 
-// Waits until every listener has its caller. False when `hangup` (the process's hang-up
-// flag, or null) was set first; `wake_fd` becomes readable on a signal (-1: none).
-bool WaitForCallers(std::span<Listener* const> listeners, int wake_fd,
-                    const volatile sig_atomic_t* hangup);
+// Waits until every listener has its caller. Fails when `hangup` (the process's hang-up
+// flag, or null) was set first (with EINTR as its errno) or the wait itself failed;
+// `wake_fd` becomes readable on a signal (-1: none).
+Status WaitForCallers(std::span<Listener* const> listeners, int wake_fd,
+                      const volatile sig_atomic_t* hangup);
 
 }  // namespace electa::host

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "host/host_clock.h"
 #include "host/line/fd_line.h"
@@ -86,21 +85,20 @@ void ApplyLineSettings(const platform::LineSettings& settings, termios& t) {
   cfsetospeed(&t, speed);
 }
 
-std::unique_ptr<SerialDeviceLine> SerialDeviceLine::Open(const std::string& path,
-                                                         const volatile sig_atomic_t* hangup,
-                                                         std::string& error) {
+Result<std::unique_ptr<SerialDeviceLine>> SerialDeviceLine::Open(
+    const std::string& path, const volatile sig_atomic_t* hangup) {
   // Without O_NONBLOCK the open would wait for a carrier; without O_NOCTTY the device could
   // become the program's controlling terminal.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return nullptr;
+    const int cause = errno;
+    return SystemError("cannot open " + path, cause);
   }
   termios t{};
   if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    const int cause = errno;
     close(fd);
-    error = path + " is not a serial device";
-    return nullptr;
+    return Error{path + " is not a serial device", cause};
   }
   return std::unique_ptr<SerialDeviceLine>(new SerialDeviceLine(fd, hangup));
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/line/stream_line.h"
+#include "host/status.h"
 
 namespace electa::host {
 
@@ -33,11 +34,10 @@ class SerialDeviceLine : public StreamLine {
  public:
   static constexpr int64_t kModemPollMicros = 50'000;
 
-  // Opens `path`; null, with the reason in `error`, when it cannot be opened or is not a
-  // terminal device. `hangup` is the process's hang-up flag, or null.
-  static std::unique_ptr<SerialDeviceLine> Open(const std::string& path,
-                                                const volatile sig_atomic_t* hangup,
-                                                std::string& error);
+  // Opens `path`; fails when it cannot be opened or is not a terminal device. `hangup` is
+  // the process's hang-up flag, or null.
+  static Result<std::unique_ptr<SerialDeviceLine>> Open(const std::string& path,
+                                                        const volatile sig_atomic_t* hangup);
   ~SerialDeviceLine() override;
   SerialDeviceLine(const SerialDeviceLine&) = delete;
   SerialDeviceLine& operator=(const SerialDeviceLine&) = delete;
