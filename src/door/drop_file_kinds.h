@@ -29,7 +29,7 @@ enum class NameMatch {
 
 struct DropFileKind {
   std::string_view bbs_type;
-  std::string_view name;  // in capitals: the name as written, case and all, must hold it
+  std::string_view name;  // in capitals; the name as written is matched without regard to case
   NameMatch name_match;
   std::string_view option;  // empty: no option chooses it
   DropFileReader read;
@@ -47,8 +47,9 @@ std::span<const DropFileKind> DropFileKinds();
 // The row of a BbsType; null for none.
 const DropFileKind* FindDropFileKind(std::string_view bbs_type);
 
-// The BbsType the drop file's path implies, or empty when it implies none. No two names at
-// the end are the end of one another, so at most one of them matches.
+// The BbsType the drop file's path implies, or empty when it implies none; case and the
+// blanks around the path do not count. No two names at the end are the end of one another,
+// so at most one of them matches.
 std::string_view BbsTypeFromName(std::string_view path);
 
 // The kind options of the tail, each cut out at its first occurrence, found anywhere (also

@@ -11,6 +11,7 @@
 
 #include "door_run.h"
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/program_end.h"
 
 namespace electa::door {
 namespace {
@@ -257,7 +258,7 @@ TEST(PcboardSys12Test, ReadsTheOlderLayoutWithThePortFromTheKind) {
 TEST(PcboardSysTest, ARecordShorterThan128BytesEndsTheDoorWithAMessage) {
   for (const char* kind : {"", "PCB121"}) {
     PcboardRun run(Record14().substr(0, 100), kind);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), "( PCBOARD.SYS ) is shorter than 128 bytes!\r\n");
     EXPECT_EQ(run.AttributeOf("( PCBOARD.SYS )"), 0x0C);
   }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The door did not start: the set-up (here no configuration in the folder) cannot serve.
+constexpr int kStartupFailed = 2;
+
 using electa::testing::ElectaArgv;
 using electa::testing::ExitCode;
 using electa::testing::Finished;
@@ -138,7 +141,7 @@ TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
   const electa::testing::TempFolder folder;
   const std::string dump = folder.File("screen.bin");
   const Finished f = RunElecta({"--com=stdio", "--screen-dump=" + dump, "ELECTA.CFG"});
-  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(f.code, kStartupFailed) << f.err;
   struct stat st {};
   ASSERT_EQ(stat(dump.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 4000);
@@ -146,7 +149,7 @@ TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
 
 TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {
   const OnPty r = RunOnPty({"ELECTA.CFG", "LOCAL"});
-  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
   // xterm's own screen, entered and left.
   EXPECT_NE(r.output.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
@@ -155,7 +158,7 @@ TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {
 
 TEST(Cli, AStdioDoorOnATerminalPutsItsModesBack) {
   const OnPty r = RunOnPty({"--com=stdio", "ELECTA.CFG"});
-  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
   EXPECT_EQ(r.output.find("\x1b[?1049h"), std::string::npos)
       << "no local screen on the caller's line";
   ExpectSameTerminalModes(r.before, r.after);

@@ -23,6 +23,8 @@ using electa::testing::TempFolder;
 
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kNoUart[] = "Error -9 opening comm port";
+// The door's own message again, as the one line a board's log keeps.
+const char kNoUartLine[] = "electa: Error -9 opening comm port\n";
 const char kNoKeyboard[] =
     "electa: this call is local (LOCAL, or a drop file that names no port) and no keyboard can "
     "type for it, so the door ends; run it at a terminal or with --console=PATH, or have the "
@@ -54,6 +56,7 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
     std::string input;      // on standard input, then its end
     std::string door_text;  // what the door itself says, on standard error too
     std::vector<std::string> hints;
+    int code;  // 2: the door did not start
   };
   const Case cases[] = {
       {"a machine option after the configuration name",
@@ -64,28 +67,41 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
        {"electa: --com=stdio comes after the configuration name ELECTA.CFG, so the door takes "
         "it as one of its own options; put it first: electa --com=stdio ELECTA.CFG\n",
         "electa: the drop file puts the caller on COM1, which has no line side: give "
-        "--com1=LINK, or --com=LINK for every port\n"}},
+        "--com1=LINK, or --com=LINK for every port\n",
+        kNoUartLine},
+       2},
       {"the drop file's port has no line side",
        {"--com1=stdio", "ELECTA.CFG"},
        "COM2:",
        "1\r2\r",
        kNoUart,
        {"electa: the drop file puts the caller on COM2, which has no line side: give "
-        "--com2=LINK, or --com=LINK for every port\n"}},
+        "--com2=LINK, or --com=LINK for every port\n",
+        kNoUartLine},
+       2},
       {"the door's IRQ= and ADDR=&H port has no line side",
        {"--com=stdio", "ELECTA.CFG", "IRQ=5", "ADDR=&H2A0"},
        "COM1:",
        "1\r2\r",
        kNoUart,
        {"electa: the door's IRQ= and ADDR=&H options put the caller's port at 2A0:5, which has "
-        "no line side: give --uart=2A0:5=LINK\n"}},
-      {"LOCAL with a keyboard at its end", {"ELECTA.CFG", "LOCAL"}, "COM1:", "", "", {kNoKeyboard}},
+        "no line side: give --uart=2A0:5=LINK\n",
+        kNoUartLine},
+       2},
+      {"LOCAL with a keyboard at its end",
+       {"ELECTA.CFG", "LOCAL"},
+       "COM1:",
+       "",
+       "",
+       {kNoKeyboard},
+       2},
       {"a drop file's local call with the caller on standard input",
        {"--com=stdio", "ELECTA.CFG"},
        "COM0:",
        "1\r2\r",
        "",
-       {kNoKeyboard}},
+       {kNoKeyboard},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,7 +109,7 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
     folder.WriteFile("ELECTA.CFG", kConfig);
     folder.WriteFile("DOOR.SYS", DoorSysOn(c.port));
     const Finished f = RunElecta(c.args, c.input, folder.path());
-    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_EQ(f.code, c.code) << f.err;
     EXPECT_EQ(HintLines(f.err), c.hints) << f.err;
     if (!c.door_text.empty()) {
       EXPECT_NE(f.err.find(c.door_text), std::string::npos) << f.err;
