@@ -95,7 +95,7 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
     const char* drop_name;
     std::string drop_file;
     const char* extra;  // a machine option before the rest, or empty
-    bool telnet;        // the door negotiated telnet on the socket
+    bool telnet;        // the socket carries telnet, which the board negotiated at log-on
     bool written_back;  // the drop file changed at the end
   } kCases[] = {
       {"DOOR32.SYS", kDoor32, "", true, false},
@@ -117,7 +117,7 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
 
     EXPECT_EQ(call.exit_code, 0) << call.errors;
     EXPECT_NE(call.received.find("Thank"), std::string::npos) << call.received;
-    EXPECT_EQ(call.received.find("\xff\xfb\x01") != std::string::npos, c.telnet);  // WILL ECHO
+    EXPECT_EQ(call.received.find("\xff\xfb\x01"), std::string::npos) << "no WILL ECHO";
     long counts[4] = {};
     ASSERT_TRUE(ReadCounts(door.ReadFile("electa.dat"), counts))
         << door.ReadFile("electa.dat") << "\n"

@@ -203,7 +203,8 @@ TEST(Transport, TcpConnectsToTheBoardsServer) {
   };
   const Case cases[] = {
       {"", false, "--com=", ""},
-      {",telnet", false, "--com1=", kOpening},
+      // The board's server relays a client it negotiated with: the door says nothing of its own.
+      {",telnet", false, "--com1=", ""},
       {"", false, "--uart=2A0:5=", ""},
       {"", true, "--com2=", ""},
   };

@@ -86,7 +86,9 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
     const PortOption& port = options.ports[0];
     EXPECT_EQ(port.base, 0x3F8);
     EXPECT_EQ(port.irq, 4);
-    EXPECT_EQ(port.link.StreamKey() + (port.link.telnet ? " telnet" : ""), c.wired);
+    EXPECT_EQ(
+        port.link.StreamKey() + (port.link.telnet == Link::Telnet::kInherited ? " telnet" : ""),
+        c.wired);
   }
 }
 

@@ -87,7 +87,8 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   Link link;
   link.kind = Link::Kind::kFd;
   link.fd = handle;
-  link.telnet = comm_type == int(door::Door32CommType::kTelnet);
+  // The board negotiated with the client at log-on; the door only keeps telnet's framing.
+  if (comm_type == int(door::Door32CommType::kTelnet)) link.telnet = Link::Telnet::kInherited;
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
                                   host_path + " line 2"});

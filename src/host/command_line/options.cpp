@@ -378,7 +378,9 @@ LINK:
   listen:[HOST:]PORT      wait for one telnet caller (host 127.0.0.1 unless given)
   /dev/...                a serial device
   none                    no UART at that address (the default)
-  suffixes: ,telnet speaks telnet on a socket; ,utf8 converts to and from UTF-8
+  suffixes: ,telnet takes telnet commands out of an inherited socket (no negotiation;
+  listen: negotiates); ,utf8 converts to and from UTF-8; ,ansi-clear sends the door's
+  clear screen as ANSI and converts nothing else
 
 Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
@@ -386,7 +388,8 @@ Other modes:
   --results [FOLDER] [--json]
                           the poll's standing from its data files
 
-Exit codes: the door's own; 2 for a wrong machine option; 3 when the emulation fails.
+Exit codes: 0 the door closed in order; 1 a run-time error ended it; 2 it did not start
+(a wrong option or a set-up it cannot use); 3 the emulation failed.
 )";
 }
 
