@@ -1,5 +1,6 @@
 #include "door/drop_file_kinds.h"
 
+#include "door/bbsdev_drp.h"
 #include "door/call_info.h"
 #include "door/door32_sys.h"
 #include "door/door_startup.h"
@@ -36,6 +37,8 @@ constexpr DropFileKind kKinds[] = {
     {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo},  // DORINFO1.DEF ...
     {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo},
     {kDoor32BbsType, "DOOR32.SYS", kAtEnd, "DOOR32", ReadDoor32Sys, nullptr},
+    // Last, so that the file the environment names outranks a kind option of the tail.
+    {kBbsDevBbsType, "BBSDEV.DRP", kAtEnd, "BBSDEV", ReadBbsDevDrp, nullptr},
 };
 
 constexpr bool EndsWith(std::string_view text, std::string_view end) {

@@ -41,6 +41,7 @@ inline constexpr std::string_view kDefaultBbsType = "PCB14";
 inline constexpr std::string_view kLocalBbsType = "LOCAL";
 // The kind whose caller the host wires from the file itself.
 inline constexpr std::string_view kDoor32BbsType = "DOOR32";
+inline constexpr std::string_view kBbsDevBbsType = "BBSDEV";
 
 // Every row, in the order the options are looked for in the command tail.
 std::span<const DropFileKind> DropFileKinds();
