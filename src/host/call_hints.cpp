@@ -37,7 +37,9 @@ void CallHints::NoUartFor(int com_port, uint16_t address, int irq) {
 std::string CallHints::NoKeyboardHint() {
   return "this call is local (LOCAL, or a drop file that names no port) and no "
          "keyboard can type for it, so the door ends; run it at a terminal or with "
-         "--console=PATH, or have the drop file name the caller's port (COM1)";
+         "--console=PATH, or have the drop file name the caller's port (COM1; a board that "
+         "writes DOOR32.SYS comm type 0 for a caller on standard input and output, as Envy "
+         "does, serves the door through its DOOR.SYS)";
 }
 
 std::string CallHints::NoUartHint(int com_port, uint16_t address, int irq) {

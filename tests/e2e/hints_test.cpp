@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,9 @@ const char kNoUartLine[] = "electa: Error -9 opening comm port\n";
 const char kNoKeyboard[] =
     "electa: this call is local (LOCAL, or a drop file that names no port) and no keyboard can "
     "type for it, so the door ends; run it at a terminal or with --console=PATH, or have the "
-    "drop file name the caller's port (COM1)\n";
+    "drop file name the caller's port (COM1; a board that writes DOOR32.SYS comm type 0 for a "
+    "caller on standard input and output, as Envy does, serves the door through its "
+    "DOOR.SYS)\n";
 
 // The lines of standard error that begin "electa:", each with its line end.
 std::vector<std::string> HintLines(const std::string& err) {
@@ -40,6 +44,11 @@ std::vector<std::string> HintLines(const std::string& err) {
     at = end == std::string::npos ? err.size() : end + 1;
   }
   return hints;
+}
+
+std::string ReadSourceFile(const std::string& name) {
+  std::ifstream in(std::string(ELECTA_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A DOOR.SYS whose first line is `port`.
@@ -129,6 +138,23 @@ TEST(Hints, ALocalCallByItsDropFileThatNobodyCanTypeForClosesInOrder) {
   // Closed as the door closes: its drop file written back, the time left in line 18.
   EXPECT_NE(folder.ReadFile("DOOR.SYS"), DoorSysOn("COM0:"));
   EXPECT_EQ(folder.ReadFile("DOOR.SYS").substr(0, 7), "COM0:\r\n");
+}
+
+// Envy's door32.sys says comm type 0 for its remote callers too, who are on the door's
+// standard input and output: nobody can see or type for that call, so it ends at once.
+TEST(Hints, EnvysDoor32SysOnStandardInputAndOutputEndsAtOnceWithTheHint) {
+  const TempFolder folder;
+  folder.WriteFile("ELECTA.CFG", "door32.sys\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  const std::string real = ReadSourceFile("tests/data/realboards/envy-6c10b02/door32.sys");
+  ASSERT_FALSE(real.empty());
+  folder.WriteFile("door32.sys", real);
+  const Finished f =
+      RunElecta({"--com=stdio", "--screen=none", "ELECTA.CFG"}, " 1\r", folder.path());
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(HintLines(f.err), std::vector<std::string>{kNoKeyboard}) << f.err;
+  EXPECT_EQ(f.out, "") << "the caller on the line is not spoken to in a local call";
+  EXPECT_EQ(folder.ReadFile("door32.sys"), real) << "never written back";
+  EXPECT_FALSE(folder.Exists("electa.usr"));
 }
 
 TEST(Hints, ALocalCallWhoseKeyboardRunsDryClosesInOrder) {
