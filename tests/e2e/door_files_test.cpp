@@ -131,5 +131,31 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
   }
 }
 
+// Relative paths on the command line are the starting folder's, as a shell reads them, even
+// with --folder elsewhere; a configuration only --folder holds is still read there.
+TEST(DoorFiles, RelativePathsOnTheCommandLineStartWhereTheDoorWasStarted) {
+  const struct {
+    const char* what;
+    bool configuration_in_start;  // else only in the door's folder
+  } kCases[] = {{"in the starting folder", true}, {"only in the door's folder", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder door, start;
+    const std::string config = "/nowhere/DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
+    const TempFolder& holder = c.configuration_in_start ? start : door;
+    std::filesystem::create_directory(holder.File("cfg"));
+    holder.WriteFile("cfg/ELECTA.CFG", config);
+    std::filesystem::create_directory(start.File("node1"));
+    start.WriteFile("node1/door.sys", DoorSysFor("JANE DOE"));
+    const Call call =
+        RunCall(start.path(), {"--com=fd:7", "--screen=none", "--folder=" + door.path(),
+                               "--drop-file=node1//door.sys", "--log=calls.log", "cfg/ELECTA.CFG"});
+    EXPECT_EQ(call.exit_code, 0) << call.errors;
+    EXPECT_EQ(door.ReadFile("electa.usr"), "JANE DOE\r\n");
+    EXPECT_NE(start.ReadFile("calls.log").find("JANE DOE"), std::string::npos) << call.errors;
+    EXPECT_FALSE(door.Exists("calls.log"));
+  }
+}
+
 }  // namespace
 }  // namespace electa::testing
