@@ -127,7 +127,7 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
     whole = !files.Eof(channel);
   } catch (const runtime::RunTimeError& error) {
     if (channel != 0) files.Close(channel);
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path));
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
   }
   files.Close(channel);
   if (!whole) {

@@ -65,7 +65,7 @@ DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   try {
     return ReadDropFileLines(door.rt.files(), path);
   } catch (const runtime::RunTimeError& error) {
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path));
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
   }
 }
 

@@ -44,6 +44,13 @@ TEST(ReadDropFileTest, AMissingOrUnreadableDropFileEndsTheDoorWithAMessage) {
     EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options),
               platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), std::string(c.message) + "\r\n");
+    // The same for whoever started the door, with the system's reason where it had one.
+    ASSERT_EQ(run.pc.notices.lines.size(), 1u);
+    const std::string& notice = run.pc.notices.lines[0];
+    EXPECT_TRUE(notice.starts_with(c.message)) << notice;
+    if (c.folder_in_its_place) {
+      EXPECT_EQ(notice, std::string(c.message) + " (Path/File access error)");
+    }
     EXPECT_EQ(run.AttributeOf(c.message), 0x0C);  // light red on black, in the caller window
     EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
     EXPECT_EQ(run.com1.received, "");
