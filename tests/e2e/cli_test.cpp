@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 
 namespace {
@@ -154,6 +155,24 @@ TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {
   EXPECT_NE(r.output.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
   ExpectSameTerminalModes(r.before, r.after);
+}
+
+// What the sysop is told at a terminal comes once the door's screen has gone, where it stays:
+// the hint about the port, then the door's own message.
+TEST(Cli, AtAConsoleTheHintsComeAfterTheLocalScreen) {
+  const electa::testing::TempFolder folder;
+  folder.WriteFile("DOOR.SYS", electa::testing::DoorSysFor());
+  folder.WriteFile("ELECTA.CFG", folder.File("DOOR.SYS") + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  const OnPty r = RunOnPty({"--folder=" + folder.path(), folder.File("ELECTA.CFG")});
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
+  const size_t screen_left = r.output.find("\x1b[?1049l");
+  ASSERT_NE(screen_left, std::string::npos) << r.output;
+  const size_t hint = r.output.find("electa: the drop file puts the caller on COM1");
+  const size_t message = r.output.find("electa: Error -9 opening comm port");
+  EXPECT_GT(hint, screen_left) << r.output;
+  EXPECT_NE(hint, std::string::npos);
+  EXPECT_GT(message, hint) << r.output;
+  EXPECT_NE(message, std::string::npos);
 }
 
 TEST(Cli, AStdioDoorOnATerminalPutsItsModesBack) {
