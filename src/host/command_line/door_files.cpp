@@ -126,12 +126,14 @@ std::string WireBbsDevCaller(Options& options, const std::string& dos_path) {
 
 // A board that writes BBSDEV.DRP names it in the environment; --drop-file and only it comes
 // first. The door option makes the file's kind plain whatever it is called.
-void TakeBbsDevFromEnvironment(Options& options) {
+bool TakeBbsDevFromEnvironment(Options& options) {
   const char* path = std::getenv(std::string(door::kBbsDevDrpVariable).c_str());
-  if (!options.drop_file.empty() || path == nullptr || *path == '\0') return;
-  if (options.command_tail.find_first_not_of(' ') == std::string::npos) return;  // no configuration
+  if (!options.drop_file.empty() || path == nullptr || *path == '\0') return false;
+  // Without a configuration's name the door says so itself.
+  if (options.command_tail.find_first_not_of(' ') == std::string::npos) return false;
   options.drop_file = path;
   options.command_tail += " " + std::string(door::kBbsDevBbsType);
+  return true;
 }
 
 // A relative configuration name is where the program was started, as a shell reads it, not
@@ -185,11 +187,13 @@ std::string PrepareDoorFiles(Options& options) {
   if (!options.folder.empty()) options.folder = Absolute(options.folder);
   if (!options.log_path.empty()) options.log_path = Absolute(options.log_path);
   AnchorConfigurationName(options);
-  TakeBbsDevFromEnvironment(options);
+  const bool from_environment = TakeBbsDevFromEnvironment(options);
   if (!options.drop_file.empty()) {
     const std::string given = options.drop_file;
     if (!DosPathOfHostFile(Absolute(given), options.drives, options.drop_file)) {
-      return "--drop-file=" + given + ": lies on no DOS drive (map its folder with --drive)";
+      const std::string named =
+          from_environment ? std::string(door::kBbsDevDrpVariable) + "=" : "--drop-file=";
+      return named + given + ": lies on no DOS drive (map its folder with --drive)";
     }
   }
   if (options.ports_named) return {};

@@ -357,9 +357,9 @@ Machine options:
                           attribute cells
   --drive=X:DIR           DOS drive X: is the host folder DIR (repeatable)
   --drop-file=PATH        the drop file for this call, in place of the configuration's
-                          line 1 (its kind from its name, as line 1's)
+                          line 1 and of BBSDEV_DRP (its kind from its name, as line 1's)
   --folder=DIR            the folder the door runs in: its voter list and tally, and where
-                          relative paths start (default: the current folder)
+                          line 1's relative paths start (default: the current folder)
   --mono                  a monochrome display adapter
   --no-share              DOS reports no file sharing
   --clock=[YYYY-MM-DDT]HH:MM:SS
