@@ -138,16 +138,10 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
   try {
     files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
     ChannelLines lines(files, kConfigurationChannel);
-    std::string first = lines.Next();
-    ++lines_read;
-    if (first.starts_with(kByteOrderMark)) first.erase(0, kByteOrderMark.size());
-    s.DropFilePath = Trim(first);
-    if (!s.DropFileOption.empty()) s.DropFilePath = s.DropFileOption;
-    s.BoardName = lines.Next();
-    ++lines_read;
-    s.SysopFirstName = lines.Next();
-    ++lines_read;
-    s.SysopLastName = lines.Next();
+    for (std::string* line : {&s.DropFilePath, &s.BoardName, &s.SysopFirstName, &s.SysopLastName}) {
+      *line = lines.Next();
+      ++lines_read;
+    }
   } catch (const runtime::RunTimeError& error) {
     runtime::Console& console = door.rt.console();
     if (console.column() != 0) console.Print("");
@@ -155,6 +149,10 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
     console.Print(report);
     EndStartup(door, report);
   }
+  std::string& drop_file = s.DropFilePath;
+  if (drop_file.starts_with(kByteOrderMark)) drop_file.erase(0, kByteOrderMark.size());
+  drop_file = Trim(drop_file);
+  if (!s.DropFileOption.empty()) drop_file = s.DropFileOption;
 }
 
 // From the name of the drop file, in whatever case it is written.

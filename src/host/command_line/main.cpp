@@ -22,8 +22,8 @@
 namespace electa::host {
 namespace {
 
-constexpr int kExitBadOption = 2;
-constexpr int kExitFailure = 3;
+constexpr int kExitBadOption = platform::exit_code::kStartupFailed;
+constexpr int kExitFailure = platform::exit_code::kEmulationFailed;
 
 int RunDoor(Options options) {
   if (std::string error = PrepareDoorFiles(options); !error.empty()) {
