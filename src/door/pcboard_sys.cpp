@@ -104,11 +104,11 @@ bool HoldsFlags(const std::string& record) {
 }
 
 std::string NotThisKindHint() {
-  return "Its bytes are no PCBOARD.SYS record, the kind the door takes for a drop file whose "
-         "name says no other: name it as its board does (DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, "
-         "DORINFOn.DEF, BBSDEV.DRP, PCBOARD.SYS), or choose its kind with a door option "
-         "after the configuration's name (DOORSYS, DOOR32, WILDCAT, RBBS, BBSDEV, PCB121, "
-         "PCB122).";
+  return "Its bytes are no PCBOARD.SYS record (the kind of a file so named, or named as no "
+         "other kind is): name the file as its board does (DOOR.SYS, DOOR32.SYS, "
+         "CALLINFO.BBS, DORINFOn.DEF, BBSDEV.DRP, PCBOARD.SYS), or choose its kind with a door "
+         "option after the configuration's name (DOORSYS, DOOR32, WILDCAT, RBBS, BBSDEV, "
+         "PCB121, PCB122).";
 }
 
 // Record 1. A file too short to hold it ends the door with a message: its missing bytes
