@@ -77,6 +77,7 @@ enum class Relay {
   kRaw,            // passed as they are
   kCp437ToUtf8,    // code page 437 converted to UTF-8 for the caller, the form feed passed raw
   kCp437AndClear,  // the same, and the form feed made the ANSI clear screen
+  kWwivPump,       // WWIV's STDIO pump: IAC and the two bytes after it dropped, LF as CR LF
 };
 
 enum class DropKind { kDoorSys, kDoor32Sys, kBbsDevDrp };
@@ -188,7 +189,7 @@ const Profile kProfiles[] = {
     // Run on WWIV 5: %R the drop file itself, bytes raw in every mode.
     {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
      "{electa} --com=stdio,utf8 --folder={doors} --drop-file=%R {doors}/ELECTA.CFG",
-     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys},
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump},
     {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
      "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} --drop-file=%R "
      "{doors}/ELECTA.CFG",
@@ -247,10 +248,23 @@ std::string KeptCommand(const Profile& p) {
   return command;
 }
 
-// What the caller's terminal gets of the door's bytes after the board's relay.
-std::string Relayed(Relay relay, const std::string& bytes) {
+// What the caller's terminal gets of the door's bytes after the board's relay. `to_drop`
+// carries the pump's state from one read to the next: an IAC's two bytes may come later.
+std::string Relayed(Relay relay, const std::string& bytes, int& to_drop) {
   if (relay == Relay::kRaw) return bytes;
   std::string out;
+  if (relay == Relay::kWwivPump) {
+    for (const char c : bytes) {
+      if (to_drop > 0) {
+        --to_drop;
+      } else if (c == '\xff') {
+        to_drop = 2;
+      } else {
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+      }
+    }
+    return out;
+  }
   for (const char c : bytes) {
     if (c == '\f' && relay == Relay::kCp437AndClear) {
       out += "\x1b[2J\x1b[H";
@@ -656,7 +670,8 @@ class NodeCall {
         const std::string bytes(buffer, size_t(n));
         into[i]->append(bytes);
         if (into[i] == &raw_) {
-          seen_.Add(Relayed(profile_.relay, profile_.telnet ? telnet_.Feed(bytes) : bytes));
+          seen_.Add(
+              Relayed(profile_.relay, profile_.telnet ? telnet_.Feed(bytes) : bytes, pump_drop_));
         }
         continue;
       }
@@ -682,6 +697,7 @@ class NodeCall {
   std::string raw_, log_, side_;
   electa::testing::CallerStream seen_;
   electa::testing::TelnetFilter telnet_;
+  int pump_drop_ = 0;  // bytes the board's pump still drops
 };
 
 // The files of a name anywhere under `root`, in any case.
