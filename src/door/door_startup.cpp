@@ -5,12 +5,14 @@
 
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_lines.h"
+#include "door/drop_file_message.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
 #include "lowlevel/dos/dos_services.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/machine.h"
+#include "platform/program_end.h"
 #include "platform/text_colours.h"
 #include "runtime/console.h"
 #include "runtime/run_time_error.h"
@@ -47,6 +49,7 @@ constexpr string_view kExampleRemote =
 constexpr string_view kExampleLocal = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
 
 constexpr int kConfigurationChannel = 1;
+constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // find first: every kind of entry, into a buffer of the size DOS's find data needs.
 constexpr int16_t kEveryAttribute = 63;
@@ -79,7 +82,6 @@ void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
 
 [[noreturn]] void EndWithMessage(terminal::Door& door, const std::string& message,
                                  bool with_examples) {
-  door.ending.Name("start-up failed: " + message);
   runtime::Console& console = door.rt.console();
   console.Color(kMessageColour);
   console.Print(message);
@@ -88,7 +90,31 @@ void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
     console.Print(kExampleRemote);
     console.Print(kExampleLocal);
   }
-  door.rt.End(0);
+  EndStartup(door, message,
+             with_examples ? "(electa [MACHINE OPTIONS] CONFIG-FILE [DOOR OPTIONS])" : "");
+}
+
+// What kept the configuration from being read, with its name: the runtime's report alone
+// would leave the sysop guessing which file and why.
+std::string ConfigurationTrouble(const runtime::RunTimeError& error, const std::string& name,
+                                 size_t lines_read) {
+  namespace number = runtime::error_number;
+  std::string why;
+  switch (error.number()) {
+    case number::kInputPastEnd:
+      why = name + " has " + std::to_string(lines_read) + " of the 4 lines the door reads";
+      break;
+    case number::kPathNotFound:
+      why = "the folder of " + name + " is not there";
+      break;
+    case number::kPathFileAccessError:
+    case number::kPermissionDenied:
+      why = name + " is a folder or cannot be read";
+      break;
+    default:
+      why = "reading " + name;
+  }
+  return "Run-time error " + std::to_string(error.number()) + ": " + error.message() + ": " + why;
 }
 
 void CheckConfigurationName(terminal::Door& door, const std::string& name) {
@@ -102,26 +128,34 @@ void CheckConfigurationName(terminal::Door& door, const std::string& name) {
 }
 
 // Four whole lines, on channel 1, which stays open. Lines may end in CR LF or, as a Linux
-// editor leaves them, in a line feed alone. A file that is short or cannot be read gets the
-// runtime's report.
+// editor leaves them, in a line feed alone; a byte-order mark an editor put before line 1 and
+// the blanks around the drop file's name are no part of it. A file that is short or cannot be
+// read ends the start with the runtime's report, naming the file and what is wrong with it.
 void ReadConfiguration(terminal::Door& door, const std::string& name) {
   runtime::FileChannels& files = door.rt.files();
   terminal::StartupState& s = door.startup;
+  size_t lines_read = 0;
   try {
     files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
     ChannelLines lines(files, kConfigurationChannel);
-    s.DropFilePath = lines.Next();
-    if (!s.DropFileOption.empty()) s.DropFilePath = s.DropFileOption;
-    s.BoardName = lines.Next();
-    s.SysopFirstName = lines.Next();
-    s.SysopLastName = lines.Next();
+    for (std::string* line : {&s.DropFilePath, &s.BoardName, &s.SysopFirstName, &s.SysopLastName}) {
+      *line = lines.Next();
+      ++lines_read;
+    }
   } catch (const runtime::RunTimeError& error) {
-    door.ending.Name("start-up failed: " + name + ": " + error.message());
-    door.rt.ReportAndEnd(error);
+    runtime::Console& console = door.rt.console();
+    if (console.column() != 0) console.Print("");
+    const std::string report = ConfigurationTrouble(error, name, lines_read);
+    console.Print(report);
+    EndStartup(door, report);
   }
+  std::string& drop_file = s.DropFilePath;
+  if (drop_file.starts_with(kByteOrderMark)) drop_file.erase(0, kByteOrderMark.size());
+  drop_file = Trim(drop_file);
+  if (!s.DropFileOption.empty()) drop_file = s.DropFileOption;
 }
 
-// From the name of the drop file, as written: only capitals count.
+// From the name of the drop file, in whatever case it is written.
 void BbsTypeFromDropFile(terminal::StartupState& s) {
   const string_view kind = BbsTypeFromName(s.DropFilePath);
   if (!kind.empty()) s.BbsType = kind;

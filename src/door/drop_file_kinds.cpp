@@ -1,5 +1,6 @@
 #include "door/drop_file_kinds.h"
 
+#include "door/bbsdev_drp.h"
 #include "door/call_info.h"
 #include "door/door32_sys.h"
 #include "door/door_startup.h"
@@ -7,6 +8,7 @@
 #include "door/dor_info.h"
 #include "door/local_logon.h"
 #include "door/pcboard_sys.h"
+#include "platform/dos_path.h"
 #include "terminal/door.h"
 
 namespace electa::door {
@@ -35,6 +37,8 @@ constexpr DropFileKind kKinds[] = {
     {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo},  // DORINFO1.DEF ...
     {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo},
     {kDoor32BbsType, "DOOR32.SYS", kAtEnd, "DOOR32", ReadDoor32Sys, nullptr},
+    // Last, so that the file the environment names outranks a kind option of the tail.
+    {kBbsDevBbsType, "BBSDEV.DRP", kAtEnd, "BBSDEV", ReadBbsDevDrp, nullptr},
 };
 
 constexpr bool EndsWith(std::string_view text, std::string_view end) {
@@ -66,7 +70,15 @@ const DropFileKind* FindDropFileKind(std::string_view bbs_type) {
   return nullptr;
 }
 
-std::string_view BbsTypeFromName(std::string_view path) {
+std::string_view BbsTypeFromName(std::string_view written) {
+  // Boards on Linux write their drop files in lower case, and an editor may leave blanks
+  // around the name: neither changes the kind.
+  const size_t first = written.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = written.find_last_not_of(' ');
+  const std::string upper =
+      platform::UpperAscii(std::string(written.substr(first, last - first + 1)));
+  const std::string_view path = upper;
   std::string_view at_end;
   for (const DropFileKind& kind : kKinds) {
     if (kind.name_match == kAnywhere && path.find(kind.name) != std::string_view::npos) {

@@ -29,7 +29,7 @@ enum class NameMatch {
 
 struct DropFileKind {
   std::string_view bbs_type;
-  std::string_view name;  // in capitals: the name as written, case and all, must hold it
+  std::string_view name;  // in capitals; the name as written is matched without regard to case
   NameMatch name_match;
   std::string_view option;  // empty: no option chooses it
   DropFileReader read;
@@ -41,14 +41,16 @@ inline constexpr std::string_view kDefaultBbsType = "PCB14";
 inline constexpr std::string_view kLocalBbsType = "LOCAL";
 // The kind whose caller the host wires from the file itself.
 inline constexpr std::string_view kDoor32BbsType = "DOOR32";
+inline constexpr std::string_view kBbsDevBbsType = "BBSDEV";
 
 // Every row, in the order the options are looked for in the command tail.
 std::span<const DropFileKind> DropFileKinds();
 // The row of a BbsType; null for none.
 const DropFileKind* FindDropFileKind(std::string_view bbs_type);
 
-// The BbsType the drop file's path implies, or empty when it implies none. No two names at
-// the end are the end of one another, so at most one of them matches.
+// The BbsType the drop file's path implies, or empty when it implies none; case and the
+// blanks around the path do not count. No two names at the end are the end of one another,
+// so at most one of them matches.
 std::string_view BbsTypeFromName(std::string_view path);
 
 // The kind options of the tail, each cut out at its first occurrence, found anywhere (also

@@ -1,6 +1,7 @@
 #include "door/drop_file_message.h"
 
 #include "platform/machine.h"
+#include "platform/program_end.h"
 #include "platform/text_colours.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
@@ -25,16 +26,21 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
   ShowWithConsoleCopy(door, message);
 }
 
-void EndWithDropFileMessage(terminal::Door& door, const std::string& message) {
+void EndStartup(terminal::Door& door, const std::string& message, const std::string& hint) {
   door.ending.Name("start-up failed: " + message);
+  TellSysop(door, hint.empty() ? message : message + " " + hint);
+  door.rt.End(platform::exit_code::kStartupFailed);
+}
+
+void EndWithDropFileMessage(terminal::Door& door, const std::string& message,
+                            const std::string& hint) {
   ShowDropFileMessage(door, message);
-  door.rt.End(0);
+  EndStartup(door, message, hint);
 }
 
 void EndWithLocalMessage(terminal::Door& door, const std::string& message) {
-  door.ending.Name("start-up failed: " + message);
   ShowWithConsoleCopy(door, message);
-  door.rt.End(0);
+  EndStartup(door, message);
 }
 
 void TellSysop(terminal::Door& door, const std::string& text) {

@@ -1,6 +1,7 @@
 // What the door says about its drop file when it cannot use it: a line in light red on the
-// local screen, copied to the console sink for a door that has no local screen, so that the
-// board's log shows why the door ended or did not write its file back. A port that cannot be
+// local screen, copied to the console sink for a door that has no local screen, and at
+// start-up also one line for whoever started the program, so that the board's log shows why
+// the door ended or did not write its file back. A port that cannot be
 // set up or opened ends the door the same way.
 #pragma once
 
@@ -17,13 +18,17 @@ class RunTimeError;
 namespace electa::door {
 
 void ShowDropFileMessage(terminal::Door& door, const std::string& message);
-// The message, then the end of the program with exit code 0.
-[[noreturn]] void EndWithDropFileMessage(terminal::Door& door, const std::string& message);
+// The end of a start-up that cannot go on: the message (and what to change, when `hint` says
+// it) for whoever started the program, then the end with the start-up failure's exit code.
+[[noreturn]] void EndStartup(terminal::Door& door, const std::string& message,
+                             const std::string& hint = {});
+// The message on the local screen, then EndStartup.
+[[noreturn]] void EndWithDropFileMessage(terminal::Door& door, const std::string& message,
+                                         const std::string& hint = {});
 // The same in the colours the local screen has.
 [[noreturn]] void EndWithLocalMessage(terminal::Door& door, const std::string& message);
 
-// One line for whoever started the program (on standard error, "electa: " before it), about
-// a drop file the door serves all the same.
+// One line for whoever started the program (on standard error, "electa: " before it).
 void TellSysop(terminal::Door& door, const std::string& text);
 
 // "Could not find ( " + path + " )!" and its companions.

@@ -90,8 +90,30 @@ bool LocalSpeed(const std::string& record, Field speed) {
   return record[speed.offset] == 'L';
 }
 
+// The record opens with four flags, each "-1", " 0" or "0 " as the board and the door write
+// them (blanks, digits and a minus sign). A line file named PCBOARD.SYS, or named nothing
+// the door knows, has its text there instead: read as the record, it would put the caller on
+// no port and have the door write the board's file over at the record's offsets.
+bool HoldsFlags(const std::string& record) {
+  constexpr size_t kFlagBytes = 8;
+  for (size_t i = 0; i < kFlagBytes; ++i) {
+    const char c = record[i];
+    if (c != ' ' && c != '-' && (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+std::string NotThisKindHint() {
+  return "Its bytes are no PCBOARD.SYS record (the kind of a file so named, or named as no "
+         "other kind is): name the file as its board does (DOOR.SYS, DOOR32.SYS, "
+         "CALLINFO.BBS, DORINFOn.DEF, BBSDEV.DRP, PCBOARD.SYS), or choose its kind with a door "
+         "option after the configuration's name (DOORSYS, DOOR32, WILDCAT, RBBS, BBSDEV, "
+         "PCB121, PCB122).";
+}
+
 // Record 1. A file too short to hold it ends the door with a message: its missing bytes
-// would otherwise read as zeros and give a nameless caller on no port.
+// would otherwise read as zeros and give a nameless caller on no port. Nor does a file
+// whose bytes cannot be the record serve a call, and it is never written back.
 std::string ReadRecordOrEnd(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
   runtime::FileChannels& files = door.rt.files();
@@ -105,11 +127,15 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
     whole = !files.Eof(channel);
   } catch (const runtime::RunTimeError& error) {
     if (channel != 0) files.Close(channel);
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path));
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
   }
   files.Close(channel);
   if (!whole) {
-    EndWithDropFileMessage(door, "( " + path + " ) is shorter than 128 bytes!");
+    EndWithDropFileMessage(door, "( " + path + " ) is shorter than 128 bytes!",
+                           HoldsFlags(record) ? "" : NotThisKindHint());
+  }
+  if (!HoldsFlags(record)) {
+    EndWithDropFileMessage(door, "( " + path + " ) is no PCBOARD.SYS!", NotThisKindHint());
   }
   return record;
 }

@@ -7,6 +7,7 @@
 #include "door/drop_file_message.h"
 #include "door/open_comm_port.h"
 #include "platform/machine.h"
+#include "platform/program_end.h"
 #include "runtime/clock.h"
 #include "runtime/rounding.h"
 #include "runtime/run_time_error.h"
@@ -37,7 +38,7 @@ bool SettleCall(terminal::Door& door, bool local) {
 void ReadDropFile(terminal::Door& door) {
   const bool local_logon = door.startup.BbsType == kLocalBbsType;
   // With nobody to type a name the door ends before its log-on, as at a start-up error.
-  if (local_logon && !SettleCall(door, true)) door.rt.End(0);
+  if (local_logon && !SettleCall(door, true)) door.rt.End(platform::exit_code::kStartupFailed);
   const DropFileKind* kind = FindDropFileKind(door.startup.BbsType);
   if (kind != nullptr) kind->read(door, door.startup.IrqOptionText, door.startup.AddrOptionText);
   // A local call by its drop file that nobody can type for closes at once, in order, rather
@@ -63,7 +64,7 @@ DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   try {
     return ReadDropFileLines(door.rt.files(), path);
   } catch (const runtime::RunTimeError& error) {
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path));
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
   }
 }
 

@@ -18,7 +18,7 @@ namespace electa::door {
 void ReadDropFile(terminal::Door& door);
 
 // The frame, first part: StartCallerRecord, and the drop file must be there; when it is not,
-// "Could not find ( DropFilePath )!" and the end of the program with exit code 0.
+// "Could not find ( DropFilePath )!" and the end of a start-up that cannot go on.
 void BeginDropFileReading(terminal::Door& door);
 // What every caller record starts with, the local log-on's too: DataBits 8 and SysopName.
 void StartCallerRecord(terminal::Door& door);

@@ -76,7 +76,8 @@ std::string HostSession::Open() {
   std::string error = OpenLocal();
   if (!error.empty()) return error;
   ServeLocalOnConsole();
-  call_hints_ = std::make_unique<CallHints>(key_gate_.get(), console_server_ != nullptr);
+  call_hints_ =
+      std::make_unique<CallHints>(key_gate_.get(), console_server_ != nullptr, notices_.get());
   return {};
 }
 

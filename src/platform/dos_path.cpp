@@ -180,7 +180,7 @@ int DosPathMap::Resolve(const std::string& dos_path, HostLocation& location) con
     }
     if (component.empty()) {
       if (last) break;  // a trailing separator: the path names the folder
-      return dos_error::kPathNotFound;
+      continue;         // repeated separators are one (a board's folder ending in '/')
     }
     std::string host_name;
     const bool found = FindEntryIgnoringCase(JoinHostPath(folder), component, host_name);

@@ -8,4 +8,12 @@ struct ProgramEnd {
   int exit_code = 0;
 };
 
+// The program's exit codes, as a board or a script sees them.
+namespace exit_code {
+inline constexpr int kClosed = 0;           // the door closed in order
+inline constexpr int kRunTimeError = 1;     // a run-time error ended the door
+inline constexpr int kStartupFailed = 2;    // the door did not start: a set-up it cannot use
+inline constexpr int kEmulationFailed = 3;  // the emulation itself failed
+}  // namespace exit_code
+
 }  // namespace electa::platform

@@ -11,6 +11,7 @@
 #include "door_run.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/program_end.h"
 
 namespace electa::door {
 namespace {
@@ -41,7 +42,7 @@ TEST(DoorStartupTest, CommandLineErrorsEndWithTheirMessageAndExitCodeZero) {
     SCOPED_TRACE(c.tail);
     DoorRun run;
     run.WriteConfiguration("DOOR.SYS");
-    EXPECT_EQ(run.Start(c.tail), 0);
+    EXPECT_EQ(run.Start(c.tail), platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), c.console);
     const std::string first_line = c.console.substr(0, c.console.find('\r'));
     EXPECT_EQ(run.AttributeOf(first_line), 0x0C);
@@ -57,20 +58,51 @@ TEST(DoorStartupTest, TheCommandTailEndsAtACarriageReturnOrAZeroByte) {
   EXPECT_EQ(NormalisedTail("x\xE4y"), "X\xE4Y");  // only a to z change
 }
 
-TEST(DoorStartupTest, AShortOrUnreadableConfigurationFileGetsTheRunTimeErrorReport) {
-  {
+// The runtime's report, with the file and what is wrong with it, on the screen and as the
+// line for whoever started the door.
+TEST(DoorStartupTest, AConfigurationThatCannotBeReadIsNamedWithTheReason) {
+  const struct {
+    const char* what;
+    const char* tail;
+    const char* file;  // written unless empty; "/" makes a folder of that name
+    const char* text;
+    std::string report;
+  } kCases[] = {
+      {"three lines", "ELECTA.CFG", "ELECTA.CFG", "DOOR.SYS\r\nTHE BOARD\r\nSYSOP\r\n",
+       "Run-time error 62: Input past end of file: ELECTA.CFG has 3 of the 4 lines the door "
+       "reads"},
+      {"a folder", "ELECTA.CFG", "ELECTA.CFG/", "",
+       "Run-time error 75: Path/File access error: ELECTA.CFG is a folder or cannot be read"},
+      {"in a missing folder", "NOWHERE\\ELECTA.CFG", "", "",
+       "Run-time error 76: Path not found: the folder of NOWHERE\\ELECTA.CFG is not there"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
     DoorRun run;
-    run.WriteFile("ELECTA.CFG", "DOOR.SYS\r\nTHE BOARD\r\nSYSOP\r\n");
-    EXPECT_EQ(run.Start("ELECTA.CFG"), 1);
-    EXPECT_NE(run.console_text().find("Run-time error 62: Input past end of file"),
-              std::string::npos)
-        << run.console_text();
+    const std::string file = c.file;
+    if (file.ends_with('/')) {
+      std::filesystem::create_directory(run.folder.File(file.substr(0, file.size() - 1)));
+    } else if (!file.empty()) {
+      run.WriteFile(c.file, c.text);
+    }
+    EXPECT_EQ(run.Start(c.tail), platform::exit_code::kStartupFailed);
+    EXPECT_EQ(run.console_text(), c.report + "\r\n");
+    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{c.report});
   }
-  {
-    DoorRun run;  // a folder is found by the existence test but cannot be opened
-    std::filesystem::create_directory(run.folder.File("ELECTA.CFG"));
-    EXPECT_NE(run.Start("ELECTA.CFG"), 0);
-    EXPECT_NE(run.console_text().find("Run-time error"), std::string::npos);
+}
+
+// A byte-order mark an editor left, and blanks around the name, are no part of line 1.
+TEST(DoorStartupTest, LineOneIsTheDropFileWithoutAByteOrderMarkOrBlanks) {
+  for (const char* line : {"\xEF\xBB\xBF"
+                           "door.sys",
+                           "  DOOR.SYS ",
+                           "\xEF\xBB\xBF"
+                           " door.sys  "}) {
+    SCOPED_TRACE(line);
+    DoorRun run;
+    run.WriteFile("ELECTA.CFG", std::string(line) + "\r\nTHE BOARD\r\nSAM\r\nSYSOP\r\n");
+    EXPECT_EQ(run.Start("ELECTA.CFG"), platform::exit_code::kStartupFailed);
+    EXPECT_EQ(run.door->startup.BbsType, "DOORSYS");
   }
 }
 
@@ -91,7 +123,7 @@ TEST(DoorStartupTest, ConfigurationLinesAreReadWholeAndChannelOneStaysOpen) {
     SCOPED_TRACE(c.text);
     DoorRun run;
     run.WriteFile(c.file, c.text);
-    EXPECT_EQ(run.Start(c.tail), 0);  // there is no DOOR.SYS
+    EXPECT_EQ(run.Start(c.tail), platform::exit_code::kStartupFailed);  // there is no DOOR.SYS
     const terminal::StartupState& s = run.door->startup;
     EXPECT_EQ(s.DropFilePath, "DOOR.SYS");
     EXPECT_EQ(s.BoardName, "THE BOARD, INC.");
@@ -115,7 +147,12 @@ TEST(DoorStartupTest, TheKindOfBoardComesFromTheDropFileNameAndTheOptions) {
       {"C:\\RBBS\\DORINFO1.DEF", "", "RBBS"},
       {"DORINFO2", "", "RBBS"},
       {"C:\\DORINFO\\CALLINFO.BBS", "", "RBBS"},  // DORINFO anywhere outranks the end
-      {"C:\\BBS\\door.sys", "", "PCB14"},         // only capitals name a kind
+      {"C:\\BBS\\door.sys", "", "DOORSYS"},       // as a board on Linux writes it
+      {"c:\\bbs\\Door32.Sys", "", "DOOR32"},
+      {"dorinfo1.def", "", "RBBS"},
+      {"C:\\WC\\callinfo.bbs", "", "WILDCAT"},
+      {"C:\\PCB\\pcboard.sys", "", "PCB14"},
+      {"C:\\BBS\\DOOR.TXT", "", "PCB14"},  // a name of no kind: the default
       {"C:\\WC\\CALLINFO.BBS", "DOORSYS", "DOORSYS"},
       {"C:\\BBS\\DOOR.SYS", "RBBS DOORSYS", "RBBS"},
       {"C:\\BBS\\DOOR.SYS", "doorsys rbbs", "RBBS"},
@@ -127,7 +164,8 @@ TEST(DoorStartupTest, TheKindOfBoardComesFromTheDropFileNameAndTheOptions) {
     SCOPED_TRACE(std::string(c.drop_file) + " / " + c.options);
     DoorRun run;
     run.WriteConfiguration(c.drop_file);
-    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options), 0);
+    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options),
+              platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.door->startup.BbsType, c.kind);
     EXPECT_EQ(run.console_text(), "Could not find ( " + std::string(c.drop_file) + " )!\r\n");
     EXPECT_FALSE(run.ScreenShows("Please enter"));  // no local log-on
@@ -216,7 +254,8 @@ TEST(DoorStartupTest, SharingComesFromShareOrTheNetworkOption) {
     run.WriteConfiguration("DOOR.SYS");
     platform::MachineConfig config;
     config.share_installed = c.share_installed;
-    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options, config), 0);
+    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options, config),
+              platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.door->startup.SharingActive, c.sharing_active);
     EXPECT_EQ(run.machine->dos().sharing_retries(), c.retries);
     EXPECT_EQ(run.machine->dos().sharing_delay(), c.delay);

@@ -36,13 +36,13 @@ struct DoorAtOpen {
     door->caller.PortSpeed = 2400;
     door->caller.DataBits = 8;
   }
-  // True when the door ended (with exit code 0, as every ending it handles itself).
+  // True when the door ended, as a start-up that cannot go on.
   bool Ends(const std::string& irq_text = "", const std::string& addr_text = "") {
     try {
       OpenCommPort(*door, irq_text, addr_text);
       return false;
     } catch (const platform::ProgramEnd& end) {
-      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_EQ(end.exit_code, platform::exit_code::kStartupFailed);
       return true;
     }
   }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "door_run.h"
+#include "harness/drop_file_fixtures.h"
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/program_end.h"
 
 namespace electa::door {
 namespace {
@@ -257,7 +259,7 @@ TEST(PcboardSys12Test, ReadsTheOlderLayoutWithThePortFromTheKind) {
 TEST(PcboardSysTest, ARecordShorterThan128BytesEndsTheDoorWithAMessage) {
   for (const char* kind : {"", "PCB121"}) {
     PcboardRun run(Record14().substr(0, 100), kind);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), "( PCBOARD.SYS ) is shorter than 128 bytes!\r\n");
     EXPECT_EQ(run.AttributeOf("( PCBOARD.SYS )"), 0x0C);
   }
@@ -314,6 +316,24 @@ TEST(PcboardSysTest, AFileThatLostItsRecordIsNotWrittenOver) {
   run.WriteFile("PCBOARD.SYS", "SHORT");
   EXPECT_EQ(run.WrittenBack(), "SHORT");
   EXPECT_NE(run.console_text().find("Could not write ( PCBOARD.SYS )!"), std::string::npos);
+}
+
+// A line file read as the record (a lower-case door.sys once was, by its name's case) is no
+// call: refused with what to change, and the board's file left as it was.
+TEST(PcboardSysTest, ALineFileIsRefusedAndNeverWrittenBack) {
+  const std::string door_sys = testing::DoorSysFor("JOHN DOE");
+  const std::string hint_start = "Its bytes are no PCBOARD.SYS record";
+  for (const std::string& bytes : {door_sys, door_sys.substr(0, 60)}) {
+    PcboardRun run(bytes, "");
+    EXPECT_EQ(run.exit_code, platform::exit_code::kStartupFailed);
+    ASSERT_EQ(run.pc.notices.lines.size(), 1u);
+    const std::string& notice = run.pc.notices.lines[0];
+    EXPECT_TRUE(notice.starts_with("( PCBOARD.SYS ) is ")) << notice;
+    EXPECT_NE(notice.find(hint_start), std::string::npos) << notice;
+    EXPECT_NE(notice.find("DOORSYS"), std::string::npos) << "the door option that chooses";
+    EXPECT_EQ(run.ReadFile("PCBOARD.SYS"), bytes);
+    EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "door_run.h"
 #include "harness/drop_file_fixtures.h"
 #include "lowlevel/serial/serial_driver.h"
+#include "platform/program_end.h"
 #include "terminal/time_limit.h"
 
 namespace electa::door {
@@ -40,8 +41,16 @@ TEST(ReadDropFileTest, AMissingOrUnreadableDropFileEndsTheDoorWithAMessage) {
     DoorRun run;
     run.WriteConfiguration(c.drop_file);
     if (c.folder_in_its_place) std::filesystem::create_directory(run.folder.File(c.drop_file));
-    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options), 0);
+    EXPECT_EQ(run.Start(std::string("ELECTA.CFG ") + c.options),
+              platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), std::string(c.message) + "\r\n");
+    // The same for whoever started the door, with the system's reason where it had one.
+    ASSERT_EQ(run.pc.notices.lines.size(), 1u);
+    const std::string& notice = run.pc.notices.lines[0];
+    EXPECT_TRUE(notice.starts_with(c.message)) << notice;
+    if (c.folder_in_its_place) {
+      EXPECT_EQ(notice, std::string(c.message) + " (Path/File access error)");
+    }
     EXPECT_EQ(run.AttributeOf(c.message), 0x0C);  // light red on black, in the caller window
     EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
     EXPECT_EQ(run.com1.received, "");
@@ -100,13 +109,16 @@ TEST(ReadDropFileTest, AShortLineFileIsServedToldAndNotPadded) {
     SCOPED_TRACE(c.notice);
     DoorRun run;
     const int end = run.StartOn(c.file, c.file, c.bytes);
-    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{c.notice});
     if (c.minutes < 0) {
-      EXPECT_EQ(end, 0);
-      EXPECT_EQ(run.console_text(), "( " + std::string(c.file) + " ) names no caller!\r\n");
+      // The door's own message follows, as the line that says why it did not start.
+      const std::string message = "( " + std::string(c.file) + " ) names no caller!";
+      EXPECT_EQ(run.pc.notices.lines, (std::vector<std::string>{c.notice, message}));
+      EXPECT_EQ(end, platform::exit_code::kStartupFailed);
+      EXPECT_EQ(run.console_text(), message + "\r\n");
       continue;
     }
     ASSERT_EQ(end, DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{c.notice});
     EXPECT_EQ(run.caller().UserName, "JOHN DOE");
     EXPECT_EQ(run.caller().MinutesLeft, c.minutes);
     const std::string back = run.WrittenBack();

@@ -1,11 +1,19 @@
-// Each board as it starts a door, one profile per board and door mode: the board's own launch
-// (a forked pty in cooked mode, plain pipes, the caller's socket inherited, a temporary socket
-// server of the board's that the door connects to, a DOS emulator's virtual COM port), the
-// working folder it starts the door in, the command line as a sysop writes it for that board
-// with the board's placeholders expanded, and its drop file as that board writes it (DOOR.SYS
-// or DOOR32.SYS, its name's case, its line ends, its first line and rate). On each profile two
-// nodes' callers vote, one after the other, into the one tally in the door's folder, with one
-// configuration wherever the board can name the drop file on the command line.
+// Each board as it starts a door, one profile per board and door mode, as the boards were
+// measured doing it where they were run (Synchronet 3.22a, ENiGMA½, WWIV 5, Envy) and as
+// their documentation says elsewhere (Mystic, a DOS board in an emulator): the board's own
+// launch (a forked pty in cooked mode, plain pipes, a socket handed over under the board's
+// number, a temporary socket server of the board's that the door connects to, a DOS
+// emulator's virtual COM port), the working folder it starts the door in, the command line as
+// a sysop writes it for that board, cut where the board cuts it, with the board's
+// placeholders expanded and the environment it adds, what the board does to the door's bytes
+// on their way to the caller (code page 437 converted, the form feed passed or made a clear
+// screen), and its drop file as that board writes it: the real files of
+// tests/data/realboards/ with the caller put in, or one in the board's style (DOOR.SYS,
+// DOOR32.SYS or BBSDEV.DRP, its name's case, its line ends, its first line and rate). On each
+// profile two nodes' callers vote, one after the other, into the one tally in the door's
+// folder, with one configuration wherever the board can name the drop file, and each caller's
+// terminal gets no byte it cannot show: no telnet of the door's own, UTF-8 where the terminal
+// takes it, and the door's clear screens as the terminal clears.
 //
 // The commands are the README's, placeholders and all.
 #include <fcntl.h>
@@ -20,7 +28,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -34,6 +44,7 @@
 #include "harness/caller_terminal.h"
 #include "harness/poll_texts.h"
 #include "harness/scenario.h"
+#include "host/cp437.h"
 
 namespace {
 
@@ -65,82 +76,141 @@ enum class Side {
   kPty,      // a pty the board makes anyway (and reads)
 };
 
-// How a board writes DOOR.SYS (the 52-line form), or DOOR32.SYS.
+// What the board does to the door's bytes on their way to the caller.
+enum class Relay {
+  kRaw,            // passed as they are
+  kCp437ToUtf8,    // code page 437 converted to UTF-8 for the caller, the form feed passed raw
+  kCp437AndClear,  // the same, and the form feed made the ANSI clear screen
+  kWwivPump,       // WWIV's STDIO pump: IAC and the two bytes after it dropped, LF as CR LF
+};
+
+enum class DropKind { kDoorSys, kDoor32Sys, kBbsDevDrp };
+
+// How a board writes its drop file: DOOR.SYS (the 52-line form), DOOR32.SYS or BBSDEV.DRP.
+// With `real`, the file that board wrote for a real caller (tests/data/realboards/) with the
+// caller's name, node and socket put in; else one made in the board's style.
 struct DropFileStyle {
+  DropKind kind;
   const char* line_end;
   const char* port;  // DOOR.SYS line 1; for DOOR32.SYS, the board's name on line 4
   const char* rate;  // line 2 (DOOR32.SYS line 3)
   int minutes;       // line 19 (DOOR32.SYS line 9); DOOR.SYS line 18 the same in seconds
-  const char* time;  // DOOR.SYS line 44, the time of this call; null for DOOR32.SYS
+  const char* time;  // DOOR.SYS line 44, the time of this call
+  const char* real = nullptr;
 };
 
 struct Profile {
   const char* name;
   Launch launch;
-  bool shell;             // the board runs the command with /bin/sh -c, else splits it on blanks
-  const char* doors;      // the door's folder, from the board's root
-  const char* folder;     // the working folder the board starts the door in, from its root
-  const char* command;    // {electa} {root} {doors} {node} {drop} {handle} {port} {device}
+  bool shell;          // the board runs the command with /bin/sh -c, else splits it on blanks
+  const char* doors;   // the door's folder, from the board's root
+  const char* folder;  // the working folder the board starts the door in, from its root
+  // As the sysop writes it, with the README's program path {electa} and the board's own
+  // placeholders (%f, %H, %R, %Z, {dropFilePath}, {srvPort}); {root} {doors} {node} {bin}
+  // stand for the board's folders, {device} for an emulator's COM port.
+  const char* command;
   const char* drop_file;  // where the board writes its drop file, from its root, in its case
   // The door configuration's line 1: one configuration for every node where the command
   // names the drop file, else one per node (NODE1.CFG, ...) naming that node's.
   const char* config_line;
   DropFileStyle style;
   Side side = Side::kNull;
-  bool telnet = false;  // the caller's connection carries telnet
-  bool utf8 = false;    // the caller's terminal takes UTF-8
+  bool telnet = false;  // the caller's connection carries telnet, negotiated by the board
+  Relay relay = Relay::kRaw;
+  bool pc_terminal = false;      // the caller's terminal is PC-style: code page 437, FF clears
+  size_t command_limit = 0;      // the board keeps this many characters of the command; 0 all
+  int handle = -1;               // the number the board gives the door's socket, else its own
+  bool stderr_logged = false;    // on a pty, standard error is still a pipe to the board's log
+  const char* environment = "";  // NAME=VALUE ... the board adds, placeholders expanded
 };
 
-constexpr DropFileStyle kSynchronetDoorSys = {"\n", "COM1:", "38400", 60, "14:32"};
-constexpr DropFileStyle kSynchronetDoor32 = {"\n", "Synchronet 3.19c", "38400", 60, nullptr};
-constexpr DropFileStyle kMysticDoorSys = {"\r\n", "COM1:", "38400", 60, "14:32"};
-constexpr DropFileStyle kMysticDoor32 = {"\r\n", "Mystic BBS 1.12", "38400", 60, nullptr};
-constexpr DropFileStyle kEnigmaDoorSys = {"\r\n", "COM1:", "57600", 256, "02:32"};
-constexpr DropFileStyle kWwivDoorSys = {"\n", "COM1", "38400", 60, "14:32"};
-constexpr DropFileStyle kDosDoorSys = {"\r\n", "COM1:", "19200", 60, "14:32"};
+// The path the README's lines give the program; the tests run the one just built.
+constexpr const char* kReadmeProgram = "/usr/local/bin/electa";
+
+constexpr DropFileStyle kSynchronetDoorSys = {
+    DropKind::kDoorSys, "\n", "COM1:", "38400", 239, "23:26", "synchronet-3.22a/DOOR.SYS"};
+constexpr DropFileStyle kSynchronetDoor32 = {
+    DropKind::kDoor32Sys, "\n", "", "38400", 239, "", "synchronet-3.22a/DOOR32.SYS"};
+constexpr DropFileStyle kMysticDoorSys = {
+    DropKind::kDoorSys, "\r\n", "COM1:", "38400", 60, "14:32"};
+constexpr DropFileStyle kMysticDoor32 = {
+    DropKind::kDoor32Sys, "\r\n", "Mystic BBS 1.12", "38400", 60, ""};
+constexpr DropFileStyle kEnigmaDoorSys = {
+    DropKind::kDoorSys, "\r\n", "COM1:", "57600", 256, "02:32"};
+constexpr DropFileStyle kEnigmaBbsDev = {DropKind::kBbsDevDrp, "\r\n", "stdio", "", 0, ""};
+constexpr DropFileStyle kWwivDoorSys = {DropKind::kDoorSys,     "\n", "COM1", "38400", 8, "23:50",
+                                        "wwiv-56dfa23/door.sys"};
+constexpr DropFileStyle kEnvyDoorSys = {
+    DropKind::kDoorSys, "\r\n", "COM1:", "38400", 114, "00:00", "envy-6c10b02/door.sys"};
+constexpr DropFileStyle kDosDoorSys = {DropKind::kDoorSys, "\r\n", "COM1:", "19200", 60, "14:32"};
+
+// Synchronet keeps 100 characters of an online program's command line.
+constexpr size_t kSynchronetCommandLength = 100;
+// The socket number Synchronet hands its doors (16 in every measured run).
+constexpr int kSynchronetHandle = 16;
 
 const Profile kProfiles[] = {
+    // Run on Synchronet 3.22a: Start-up Directory the door's folder, the configuration named
+    // relative to it; Standard I/O translates code page 437 itself and passes the form feed.
     {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=stdio,utf8 --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
-     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, true},
+     "{electa} --com=stdio,ansi-clear --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS", "DOOR.SYS",
+     kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8, false, kSynchronetCommandLength,
+     -1, true},
+    // Its socket is one end of a pair the board relays, translating and clearing the screen.
     {"SynchronetSocket", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=fd:{handle},telnet --screen=none --folder={doors} --drop-file={drop} "
-     "{doors}/ELECTA.CFG",
-     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, true},
+     "{electa} --com=fd:%H --screen=none --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS",
+     "DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, Relay::kCp437AndClear, false,
+     kSynchronetCommandLength, kSynchronetHandle},
     {"SynchronetSocketDoor32", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --screen=none --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
-     "node{node}/DOOR32.SYS", "DOOR.SYS", kSynchronetDoor32, Side::kNull, true},
+     "{electa} --com=fd:%H --screen=none --drop-file=%f ELECTA.CFG", "node{node}/DOOR32.SYS",
+     "DOOR.SYS", kSynchronetDoor32, Side::kNull, false, Relay::kCp437AndClear, false,
+     kSynchronetCommandLength, kSynchronetHandle},
+    // Mystic and the DOS board follow their documentation.
     {"MysticDoorSys", Launch::kPipe, true, "doors/electa", "",
      "{electa} --com=stdio --folder={doors} --drop-file={root}/temp{node}/DOOR.SYS "
      "{doors}/ELECTA.CFG",
-     "temp{node}/DOOR.SYS", "DOOR.SYS", kMysticDoorSys},
+     "temp{node}/DOOR.SYS", "DOOR.SYS", kMysticDoorSys, Side::kNull, false, Relay::kRaw, true},
     {"MysticDoor32", Launch::kSocket, true, "doors/electa", "",
      "{electa} --screen=none --folder={doors} --drop-file={root}/temp{node}/DOOR32.SYS "
      "{doors}/ELECTA.CFG",
-     "temp{node}/DOOR32.SYS", "DOOR.SYS", kMysticDoor32, Side::kNull, true},
+     "temp{node}/DOOR32.SYS", "DOOR.SYS", kMysticDoor32, Side::kNull, true, Relay::kRaw, true},
+    // Run on ENiGMA½: it converts code page 437 itself and passes the form feed.
     {"EnigmaStdio", Launch::kPty, false, "doors/electa", "{bin}",
-     "{electa} --com=stdio --folder={doors} --drop-file={drop} {doors}/ELECTA.CFG",
-     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys},
+     "{electa} --com=stdio,ansi-clear --folder={doors} --drop-file={dropFilePath} "
+     "{doors}/ELECTA.CFG",
+     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kNull, false,
+     Relay::kCp437ToUtf8},
     {"EnigmaSocket", Launch::kServer, false, "doors/electa", "{bin}",
-     "{electa} --com=tcp:127.0.0.1:{port} --screen=none --folder={doors} --drop-file={drop} "
-     "{doors}/ELECTA.CFG",
-     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kPty},
+     "{electa} --com=tcp:127.0.0.1:{srvPort},ansi-clear --screen=none --folder={doors} "
+     "--drop-file={dropFilePath} {doors}/ELECTA.CFG",
+     "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kPty, false,
+     Relay::kCp437ToUtf8},
+    // BBSDEV.DRP as ENiGMA½ documents it, named in the environment.
+    {"EnigmaBbsDev", Launch::kPty, false, "doors/electa", "{bin}",
+     "{electa} --com=stdio,ansi-clear --folder={doors} {doors}/ELECTA.CFG",
+     "drop/node{node}/BBSDEV.DRP", "/nowhere/DOOR.SYS", kEnigmaBbsDev, Side::kNull, false,
+     Relay::kCp437ToUtf8, false, 0, -1, false, "BBSDEV_DRP={drop}"},
+    // Run on WWIV 5: %R the drop file itself, bytes raw in every mode.
     {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
-     "{electa} --com=stdio,utf8 --folder={doors} --drop-file={root}/e/{node}/temp/DOOR.SYS "
-     "{doors}/ELECTA.CFG",
-     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, true},
+     "{electa} --com=stdio,utf8 --folder={doors} --drop-file=%R {doors}/ELECTA.CFG",
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump},
     {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
-     "{electa} --com=fd:{handle},telnet --screen=none --folder={doors} "
-     "--drop-file={root}/e/{node}/temp/DOOR.SYS {doors}/ELECTA.CFG",
+     "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} --drop-file=%R "
+     "{doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
     {"WwivSocketPort", Launch::kServer, true, "doors/electa", "",
-     "{electa} --com=tcp:127.0.0.1:{port} --screen=none --folder={doors} "
-     "--drop-file={root}/e/{node}/temp/DOOR.SYS {doors}/ELECTA.CFG",
+     "{electa} --com=tcp:127.0.0.1:%Z,utf8 --screen=none --folder={doors} --drop-file=%R "
+     "{doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole},
+    // Run on Envy: the shipped wrapper script, given the node number, from the board's run/.
+    {"EnvyScript", Launch::kPty, false, "doors/electa", "run", "{doors}/electa-envy.sh {node}",
+     "tmp/{node}/door.sys", "DOOR.SYS", kEnvyDoorSys, Side::kNull, false, Relay::kRaw, false, 0, -1,
+     false, "ELECTA={electa} ELECTA_DOORS={doors} ENVY_ROOT={root}"},
     {"DosBoardInAnEmulator", Launch::kSerialPty, false, "dos/DOORS/ELECTA", "dos/DOORS/ELECTA",
      "{electa} --com1={device} --drive=C:{root}/dos --folder={doors} "
      "C:\\DOORS\\ELECTA\\NODE{node}.CFG",
-     "dos/BBS/NODE{node}/DOOR.SYS", "C:\\BBS\\NODE{node}\\DOOR.SYS", kDosDoorSys},
+     "dos/BBS/NODE{node}/DOOR.SYS", "C:\\BBS\\NODE{node}\\DOOR.SYS", kDosDoorSys, Side::kNull,
+     false, Relay::kRaw, true},
 };
 
 std::string Expand(std::string text, const std::map<std::string, std::string>& values) {
@@ -152,6 +222,123 @@ std::string Expand(std::string text, const std::map<std::string, std::string>& v
     }
   }
   return text;
+}
+
+// The board's own placeholders, as it fills them in.
+std::string ExpandBoard(std::string text, const std::map<std::string, std::string>& values) {
+  const std::pair<const char*, const char*> kBoardPlaceholders[] = {
+      {"%f", "drop"},   {"%R", "drop"}, {"{dropFilePath}", "drop"},
+      {"%H", "handle"}, {"%Z", "port"}, {"{srvPort}", "port"},
+  };
+  for (const auto& [placeholder, key] : kBoardPlaceholders) {
+    const auto value = values.find(key);
+    if (value == values.end()) continue;
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value->second.size())) {
+      text.replace(at, std::string_view(placeholder).size(), value->second);
+    }
+  }
+  return Expand(text, values);
+}
+
+// The command as the board keeps it: the sysop's text, with the README's program path, cut
+// where the board cuts it, and then the program built here in its place.
+std::string KeptCommand(const Profile& p) {
+  std::string command = Expand(p.command, {{"electa", kReadmeProgram}});
+  if (p.command_limit != 0 && command.size() > p.command_limit) command.resize(p.command_limit);
+  if (command.starts_with(kReadmeProgram)) {
+    command.replace(0, std::string_view(kReadmeProgram).size(), "{electa}");
+  }
+  return command;
+}
+
+// What the caller's terminal gets of the door's bytes after the board's relay. `to_drop`
+// carries the pump's state from one read to the next: an IAC's two bytes may come later.
+std::string Relayed(Relay relay, const std::string& bytes, int& to_drop) {
+  if (relay == Relay::kRaw) return bytes;
+  std::string out;
+  if (relay == Relay::kWwivPump) {
+    for (const char c : bytes) {
+      if (to_drop > 0) {
+        --to_drop;
+      } else if (c == '\xff') {
+        to_drop = 2;
+      } else {
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+      }
+    }
+    return out;
+  }
+  for (const char c : bytes) {
+    if (c == '\f' && relay == Relay::kCp437AndClear) {
+      out += "\x1b[2J\x1b[H";
+    } else {
+      electa::host::AppendCp437AsUtf8(out, uint8_t(c));
+    }
+  }
+  return out;
+}
+
+// The board's drop file for one caller: its real file with the caller put in, or one made in
+// its style.
+std::string RealDropFile(const DropFileStyle& s, int node, const std::string& name,
+                         const std::string& handle) {
+  const std::string path = std::string(ELECTA_SOURCE_DIR) + "/tests/data/realboards/" + s.real;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_FALSE(bytes.empty()) << path;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find(s.line_end, at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end == std::string::npos ? bytes.size() : end + std::string_view(s.line_end).size();
+  }
+  // A number put where the board's stood, in the blanks the board writes around it.
+  auto number = [&](size_t n, const std::string& value) {
+    std::string& line = lines[n - 1];
+    const size_t first = line.find_first_of("0123456789");
+    const size_t last = line.find_last_of("0123456789");
+    if (first != std::string::npos) line.replace(first, last - first + 1, value);
+  };
+  if (s.kind == DropKind::kDoor32Sys) {
+    number(2, handle);
+    lines[5] = lines[6] = name;
+    number(11, std::to_string(node));
+  } else {
+    number(4, std::to_string(node));
+    lines[9] = name;
+  }
+  std::string file;
+  for (const std::string& line : lines)
+    file += line + s.line_end;
+  return file;
+}
+
+// BBSDEV.DRP for a caller on the door's standard input and output, no forced logoff.
+std::string BbsDevDrp(const DropFileStyle& s, int node, const std::string& name) {
+  const std::string lines[] = {"1.0",
+                               s.port,
+                               "",
+                               name,
+                               "user-" + std::to_string(node),
+                               "80",
+                               "25",
+                               "Y",
+                               "N",
+                               "",
+                               "",
+                               "IBM437",
+                               "en-US",
+                               "ENiGMA 0.0.14",
+                               "Test BBS",
+                               "Sam Sysop",
+                               "50",
+                               std::to_string(node),
+                               "N"};
+  std::string file;
+  for (const std::string& line : lines)
+    file += line + s.line_end;
+  return file;
 }
 
 // DOOR32.SYS: a telnet caller on the socket `handle`, the real name and the handle (alias).
@@ -329,8 +516,10 @@ class NodeCall {
         read_fd_ = write_fd_ = electa::testing::ConnectTo(board.port);
         const int handle = board.Accept(kWaitMs);
         EXPECT_GE(handle, 0);
-        values["handle"] = std::to_string(handle);
-        child_fds.push_back({handle, handle});
+        // Under the board's own number where it has one, else under the number it got.
+        const int in_child = p.handle >= 0 ? p.handle : handle;
+        values["handle"] = std::to_string(in_child);
+        child_fds.push_back({in_child, handle});
         close_after.push_back(handle);
         side_fds();
         break;
@@ -353,7 +542,11 @@ class NodeCall {
     }
 
     write_drop(values);
-    const std::string command = Expand(p.command, values);
+    const std::string command = ExpandBoard(KeptCommand(p), values);
+    std::vector<std::string> environment;
+    std::istringstream settings(p.environment);
+    for (std::string setting; settings >> setting;)
+      environment.push_back(Expand(setting, values));
     std::vector<std::string> args = CommandArgs(p, command);
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -361,16 +554,22 @@ class NodeCall {
     argv.push_back(nullptr);
     const std::string start = Expand(p.folder, values);
     const std::string folder = start.starts_with("/") ? start : root + "/" + start;
+    fs::create_directories(folder);  // the board's own folder, there before any door
 
     if (p.launch == Launch::kPty) {
       winsize size{25, 80, 0, 0};
       pid_ = forkpty(&read_fd_, nullptr, nullptr, &size);  // the pty's own modes: cooked
-      if (pid_ == 0) Exec(folder, argv, {});
+      if (pid_ == 0) {
+        Exec(folder, argv,
+             p.stderr_logged ? std::vector<std::pair<int, int>>{{2, log[1]}}
+                             : std::vector<std::pair<int, int>>{},
+             environment);
+      }
       fcntl(read_fd_, F_SETFD, FD_CLOEXEC);
       write_fd_ = read_fd_;
     } else {
       pid_ = fork();
-      if (pid_ == 0) Exec(folder, argv, child_fds);
+      if (pid_ == 0) Exec(folder, argv, child_fds, environment);
     }
     for (int fd : close_after)
       close(fd);
@@ -423,15 +622,22 @@ class NodeCall {
     return -1;
   }
 
-  // The caller's bytes, telnet taken out.
+  // The caller's bytes, telnet taken out, as the board's relay passed them on.
   const std::string& seen() const { return seen_.seen(); }
+  // The bytes on the door's connection.
+  const std::string& raw() const { return raw_; }
   // What reached the pty or console that the board left as standard output.
   const std::string& side() const { return side_; }
   const std::string& log() const { return log_; }
 
  private:
   [[noreturn]] static void Exec(const std::string& folder, std::vector<char*>& argv,
-                                const std::vector<std::pair<int, int>>& fds) {
+                                const std::vector<std::pair<int, int>>& fds,
+                                const std::vector<std::string>& environment) {
+    for (const std::string& setting : environment) {
+      const size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     for (const auto& [target, ours] : fds) {
       if (target == ours)
         fcntl(ours, F_SETFD, 0);  // inherited as it is, under its own number
@@ -467,7 +673,10 @@ class NodeCall {
       if (n > 0) {
         const std::string bytes(buffer, size_t(n));
         into[i]->append(bytes);
-        if (into[i] == &raw_) seen_.Add(profile_.telnet ? telnet_.Feed(bytes) : bytes);
+        if (into[i] == &raw_) {
+          seen_.Add(
+              Relayed(profile_.relay, profile_.telnet ? telnet_.Feed(bytes) : bytes, pump_drop_));
+        }
         continue;
       }
       // The end closed (a pty master reads EIO once its door has gone).
@@ -492,6 +701,7 @@ class NodeCall {
   std::string raw_, log_, side_;
   electa::testing::CallerStream seen_;
   electa::testing::TelnetFilter telnet_;
+  int pump_drop_ = 0;  // bytes the board's pump still drops
 };
 
 // The files of a name anywhere under `root`, in any case.
@@ -503,6 +713,23 @@ std::vector<std::string> FilesNamed(const std::string& root, const std::string& 
     }
   }
   return found;
+}
+
+bool ValidUtf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = uint8_t(bytes[i]);
+    const size_t length = b < 0x80         ? 1
+                          : (b >> 5) == 6  ? 2
+                          : (b >> 4) == 14 ? 3
+                          : (b >> 3) == 30 ? 4
+                                           : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 bool ScreenShows(const std::string& bytes, const std::string& text) {
@@ -531,7 +758,10 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     const char* vote;
   };
   const Caller callers[] = {{1, "ALICE ADAMS", "2"}, {2, "BOB BROWN", "3"}};
-  const bool door32 = p.style.time == nullptr;
+  // The shipped wrapper script, installed in the door's folder as the README says.
+  fs::create_directories(doors);
+  fs::copy_file(ELECTA_SOURCE_DIR "/demo/electa-envy.sh", doors + "/electa-envy.sh");
+  const bool written_back = p.style.kind == DropKind::kDoorSys;
   const bool config_per_node = std::string(p.config_line).find("{node}") != std::string::npos;
   for (const Caller& c : callers) {
     SCOPED_TRACE("node " + std::to_string(c.node));
@@ -541,10 +771,21 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     std::string drop, as_written;
     NodeCall call(p, root, c.node, [&](const std::map<std::string, std::string>& v) {
       drop = v.at("drop");
-      as_written = door32 ? Door32Sys(p.style, c.node, c.name, v.at("handle"))
-                          : DoorSys(p.style, c.node, c.name);
+      const std::string handle = v.contains("handle") ? v.at("handle") : "";
+      if (p.style.real) {
+        as_written = RealDropFile(p.style, c.node, c.name, handle);
+      } else if (p.style.kind == DropKind::kDoor32Sys) {
+        as_written = Door32Sys(p.style, c.node, c.name, handle);
+      } else if (p.style.kind == DropKind::kBbsDevDrp) {
+        as_written = BbsDevDrp(p.style, c.node, c.name);
+      } else {
+        as_written = DoorSys(p.style, c.node, c.name);
+      }
       WriteAt(drop, as_written);
+      // Long ago, so that a write-back shows even where it leaves the bytes as they were.
+      fs::last_write_time(drop, fs::file_time_type::clock::now() - std::chrono::hours(24));
     });
+    const fs::file_time_type board_wrote = fs::last_write_time(drop);
     ASSERT_TRUE(call.WaitFor(TitleLine("Test BBS")));
     ASSERT_TRUE(call.WaitFor("ANY KEY"));
     call.Type(" ");
@@ -555,23 +796,35 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
     EXPECT_EQ(call.Finish(), 0) << call.log();
 
-    // The clear screen as the caller's terminal takes it.
-    if (p.utf8) {
-      EXPECT_NE(call.seen().find("\x1b[2J\x1b[H"), std::string::npos);
-      EXPECT_EQ(call.seen().find('\f'), std::string::npos);
-    } else {
+    // No telnet of the door's own: a board that hands over its caller negotiated already.
+    EXPECT_EQ(call.raw().find("\xff\xfb"), std::string::npos) << "the door sent WILL";
+    EXPECT_EQ(call.raw().find("\xff\xfd"), std::string::npos) << "the door sent DO";
+    // The clear screen as the caller's terminal takes it, and the art in its character set.
+    if (p.pc_terminal) {
       EXPECT_NE(call.seen().find('\f'), std::string::npos) << "the door's own bytes";
-      EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS"));
+      EXPECT_NE(call.seen().find('\xdf'), std::string::npos) << "the art in code page 437";
+    } else {
+      EXPECT_NE(call.seen().find("\x1b[2J\x1b[H"), std::string::npos);
+      EXPECT_EQ(call.seen().find('\f'), std::string::npos) << "a form feed only scrolls here";
+      EXPECT_TRUE(ValidUtf8(call.seen())) << "stray bytes for a UTF-8 terminal";
+      EXPECT_NE(call.seen().find("\u2580"), std::string::npos) << "the art's half blocks";
+      EXPECT_EQ(call.seen().find("\xc3\xa2\xc2"), std::string::npos) << "UTF-8 made twice";
     }
+    EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS"));
     EXPECT_EQ(call.side().find("Election"), std::string::npos)
         << "the local screen drawn where the board left standard output: " << call.side();
     // Written back where the board wrote it, under the board's own name.
     EXPECT_EQ(FilesNamed(root, fs::path(drop).filename()).size(), size_t(c.node))
         << "one drop file per node so far";
-    if (door32) {
-      EXPECT_EQ(ReadAt(drop), as_written) << "DOOR32.SYS is never written back";
+    if (written_back) {
+      EXPECT_NE(fs::last_write_time(drop), board_wrote) << "written back";
+      // A real board's file may hold the very values the door writes back (a call of under a
+      // minute leaves its minutes as they were); a made one's differ.
+      if (!p.style.real) {
+        EXPECT_NE(ReadAt(drop), as_written) << "written back";
+      }
     } else {
-      EXPECT_NE(ReadAt(drop), as_written) << "written back";
+      EXPECT_EQ(ReadAt(drop), as_written) << "DOOR32.SYS and BBSDEV.DRP are never written back";
     }
   }
   EXPECT_EQ(ReadAt(doors + "/electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
 
 namespace {
+
+// The door did not start: the set-up (here no configuration in the folder) cannot serve.
+constexpr int kStartupFailed = 2;
 
 using electa::testing::ElectaArgv;
 using electa::testing::ExitCode;
@@ -137,7 +141,7 @@ TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
   const electa::testing::TempFolder folder;
   const std::string dump = folder.File("screen.bin");
   const Finished f = RunElecta({"--com=stdio", "--screen-dump=" + dump, "ELECTA.CFG"});
-  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(f.code, kStartupFailed) << f.err;
   struct stat st {};
   ASSERT_EQ(stat(dump.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 4000);
@@ -145,16 +149,34 @@ TEST(Cli, AStdioDoorRunsOnPipesAndLeavesItsScreenDump) {
 
 TEST(Cli, AtAConsoleTheLocalScreenTakesTheTerminalAndGivesItBack) {
   const OnPty r = RunOnPty({"ELECTA.CFG", "LOCAL"});
-  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
   // xterm's own screen, entered and left.
   EXPECT_NE(r.output.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(r.output.find("\x1b[?1049l"), std::string::npos);
   ExpectSameTerminalModes(r.before, r.after);
 }
 
+// What the sysop is told at a terminal comes once the door's screen has gone, where it stays:
+// the hint about the port, then the door's own message.
+TEST(Cli, AtAConsoleTheHintsComeAfterTheLocalScreen) {
+  const electa::testing::TempFolder folder;
+  folder.WriteFile("DOOR.SYS", electa::testing::DoorSysFor());
+  folder.WriteFile("ELECTA.CFG", folder.File("DOOR.SYS") + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  const OnPty r = RunOnPty({"--folder=" + folder.path(), folder.File("ELECTA.CFG")});
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
+  const size_t screen_left = r.output.find("\x1b[?1049l");
+  ASSERT_NE(screen_left, std::string::npos) << r.output;
+  const size_t hint = r.output.find("electa: the drop file puts the caller on COM1");
+  const size_t message = r.output.find("electa: Error -9 opening comm port");
+  EXPECT_GT(hint, screen_left) << r.output;
+  EXPECT_NE(hint, std::string::npos);
+  EXPECT_GT(message, hint) << r.output;
+  EXPECT_NE(message, std::string::npos);
+}
+
 TEST(Cli, AStdioDoorOnATerminalPutsItsModesBack) {
   const OnPty r = RunOnPty({"--com=stdio", "ELECTA.CFG"});
-  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.code, kStartupFailed) << r.output;
   EXPECT_EQ(r.output.find("\x1b[?1049h"), std::string::npos)
       << "no local screen on the caller's line";
   ExpectSameTerminalModes(r.before, r.after);

@@ -65,7 +65,9 @@ TEST(ConsoleSocket, TheDoorsSocketGoesWhenTheDoorEndsAndNeverReplacesAFile) {
   const std::string path = folder.path() + "/door.sock";
   const Finished run =
       RunQuietly({"--com=stdio", "--screen=none", "--console=" + path, "ELECTA.CFG"});
-  EXPECT_NE(run.code, 2) << run.err;
+  // The socket was taken: the door itself ran, and found no configuration.
+  EXPECT_NE(run.err.find("electa: Configuration file ( ELECTA.CFG ) not found!"), std::string::npos)
+      << run.err;
   struct stat st {};
   EXPECT_NE(lstat(path.c_str(), &st), 0) << "the socket outlived the door";
 

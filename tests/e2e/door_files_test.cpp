@@ -96,7 +96,7 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
     const char* drop_name;
     std::string drop_file;
     const char* extra;  // a machine option before the rest, or empty
-    bool telnet;        // the door negotiated telnet on the socket
+    bool telnet;        // the socket carries telnet, which the board negotiated at log-on
     bool written_back;  // the drop file changed at the end
   } kCases[] = {
       {"DOOR32.SYS", kDoor32, "", true, false},
@@ -118,7 +118,7 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
 
     EXPECT_EQ(call.exit_code, 0) << call.errors;
     EXPECT_NE(call.received.find("Thank"), std::string::npos) << call.received;
-    EXPECT_EQ(call.received.find("\xff\xfb\x01") != std::string::npos, c.telnet);  // WILL ECHO
+    EXPECT_EQ(call.received.find("\xff\xfb\x01"), std::string::npos) << "no WILL ECHO";
     long counts[4] = {};
     ASSERT_TRUE(ReadCounts(door.ReadFile("electa.dat"), counts))
         << door.ReadFile("electa.dat") << "\n"
@@ -129,6 +129,32 @@ TEST(DoorFiles, EachNodeOfABoardVotesIntoTheDoorsFolder) {
     EXPECT_EQ(board.Entries(), std::vector<std::string>{"node3"});  // nothing in the board's
     const std::string after = board.ReadFile(std::string("node3/") + c.drop_name);
     EXPECT_EQ(after != c.drop_file, c.written_back);
+  }
+}
+
+// Relative paths on the command line are the starting folder's, as a shell reads them, even
+// with --folder elsewhere; a configuration only --folder holds is still read there.
+TEST(DoorFiles, RelativePathsOnTheCommandLineStartWhereTheDoorWasStarted) {
+  const struct {
+    const char* what;
+    bool configuration_in_start;  // else only in the door's folder
+  } kCases[] = {{"in the starting folder", true}, {"only in the door's folder", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder door, start;
+    const std::string config = "/nowhere/DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
+    const TempFolder& holder = c.configuration_in_start ? start : door;
+    std::filesystem::create_directory(holder.File("cfg"));
+    holder.WriteFile("cfg/ELECTA.CFG", config);
+    std::filesystem::create_directory(start.File("node1"));
+    start.WriteFile("node1/door.sys", DoorSysFor("JANE DOE"));
+    const Call call =
+        RunCall(start.path(), {"--com=fd:7", "--screen=none", "--folder=" + door.path(),
+                               "--drop-file=node1//door.sys", "--log=calls.log", "cfg/ELECTA.CFG"});
+    EXPECT_EQ(call.exit_code, 0) << call.errors;
+    EXPECT_EQ(door.ReadFile("electa.usr"), "JANE DOE\r\n");
+    EXPECT_NE(start.ReadFile("calls.log").find("JANE DOE"), std::string::npos) << call.errors;
+    EXPECT_FALSE(door.Exists("calls.log"));
   }
 }
 

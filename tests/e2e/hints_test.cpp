@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,14 @@ using electa::testing::TempFolder;
 
 const char kConfig[] = "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n";
 const char kNoUart[] = "Error -9 opening comm port";
+// The door's own message again, as the one line a board's log keeps.
+const char kNoUartLine[] = "electa: Error -9 opening comm port\n";
 const char kNoKeyboard[] =
     "electa: this call is local (LOCAL, or a drop file that names no port) and no keyboard can "
     "type for it, so the door ends; run it at a terminal or with --console=PATH, or have the "
-    "drop file name the caller's port (COM1)\n";
+    "drop file name the caller's port (COM1; a board that writes DOOR32.SYS comm type 0 for a "
+    "caller on standard input and output, as Envy does, serves the door through its "
+    "DOOR.SYS)\n";
 
 // The lines of standard error that begin "electa:", each with its line end.
 std::vector<std::string> HintLines(const std::string& err) {
@@ -42,6 +48,11 @@ std::vector<std::string> HintLines(const std::string& err) {
     at = end == std::string::npos ? err.size() : end + 1;
   }
   return hints;
+}
+
+std::string ReadSourceFile(const std::string& name) {
+  std::ifstream in(std::string(ELECTA_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A DOOR.SYS whose first line is `port`.
@@ -58,6 +69,7 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
     std::string input;      // on standard input, then its end
     std::string door_text;  // what the door itself says, on standard error too
     std::vector<std::string> hints;
+    int code;  // 2: the door did not start
   };
   const Case cases[] = {
       {"a machine option after the configuration name",
@@ -68,28 +80,41 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
        {"electa: --com=stdio comes after the configuration name ELECTA.CFG, so the door takes "
         "it as one of its own options; put it first: electa --com=stdio ELECTA.CFG\n",
         "electa: the drop file puts the caller on COM1, which has no line side: give "
-        "--com1=LINK, or --com=LINK for every port\n"}},
+        "--com1=LINK, or --com=LINK for every port\n",
+        kNoUartLine},
+       2},
       {"the drop file's port has no line side",
        {"--com1=stdio", "ELECTA.CFG"},
        "COM2:",
        "1\r2\r",
        kNoUart,
        {"electa: the drop file puts the caller on COM2, which has no line side: give "
-        "--com2=LINK, or --com=LINK for every port\n"}},
+        "--com2=LINK, or --com=LINK for every port\n",
+        kNoUartLine},
+       2},
       {"the door's IRQ= and ADDR=&H port has no line side",
        {"--com=stdio", "ELECTA.CFG", "IRQ=5", "ADDR=&H2A0"},
        "COM1:",
        "1\r2\r",
        kNoUart,
        {"electa: the door's IRQ= and ADDR=&H options put the caller's port at 2A0:5, which has "
-        "no line side: give --uart=2A0:5=LINK\n"}},
-      {"LOCAL with a keyboard at its end", {"ELECTA.CFG", "LOCAL"}, "COM1:", "", "", {kNoKeyboard}},
+        "no line side: give --uart=2A0:5=LINK\n",
+        kNoUartLine},
+       2},
+      {"LOCAL with a keyboard at its end",
+       {"ELECTA.CFG", "LOCAL"},
+       "COM1:",
+       "",
+       "",
+       {kNoKeyboard},
+       2},
       {"a drop file's local call with the caller on standard input",
        {"--com=stdio", "ELECTA.CFG"},
        "COM0:",
        "1\r2\r",
        "",
-       {kNoKeyboard}},
+       {kNoKeyboard},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +122,7 @@ TEST(Hints, EachSaysWhatToDoInOneLineAndTheDoorsOwnTextsStay) {
     folder.WriteFile("ELECTA.CFG", kConfig);
     folder.WriteFile("DOOR.SYS", DoorSysOn(c.port));
     const Finished f = RunElecta(c.args, c.input, folder.path());
-    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_EQ(f.code, c.code) << f.err;
     EXPECT_EQ(HintLines(f.err), c.hints) << f.err;
     if (!c.door_text.empty()) {
       EXPECT_NE(f.err.find(c.door_text), std::string::npos) << f.err;
@@ -118,6 +143,23 @@ TEST(Hints, ALocalCallByItsDropFileThatNobodyCanTypeForClosesInOrder) {
   // Closed as the door closes: its drop file written back, the time left in line 18.
   EXPECT_NE(folder.ReadFile("DOOR.SYS"), DoorSysOn("COM0:"));
   EXPECT_EQ(folder.ReadFile("DOOR.SYS").substr(0, 7), "COM0:\r\n");
+}
+
+// Envy's door32.sys says comm type 0 for its remote callers too, who are on the door's
+// standard input and output: nobody can see or type for that call, so it ends at once.
+TEST(Hints, EnvysDoor32SysOnStandardInputAndOutputEndsAtOnceWithTheHint) {
+  const TempFolder folder;
+  folder.WriteFile("ELECTA.CFG", "door32.sys\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  const std::string real = ReadSourceFile("tests/data/realboards/envy-6c10b02/door32.sys");
+  ASSERT_FALSE(real.empty());
+  folder.WriteFile("door32.sys", real);
+  const Finished f =
+      RunElecta({"--com=stdio", "--screen=none", "ELECTA.CFG"}, " 1\r", folder.path());
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(HintLines(f.err), std::vector<std::string>{kNoKeyboard}) << f.err;
+  EXPECT_EQ(f.out, "") << "the caller on the line is not spoken to in a local call";
+  EXPECT_EQ(folder.ReadFile("door32.sys"), real) << "never written back";
+  EXPECT_FALSE(folder.Exists("electa.usr"));
 }
 
 TEST(Hints, ALocalCallWhoseKeyboardRunsDryClosesInOrder) {

@@ -22,6 +22,7 @@
 #include "e2e/loopback.h"
 #include "e2e/telnet_filter.h"
 #include "harness/caller_stream.h"
+#include "harness/poll_texts.h"
 #include "harness/scenario.h"
 
 namespace {
@@ -206,21 +207,20 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
     const char* typed_name;
     const char* ansi;
     const char* choice;
-    const char* thanks;
   };
   for (const Vote& v :
-       {Vote{"  ann lee ", "y", "2", "MARRICK"}, Vote{"Bob\bB Roe", "n", "3", "DELMA"}}) {
+       {Vote{"  ann lee ", "y", "2"}, Vote{"Bob\bB Roe", "n", "3"}}) {
     Caller caller(server.Connect());
     ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? ")) << v.typed_name;
     caller.Type(std::string(v.typed_name) + "\r");
     ASSERT_TRUE(caller.WaitFor("Do you want ANSI graphics (Y/N)? "));
     caller.Type(std::string(v.ansi) + "\r");
-    ASSERT_TRUE(caller.WaitFor("Test BBS President Election Poll"));
+    ASSERT_TRUE(caller.WaitFor(electa::testing::TitleLine("Test BBS")));
     ASSERT_TRUE(caller.WaitFor("ANY KEY"));
     caller.Type(" ");
-    ASSERT_TRUE(caller.WaitFor("Enter candidates number: "));
+    ASSERT_TRUE(caller.WaitFor(electa::poll::kBallotPrompt));
     caller.Type(std::string(v.choice) + "\r");
-    ASSERT_TRUE(caller.WaitFor("Thanks you for your vote!"));
+    ASSERT_TRUE(caller.WaitFor(electa::testing::Shown(electa::poll::kThanks)));
     ASSERT_TRUE(caller.WaitForClose()) << "the door ends the call";
     EXPECT_EQ(server.LastDoorExit(), 0);
     // The door is the caller's telnet server: it opens the negotiation.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,74 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
     const PortOption& port = options.ports[0];
     EXPECT_EQ(port.base, 0x3F8);
     EXPECT_EQ(port.irq, 4);
-    EXPECT_EQ(port.link.StreamKey() + (port.link.telnet ? " telnet" : ""), c.wired);
+    EXPECT_EQ(
+        port.link.StreamKey() + (port.link.telnet == Link::Telnet::kInherited ? " telnet" : ""),
+        c.wired);
+  }
+}
+
+std::string BbsDevDrpFile(const std::string& comm, const std::string& parameter,
+                          const std::string& charset) {
+  std::string file;
+  for (const std::string& line :
+       {std::string("1.0"), comm, parameter, std::string("Jane"), std::string("k1"),
+        std::string("80"), std::string("25"), std::string("Y"), std::string("N"), std::string(),
+        std::string(), charset, std::string("en-US"), std::string("Board 1.0"),
+        std::string("Board"), std::string("Sysop"), std::string("10"), std::string("2"),
+        std::string("N")}) {
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+// BBSDEV.DRP by its name, or from the environment before line 1 and after --drop-file.
+TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
+  const struct {
+    const char* what;
+    const char* line_1;
+    std::string file;
+    bool from_environment;
+    bool drop_option;  // --drop-file names another file
+    const char* wired;
+  } kCases[] = {
+      {"stdio, UTF-8", "bbsdev.drp", BbsDevDrpFile("stdio", "", "UTF-8"), false, false,
+       "stdio utf8"},
+      {"a socket", "BBSDEV.DRP", BbsDevDrpFile("socket", "5", "IBM437"), false, false, "fd:5"},
+      {"local", "BBSDEV.DRP", BbsDevDrpFile("local", "", "IBM437"), false, false, ""},
+      {"refused: the door says why", "BBSDEV.DRP", BbsDevDrpFile("serial", "1", "IBM437"), false,
+       false, ""},
+      {"from the environment", "DOOR.SYS", BbsDevDrpFile("socket", "6", "IBM437"), true, false,
+       "fd:6"},
+      {"--drop-file before the environment", "DOOR.SYS", BbsDevDrpFile("socket", "6", "IBM437"),
+       true, true, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder door_folder, node_folder;
+    door_folder.WriteFile("ELECTA.CFG", std::string(c.line_1) + "\r\nB\r\nS\r\nO\r\n");
+    (c.from_environment ? node_folder : door_folder)
+        .WriteFile(c.from_environment ? "node.drp" : c.line_1, c.file);
+    node_folder.WriteFile("DOOR.SYS", "COM1:\r\n");
+    Options options;
+    options.folder = door_folder.path();
+    options.command_tail = "electa.cfg";
+    if (c.drop_option) options.drop_file = node_folder.File("DOOR.SYS");
+    if (c.from_environment) setenv("BBSDEV_DRP", node_folder.File("node.drp").c_str(), 1);
+    const std::string error = PrepareDoorFiles(options);
+    unsetenv("BBSDEV_DRP");
+    EXPECT_EQ(error, "");
+    if (c.from_environment && !c.drop_option) {
+      EXPECT_EQ(options.drop_file, node_folder.File("node.drp"));
+      EXPECT_EQ(options.command_tail, "electa.cfg BBSDEV");
+    }
+    if (!*c.wired) {
+      EXPECT_TRUE(options.ports.empty());
+      continue;
+    }
+    ASSERT_EQ(options.ports.size(), 1u);
+    EXPECT_EQ(options.ports[0].base, 0x3F8);
+    EXPECT_EQ(options.ports[0].link.StreamKey() + (options.ports[0].link.utf8 ? " utf8" : ""),
+              c.wired);
   }
 }
 

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--com1=listen:x X",
                 "--com1=listen:x: listen: needs [HOST:]PORT with a port from 1 to 65535"},
         BadLine{"--com1=stdio,zmodem X",
-                "--com1=stdio,zmodem: unknown suffix ,zmodem (,telnet or ,utf8)"},
+                "--com1=stdio,zmodem: unknown suffix ,zmodem (,telnet, ,utf8 or ,ansi-clear)"},
         BadLine{"--com1=none,utf8 X", "--com1=none,utf8: none takes no suffix"},
         BadLine{"--com1=stdio --com1=fd:3 X", "--com1=fd:3: COM1 is already given"},
         BadLine{"--com=stdio --com=none X", "--com=none: --com= is already given"},

@@ -153,5 +153,25 @@ TEST(TelnetSession, DoublesIacInWhatTheDoorSends) {
   }
 }
 
+// A socket the board negotiated on at log-on: the same framing, and not a byte of the
+// door's own, whatever the client says.
+TEST(TelnetSession, OnAnInheritedSocketItStripsAndDoublesButNeverNegotiates) {
+  TelnetSession session(TelnetSession::Role::kInherited);
+  std::string opening;
+  session.Start(opening);
+  EXPECT_EQ(opening, "");
+  std::string to_door, answers;
+  session.FromCaller("1" + kIac + kDo + kNaws + kIac + kWill + kTtype + kIac + kDo + kEcho + kIac +
+                         kSb + kNaws + "\x00\x50"s + kIac + kSe + kIac + kIac + "2\r\x00"s,
+                     to_door, answers);
+  EXPECT_EQ(to_door,
+            "1\xff"
+            "2\r");
+  EXPECT_EQ(answers, "");
+  std::string sent;
+  session.FromDoor(0xFF, sent);
+  EXPECT_EQ(sent, kIac + kIac);
+}
+
 }  // namespace
 }  // namespace electa::host

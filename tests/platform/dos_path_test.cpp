@@ -69,7 +69,9 @@ TEST_F(DosPathTest, MapsDosPathsToHostPaths) {
       {"D:\\..\\door.sys", "sub/door.sys"},                   // ".." stays inside the drive
       {"data", "data"},                                       // an exact match wins
       {"DATA", "Data"},                                       // else the first in sorted order
-      {"sub\\", "sub"},  // a trailing separator names the folder
+      {"sub\\", "sub"},                     // a trailing separator names the folder
+      {"SUB\\\\FILE.DAT", "sub/FILE.DAT"},  // repeated separators are one
+      {"sub//file.dat", "sub/FILE.DAT"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dos().HostPath(c.dos_path), folder.File(c.host_path)) << c.dos_path;
@@ -86,7 +88,6 @@ TEST_F(DosPathTest, UnmappablePathsGiveDosErrors) {
       {"Q:\\DOOR.SYS", dos_error::kInvalidDrive},
       {"NOWHERE\\DOOR.SYS", dos_error::kPathNotFound},
       {"DOOR.SYS\\X", dos_error::kPathNotFound},  // a file is no folder
-      {"SUB\\\\FILE.DAT", dos_error::kPathNotFound},
       {"MISSING.TXT", dos_error::kFileNotFound},
       {"SUB", dos_error::kAccessDenied},  // a folder opened as a file
   };

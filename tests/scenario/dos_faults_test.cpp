@@ -16,6 +16,7 @@
 #include "harness/poll_texts.h"
 #include "harness/scenario.h"
 #include "platform/dos.h"
+#include "platform/program_end.h"
 #include "poll/program.h"
 
 namespace electa::testing {
@@ -205,11 +206,14 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
       ASSERT_TRUE(out.result.ended);
       if (victim.file == "ELECTA.CFG") {
         // Start-up cannot go on without its configuration: the runtime's report.
-        EXPECT_EQ(out.result.exit_code, 1);
+        EXPECT_EQ(out.result.exit_code, platform::exit_code::kStartupFailed);
         EXPECT_NE(out.console.find("Run-time error"), std::string::npos) << out.console;
         continue;
       }
-      EXPECT_EQ(out.result.exit_code, 0) << out.console;
+      // With no caller to serve the door did not start; every later failure closes in order.
+      EXPECT_EQ(out.result.exit_code,
+                k == first_drop_file_op ? platform::exit_code::kStartupFailed : 0)
+          << out.console;
       if (k == first_drop_file_op) {
         // No caller to serve: the door says why on the sysop's screen and goes back.
         EXPECT_NE(out.console.find("Could not "), std::string::npos) << out.console;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "door/bbsdev_drp.h"
 #include "door/door32_sys.h"
 #include "door/door_startup.h"
 #include "door/drop_file_kinds.h"
@@ -87,11 +89,71 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   Link link;
   link.kind = Link::Kind::kFd;
   link.fd = handle;
-  link.telnet = comm_type == int(door::Door32CommType::kTelnet);
+  // The board negotiated with the client at log-on; the door only keeps telnet's framing.
+  if (comm_type == int(door::Door32CommType::kTelnet)) link.telnet = Link::Telnet::kInherited;
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
                                   host_path + " line 2"});
   return {};
+}
+
+// COM1 on the caller a BBSDEV.DRP names: standard input and output, or the socket, with
+// UTF-8 for a terminal that takes it; nothing for a local call or a file the door refuses
+// (it says why itself).
+std::string WireBbsDevCaller(Options& options, const std::string& dos_path) {
+  const std::string host_path = HostFileOf(options, dos_path);
+  std::ifstream in(host_path, std::ios::binary);
+  if (host_path.empty() || !in) return {};
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  door::BbsDevDrp drop;
+  std::string problem;
+  if (!door::ParseBbsDevDrp(bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
+    return {};
+  }
+  Link link;
+  if (drop.comm == door::BbsDevDrp::Comm::kStdio) {
+    link.kind = Link::Kind::kStdio;
+  } else {
+    link.kind = Link::Kind::kFd;
+    link.fd = drop.socket;
+  }
+  link.utf8 = drop.utf8;
+  options.ports.insert(options.ports.begin(),
+                       PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
+                                  host_path + " line 2"});
+  return {};
+}
+
+// A board that writes BBSDEV.DRP names it in the environment; --drop-file and only it comes
+// first. The door option makes the file's kind plain whatever it is called.
+bool TakeBbsDevFromEnvironment(Options& options) {
+  const char* path = std::getenv(std::string(door::kBbsDevDrpVariable).c_str());
+  if (!options.drop_file.empty() || path == nullptr || *path == '\0') return false;
+  // Without a configuration's name the door says so itself.
+  if (options.command_tail.find_first_not_of(' ') == std::string::npos) return false;
+  options.drop_file = path;
+  options.command_tail += " " + std::string(door::kBbsDevBbsType);
+  return true;
+}
+
+// A relative configuration name is where the program was started, as a shell reads it, not
+// inside --folder; a name found only in --folder is still read there, as it always was.
+void AnchorConfigurationName(Options& options) {
+  std::string& tail = options.command_tail;
+  const size_t first = tail.find_first_not_of(' ');
+  if (options.folder.empty() || first == std::string::npos) return;
+  const size_t end = std::min(tail.find(' ', first), tail.size());
+  const std::string name = tail.substr(first, end - first);
+  const bool relative = name[0] != '/' && name[0] != '\\' && !(name.size() > 1 && name[1] == ':');
+  if (!relative) return;
+  Options here = options;
+  here.folder = Absolute(".");
+  const std::string host_path = HostFileOf(here, name);
+  std::string dos_path;
+  if (host_path.empty() || !DosPathOfHostFile(host_path, options.drives, dos_path)) return;
+  // A path with a blank would split the command tail: such a name is left as given.
+  if (dos_path.find(' ') != std::string::npos) return;
+  tail.replace(first, end - first, dos_path);
 }
 
 }  // namespace
@@ -123,10 +185,15 @@ bool DosPathOfHostFile(const std::string& host_path,
 
 std::string PrepareDoorFiles(Options& options) {
   if (!options.folder.empty()) options.folder = Absolute(options.folder);
+  if (!options.log_path.empty()) options.log_path = Absolute(options.log_path);
+  AnchorConfigurationName(options);
+  const bool from_environment = TakeBbsDevFromEnvironment(options);
   if (!options.drop_file.empty()) {
     const std::string given = options.drop_file;
     if (!DosPathOfHostFile(Absolute(given), options.drives, options.drop_file)) {
-      return "--drop-file=" + given + ": lies on no DOS drive (map its folder with --drive)";
+      const std::string named =
+          from_environment ? std::string(door::kBbsDevDrpVariable) + "=" : "--drop-file=";
+      return named + given + ": lies on no DOS drive (map its folder with --drive)";
     }
   }
   if (!options.bulletin.empty()) {
@@ -137,7 +204,9 @@ std::string PrepareDoorFiles(Options& options) {
   }
   if (options.ports_named) return {};
   std::string dos_path, kind;
-  if (!DropFileAndKind(options, dos_path, kind) || kind != door::kDoor32BbsType) return {};
+  if (!DropFileAndKind(options, dos_path, kind)) return {};
+  if (kind == door::kBbsDevBbsType) return WireBbsDevCaller(options, dos_path);
+  if (kind != door::kDoor32BbsType) return {};
   return WireDoor32Caller(options, dos_path);
 }
 

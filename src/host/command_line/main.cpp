@@ -24,9 +24,9 @@
 namespace electa::host {
 namespace {
 
-constexpr int kExitRunTimeError = 1;
-constexpr int kExitBadOption = 2;
-constexpr int kExitFailure = 3;
+constexpr int kExitRunTimeError = platform::exit_code::kRunTimeError;
+constexpr int kExitBadOption = platform::exit_code::kStartupFailed;
+constexpr int kExitFailure = platform::exit_code::kEmulationFailed;
 
 // The poll --poll names, read whole before anything else starts; false after a message.
 bool LoadPoll(const std::string& path, poll::Poll& poll) {

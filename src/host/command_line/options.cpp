@@ -459,9 +459,9 @@ Machine options:
                           attribute cells
   --drive=X:DIR           DOS drive X: is the host folder DIR (repeatable)
   --drop-file=PATH        the drop file for this call, in place of the configuration's
-                          line 1 (its kind from its name, as line 1's)
+                          line 1 and of BBSDEV_DRP (its kind from its name, as line 1's)
   --folder=DIR            the folder the door runs in: its voter list and tally, and where
-                          relative paths start (default: the current folder)
+                          line 1's relative paths start (default: the current folder)
   --logon                 the caller logs on at the line: the door asks the name and ANSI
                           and serves the call from a drop file of its own (no board)
   --mono                  a monochrome display adapter
@@ -488,13 +488,16 @@ LINK:
                           or a systemd socket with Accept=yes hands it over
   /dev/...                a serial device
   none                    no UART at that address (the default)
-  suffixes: ,telnet speaks telnet on a socket; ,utf8 converts to and from UTF-8
+  suffixes: ,telnet takes telnet commands out of an inherited socket (no negotiation;
+  listen: and inetd negotiate); ,utf8 converts to and from UTF-8; ,ansi-clear sends the door's
+  clear screen as ANSI and converts nothing else
 
 Door options (after CONFIG-FILE, in any case):
   LOCAL                   no caller: the sysop types a name at the keyboard
   PCB121, PCB122          the drop file is an older PCBOARD.SYS layout
-  DOORSYS, DOOR32, RBBS, WILDCAT
-                          the drop file is DOOR.SYS, DOOR32.SYS, DORINFO or CALLINFO.BBS
+  DOORSYS, DOOR32, RBBS, WILDCAT, BBSDEV
+                          the drop file is DOOR.SYS, DOOR32.SYS, DORINFO, CALLINFO.BBS or
+                          BBSDEV.DRP
   IRQ=n ADDR=&Hxxx        the port is at another interrupt line and address (both together)
   PS2                     the PS/2 port table
   LOCKED:19200            the rate the port is locked at

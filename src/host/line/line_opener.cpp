@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/line/ansi_clear_codec.h"
 #include "host/line/codec_line.h"
 #include "host/line/descriptor_line.h"
 #include "host/line/inetd_link.h"
@@ -62,10 +63,18 @@ std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
                                            const volatile sig_atomic_t* hangup, int wake_fd,
                                            std::string& error) {
   std::unique_ptr<StreamLine> connection = OpenConnection(link, caller_fd, hangup, wake_fd, error);
-  if (!connection || !(link.telnet || link.utf8)) return connection;
+  const bool telnet = link.telnet != Link::Telnet::kNone;
+  // ,utf8 clears the screen the same way already.
+  const bool ansi_clear = link.ansi_clear && !link.utf8;
+  if (!connection || !(telnet || link.utf8 || ansi_clear)) return connection;
   std::vector<std::unique_ptr<LineCodec>> codecs;
-  if (link.telnet) codecs.push_back(std::make_unique<TelnetSession>());
+  if (telnet) {
+    codecs.push_back(std::make_unique<TelnetSession>(link.telnet == Link::Telnet::kServer
+                                                         ? TelnetSession::Role::kServer
+                                                         : TelnetSession::Role::kInherited));
+  }
   if (link.utf8) codecs.push_back(std::make_unique<Utf8Codec>());
+  if (ansi_clear) codecs.push_back(std::make_unique<AnsiClearCodec>());
   return std::make_unique<CodecLine>(std::move(connection), std::move(codecs), hangup);
 }
 

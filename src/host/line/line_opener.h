@@ -1,5 +1,6 @@
 // Opens the stream a LINK names, with the layers its suffixes ask for: telnet nearest the
-// connection, then UTF-8 nearest the door, so the telnet protocol carries UTF-8 text.
+// connection, then UTF-8 (or the clear screen alone) nearest the door, so the telnet protocol
+// carries the converted text.
 #pragma once
 
 #include <csignal>

@@ -16,6 +16,8 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
   return true;
 }
 
+constexpr std::string_view kAnsiClear = "ansi-clear";
+
 constexpr std::string_view kKinds =
     "stdio, fd:N, tcp:HOST:PORT, listen:[HOST:]PORT, inetd, a device path or none";
 
@@ -62,17 +64,19 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
   for (size_t comma; (comma = base.rfind(',')) != std::string_view::npos;) {
     const std::string_view suffix = base.substr(comma + 1);
     if (suffix == "telnet") {
-      link.telnet = true;
+      link.telnet = Link::Telnet::kInherited;
     } else if (suffix == "utf8") {
       link.utf8 = true;
+    } else if (suffix == kAnsiClear) {
+      link.ansi_clear = true;
     } else {
-      error = "unknown suffix ," + std::string(suffix) + " (,telnet or ,utf8)";
+      error = "unknown suffix ," + std::string(suffix) + " (,telnet, ,utf8 or ,ansi-clear)";
       return false;
     }
     base = base.substr(0, comma);
   }
   if (base == "none") {
-    if (link.telnet || link.utf8) {
+    if (link.telnet != Link::Telnet::kNone || link.utf8 || link.ansi_clear) {
       error = "none takes no suffix";
       return false;
     }
@@ -92,7 +96,7 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
     }
   } else if (base.starts_with("listen:")) {
     link.kind = Link::Kind::kListen;
-    link.telnet = true;  // a caller who dials in by telnet speaks it
+    link.telnet = Link::Telnet::kServer;  // a caller who dials in by telnet speaks it
     const std::string_view rest = base.substr(7);
     bool ok = rest.find(':') == std::string_view::npos ? ParseNumber(rest, 1, 65535, link.port)
                                                        : SplitHostPort(rest, link.host, link.port);
@@ -103,7 +107,7 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
     }
   } else if (base == "inetd") {
     link.kind = Link::Kind::kInetd;
-    link.telnet = true;  // the caller's telnet client talks to the door alone
+    link.telnet = Link::Telnet::kServer;  // the caller's telnet client talks to the door alone
   } else if (base.starts_with("/")) {
     link.kind = Link::Kind::kDevice;
     link.path = std::string(base);

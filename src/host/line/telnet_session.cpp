@@ -24,6 +24,7 @@ void Send(std::string& to_caller, uint8_t verb, uint8_t option) {
 }  // namespace
 
 void TelnetSession::Start(std::string& to_caller) {
+  if (role_ == Role::kInherited) return;
   const auto offer = [&](std::array<Side, 256>& sides, uint8_t verb, uint8_t option) {
     sides[option].asked = true;
     Send(to_caller, verb, option);
@@ -51,7 +52,7 @@ void TelnetSession::FromCaller(std::string_view bytes, std::string& to_door,
         AfterIac(byte, to_door);
         break;
       case State::kOption:
-        Negotiate(verb_, byte, to_caller);
+        if (role_ == Role::kServer) Negotiate(verb_, byte, to_caller);
         state_ = State::kData;
         break;
       case State::kSubOption:

@@ -1,9 +1,11 @@
-// The telnet protocol on a caller's connection. The door gets a character-at-a-time binary
-// session in which it does the echoing: it offers WILL ECHO, WILL and DO SUPPRESS-GO-AHEAD,
-// WILL and DO BINARY, and refuses every other option the client brings up (LINEMODE among
-// them), so a client never edits lines itself. Answers follow the rules that keep two
-// parties from negotiating in a loop: an option already in the asked-for state gets no
-// reply, and the answer to one of the door's own offers is taken as an answer.
+// The telnet protocol on a caller's connection. As the caller's telnet server the door gets
+// a character-at-a-time binary session in which it does the echoing: it offers WILL ECHO, WILL and
+// DO SUPPRESS-GO-AHEAD, WILL and DO BINARY, and refuses every other option the client brings up
+// (LINEMODE among them), so a client never edits lines itself. Answers follow the rules that keep
+// two parties from negotiating in a loop: an option already in the asked-for state gets no reply,
+// and the answer to one of the door's own offers is taken as an answer. On a socket a board hands
+// over the board has settled all that at log-on: the door offers and answers nothing there, and
+// only keeps the framing below.
 //
 // Every IAC sequence (commands, negotiations, subnegotiations) is taken out of what the
 // door reads, and a 0xFF the door sends is doubled. Nothing a client says changes how its
@@ -20,6 +22,12 @@ namespace electa::host {
 
 class TelnetSession : public LineCodec {
  public:
+  enum class Role {
+    kServer,     // the door is the caller's telnet server: it negotiates
+    kInherited,  // the board negotiated at log-on: the door says nothing of its own
+  };
+  explicit TelnetSession(Role role = Role::kServer) : role_(role) {}
+
   void Start(std::string& to_caller) override;
   void FromCaller(std::string_view bytes, std::string& to_door, std::string& to_caller) override;
   void FromDoor(uint8_t byte, std::string& to_caller) override;
@@ -43,6 +51,7 @@ class TelnetSession : public LineCodec {
   void Negotiate(uint8_t verb, uint8_t option, std::string& to_caller);
   void Data(char c, std::string& to_door);
 
+  Role role_;
   State state_ = State::kData;
   uint8_t verb_ = 0;              // the negotiation whose option byte is awaited
   std::array<Side, 256> door_;    // options the door does (WILL/WONT from it, DO/DONT to it)

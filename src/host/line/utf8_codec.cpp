@@ -1,21 +1,18 @@
 #include "host/line/utf8_codec.h"
 
 #include "host/cp437.h"
+#include "host/line/ansi_clear_codec.h"
 
 namespace electa::host {
 namespace {
 
 constexpr char kUnknown = '?';
-constexpr uint8_t kFormFeed = 0x0C;
-// What a terminal of the xterm kind needs for the clear screen that a PC terminal program
-// makes of a form feed: the whole screen erased and the cursor home.
-constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 
 }  // namespace
 
 void Utf8Codec::FromDoor(uint8_t byte, std::string& to_caller) {
   if (byte == kFormFeed) {
-    to_caller += kClearScreen;
+    to_caller += kAnsiClearScreen;
     return;
   }
   AppendCp437AsUtf8(to_caller, byte);
