@@ -208,8 +208,7 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
     const char* ansi;
     const char* choice;
   };
-  for (const Vote& v :
-       {Vote{"  ann lee ", "y", "2"}, Vote{"Bob\bB Roe", "n", "3"}}) {
+  for (const Vote& v : {Vote{"  ann lee ", "y", "2"}, Vote{"Bob\bB Roe", "n", "3"}}) {
     Caller caller(server.Connect());
     ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? ")) << v.typed_name;
     caller.Type(std::string(v.typed_name) + "\r");

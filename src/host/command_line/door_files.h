@@ -13,12 +13,12 @@
 namespace electa::host {
 
 // `options.drop_file` and `options.bulletin` as DOS paths the door can open (the host path
-// each names, on the drive whose folder holds it), the drop file from BBSDEV_DRP when the option is not given (with the door option
-// BBSDEV added to the command tail); `options.folder` and `options.log_path` made absolute; a
-// relative configuration name that names a file in the starting folder made that file's DOS
-// path (one found only in --folder is still read there). Then, when the drop file is a
-// DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of its
-// line 2: as a telnet socket for comm type 2 (the board negotiated at log-on), as it is for
+// each names, on the drive whose folder holds it), the drop file from BBSDEV_DRP when the option is
+// not given (with the door option BBSDEV added to the command tail); `options.folder` and
+// `options.log_path` made absolute; a relative configuration name that names a file in the starting
+// folder made that file's DOS path (one found only in --folder is still read there). Then, when the
+// drop file is a DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of
+// its line 2: as a telnet socket for comm type 2 (the board negotiated at log-on), as it is for
 // type 1; for a BBSDEV.DRP, COM1 on standard input and output or the socket it names, with
 // UTF-8 for a UTF-8 terminal; nothing for a local call.
 // Empty when all is well, else "OPTION: what is wrong".
