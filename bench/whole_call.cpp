@@ -338,6 +338,9 @@ double LoadAverage() {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A program just built has pages not yet written back, which would count as each door's
+  // own dirty memory until they are.
+  if (const int fd = open(DoorBinary(), O_RDONLY); fd >= 0) fdatasync(fd), close(fd);
   const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const int keys = argc > 2 ? std::atoi(argv[2]) : 10'000;
   const int idle_keys = argc > 3 ? std::atoi(argv[3]) : 200;
