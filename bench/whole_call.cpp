@@ -375,17 +375,29 @@ int main(int argc, char** argv) {
     if (!door.ToBallot()) return std::printf("  the door never reached the ballot\n"), 1;
     if (yard && !yard->ToBallot()) yard.reset();
     usleep(300'000);  // past the prompt's own output
+    // Processor time per second in windows of two seconds (two wake-ups of each), the
+    // median of the windows.
     const Use before = UseOf(door.pid());
     const Use yard_before = yard ? UseOf(yard->pid()) : Use{};
     const auto start = Clock::now();
-    usleep(useconds_t(idle_seconds * 1e6));
-    const Use after = UseOf(door.pid());
-    const Use yard_after = yard ? UseOf(yard->pid()) : Use{};
+    std::vector<double> cpus, yard_cpus;
+    Use last = before, yard_last = yard_before;
+    for (int window = 0; window < std::max(1, int(idle_seconds / 2)); ++window) {
+      const auto window_start = Clock::now();
+      usleep(2'000'000);
+      const Use now = UseOf(door.pid()), yard_now = yard ? UseOf(yard->pid()) : Use{};
+      const double wall = Since(window_start);
+      cpus.push_back((now.cpu - last.cpu) / wall);
+      yard_cpus.push_back((yard_now.cpu - yard_last.cpu) / wall);
+      last = now;
+      yard_last = yard_now;
+    }
+    const Use after = last, yard_after = yard_last;
     const double wall = Since(start);
-    const double cpu = (after.cpu - before.cpu) / wall;
-    const double yard_cpu = (yard_after.cpu - yard_before.cpu) / wall;
-    row("idle second: processor", fmt("%.1f us", 1e6 * cpu),
-        yard ? fmt("%.1f us", 1e6 * yard_cpu) : "", ratio(cpu, yard_cpu), "<= 1.3 x");
+    const double cpu = Percentile(cpus, 0.5), yard_cpu = Percentile(yard_cpus, 0.5);
+    row("idle second: processor, median of " + std::to_string(cpus.size()) + " windows",
+        fmt("%.1f us", 1e6 * cpu), yard ? fmt("%.1f us", 1e6 * yard_cpu) : "", ratio(cpu, yard_cpu),
+        "<= 1.3 x");
     row("idle at the ballot: wake-ups",
         fmt("%.2f /s", double(after.wakeups - before.wakeups) / wall),
         yard ? fmt("%.2f /s", double(yard_after.wakeups - yard_before.wakeups) / wall) : "", "",
