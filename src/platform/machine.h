@@ -163,7 +163,8 @@ class Machine {
   struct IdleRule {
     // After this many quiet polls what the program sent leaves, before it waits: soon after
     // an echo, but not between the pieces of a screen the program sends one after another
-    // (a call's screens poll at most four times in a row between their pieces).
+    // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
+    // between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
     // This many make the program idle: the machine flushes, shows the screen and waits.
     static constexpr int kIdlePollsBeforeWait = 32;
