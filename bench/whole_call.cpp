@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -150,10 +151,12 @@ long PrivateDirtyKb(pid_t pid) {
 
 // A process with the caller's stream on its standard input and output: the door on
 // --com=stdio in `folder`, or another program. Its standard output is a pipe, or with
-// `packets` a packet socket on which every write() arrives as one packet.
+// `packets` a packet socket on which every write() arrives as one packet. With `watch_exit`
+// it stops at its exit for Wait() to read its peak memory while it still has it.
 class Door {
  public:
-  Door(const std::string& folder, bool packets = false, const std::string& program = {}) {
+  Door(const std::string& folder, bool packets = false, const std::string& program = {},
+       bool watch_exit = false) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (packets ? socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) != 0
@@ -167,6 +170,7 @@ class Door {
       dup2(out[1], 1);
       dup2(null_fd, 2);
       if (chdir(folder.c_str()) != 0) _exit(126);
+      if (watch_exit) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       if (program.empty()) {
         const char* door = DoorBinary();
         execl(door, door, "--com=stdio", "ELECTA.CFG", nullptr);
@@ -179,6 +183,11 @@ class Door {
     close(out[1]);
     to_ = in[1];
     from_ = out[0];
+    int status = 0;
+    if (watch_exit && pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+      ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+      ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+    }
   }
   // A door whose figures are taken is not waited for through its goodbye.
   ~Door() {
@@ -239,8 +248,15 @@ class Door {
     rusage local{};
     int status = 0;
     const auto start = Clock::now();
-    while (wait4(pid_, &status, WNOHANG, usage ? usage : &local) != pid_) {
+    for (pid_t got; (got = wait4(pid_, &status, WNOHANG, usage ? usage : &local)) != pid_ ||
+                    WIFSTOPPED(status);) {
       peak_kb_ = std::max(peak_kb_, StatusKb(pid_, "VmHWM:"));
+      if (got == pid_) {  // a watched exit, or a signal on its way to a watched door
+        int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) signal = 0;
+        ptrace(PTRACE_CONT, pid_, nullptr, signal);
+        continue;
+      }
       if (Since(start) * 1000 > ms) {
         kill(pid_, SIGKILL);
         wait4(pid_, &status, 0, usage ? usage : &local);
@@ -424,7 +440,7 @@ int main(int argc, char** argv) {
   {
     std::vector<double> dirty, yard_dirty, at_ballot, yard_at_ballot, whole, yard_whole;
     for (int run = 0; run < 5; ++run) {
-      Door door(folder());
+      Door door(folder(), false, {}, true);
       if (!door.ToBallot()) continue;
       usleep(100'000);
       dirty.push_back(double(PrivateDirtyKb(door.pid())));
