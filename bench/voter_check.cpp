@@ -1,5 +1,5 @@
-// The voter check on a large voter list, in-process, beside grep on the same file: prints
-// the figures, never judges them.
+// The voter check on a large voter list, in-process, beside grep in the C locale on the same file:
+// prints the figures, never judges them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +54,15 @@ int main(int argc, char** argv) {
     if (found) std::puts("unexpected match");
   }
   double grep_best = 1e9;
-  const std::string grep = "grep -c -i -x 'NOBODY LISTED' " + folder + "/ELECTA.USR >/dev/null";
+  const std::string grep =
+      "LC_ALL=C grep -c -i -x 'NOBODY LISTED' " + folder + "/ELECTA.USR >/dev/null";
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(grep.c_str()) < 0) std::puts("grep did not run");
     grep_best = std::min(grep_best, Seconds(start));
   }
-  std::printf("voter check, %d names: %.1f ms; grep -c -i -x: %.1f ms; ratio %.2f\n", names,
-              best * 1e3, grep_best * 1e3, best / grep_best);
+  std::printf("voter check, %d names: %.1f ms; LC_ALL=C grep -c -i -x: %.1f ms; ratio %.2f\n",
+              names, best * 1e3, grep_best * 1e3, best / grep_best);
   std::filesystem::remove_all(folder);
   return 0;
 }

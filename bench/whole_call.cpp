@@ -1,10 +1,11 @@
 // What a real call costs, with the built program as a process on --com=stdio, each figure
-// beside a yardstick measured in the same run: the least a door can do (a small C program
-// this benchmark builds: one write() of its title, poll() with a one-second timeout, read()
-// and an echo for a key, read() and memchr() for the voter list), a /bin/true spawn, and grep.
-// Processor use and wake-ups while the door waits at the ballot and after the caller's stream
-// ends, key-to-echo latency, writes for the title screen, start-up time, peak memory, the
-// voter check on a long list, and many doors waiting at once. Prints figures; never fails.
+// beside a yardstick measured in the same run, the two interleaved: the least a door can do
+// (a small C program this benchmark builds: one write() of its title, poll() with a one-second
+// timeout, read() and an echo for a key, read() and memchr() for the voter list), and grep in
+// the C locale for the voter check. Processor use and wake-ups while the door waits at the
+// ballot and after the caller's stream ends, key-to-echo latency, writes for the title screen,
+// start-up time, memory read from the running processes, the voter check on a long list, and
+// many doors waiting at once. Prints figures; never fails.
 //
 //   [ELECTA_BENCH_BINARY=PROGRAM] bench_whole_call [SECONDS] [KEYS] [IDLE-KEYS]
 //     SECONDS    each idle wait (10 by default)
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -116,20 +118,45 @@ std::string NewFolder() {
   return pattern;
 }
 
-// Builds the least door in `folder`; its path, or empty when there is no C compiler.
-std::string BuildLeastDoor(const std::string& folder) {
-  const std::string source = folder + "/least_door.c", binary = folder + "/least_door";
+// Builds the least door in `folder` (with `flags`, such as -static); its path, or empty when
+// there is no C compiler or it cannot link so.
+std::string BuildLeastDoor(const std::string& folder, const std::string& flags = "") {
+  const std::string source = folder + "/least_door.c";
+  const std::string binary = folder + "/least_door" + (flags.empty() ? "" : "_static");
   std::ofstream(source, std::ios::binary) << kLeastDoorSource;
-  const std::string command = "cc -O2 -o " + binary + " " + source + " 2>/dev/null";
+  const std::string command = "cc -O2 " + flags + " -o " + binary + " " + source + " 2>/dev/null";
   return std::system(command.c_str()) == 0 ? binary : "";
+}
+
+long StatusKb(pid_t pid, const char* key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
+  }
+  return -1;
+}
+
+// The kilobytes of memory only this process has written to, summed over its mappings.
+long PrivateDirtyKb(pid_t pid) {
+  const std::string base = "/proc/" + std::to_string(pid);
+  std::ifstream smaps(base + "/smaps_rollup");
+  if (!smaps) smaps.open(base + "/smaps");
+  long total = -1;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Private_Dirty:", 0) == 0)
+      total = std::max(total, 0L) + std::atol(line.c_str() + line.find(':') + 1);
+  }
+  return total;
 }
 
 // A process with the caller's stream on its standard input and output: the door on
 // --com=stdio in `folder`, or another program. Its standard output is a pipe, or with
-// `packets` a packet socket on which every write() arrives as one packet.
+// `packets` a packet socket on which every write() arrives as one packet. With `watch_exit`
+// it stops at its exit for Wait() to read its peak memory while it still has it.
 class Door {
  public:
-  Door(const std::string& folder, bool packets = false, const std::string& program = {}) {
+  Door(const std::string& folder, bool packets = false, const std::string& program = {},
+       bool watch_exit = false) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (packets ? socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) != 0
@@ -143,6 +170,7 @@ class Door {
       dup2(out[1], 1);
       dup2(null_fd, 2);
       if (chdir(folder.c_str()) != 0) _exit(126);
+      if (watch_exit) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       if (program.empty()) {
         const char* door = DoorBinary();
         execl(door, door, "--com=stdio", "ELECTA.CFG", nullptr);
@@ -155,6 +183,11 @@ class Door {
     close(out[1]);
     to_ = in[1];
     from_ = out[0];
+    int status = 0;
+    if (watch_exit && pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+      ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+      ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+    }
   }
   // A door whose figures are taken is not waited for through its goodbye.
   ~Door() {
@@ -209,12 +242,21 @@ class Door {
     if (to_ >= 0) close(to_);
     to_ = -1;
   }
-  // The exit, with the child's resource use; false when it had to be killed.
+  // The exit, with the child's resource use; false when it had to be killed. Its peak
+  // resident memory is read while it runs, up to its last millisecond or so.
   bool Wait(int ms, rusage* usage = nullptr) {
     rusage local{};
     int status = 0;
     const auto start = Clock::now();
-    while (wait4(pid_, &status, WNOHANG, usage ? usage : &local) != pid_) {
+    for (pid_t got; (got = wait4(pid_, &status, WNOHANG, usage ? usage : &local)) != pid_ ||
+                    WIFSTOPPED(status);) {
+      peak_kb_ = std::max(peak_kb_, StatusKb(pid_, "VmHWM:"));
+      if (got == pid_) {  // a watched exit, or a signal on its way to a watched door
+        int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) signal = 0;
+        ptrace(PTRACE_CONT, pid_, nullptr, signal);
+        continue;
+      }
       if (Since(start) * 1000 > ms) {
         kill(pid_, SIGKILL);
         wait4(pid_, &status, 0, usage ? usage : &local);
@@ -231,6 +273,11 @@ class Door {
   std::string& seen() { return seen_; }
   std::vector<size_t>& chunks() { return chunks_; }
   double first_byte() const { return first_byte_; }
+  // The peak resident memory last read from the running process, in kB.
+  long PeakKb() {
+    if (pid_ > 0) peak_kb_ = std::max(peak_kb_, StatusKb(pid_, "VmHWM:"));
+    return peak_kb_;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -240,6 +287,7 @@ class Door {
   size_t looked_at_ = 0;
   std::vector<size_t> chunks_;
   double first_byte_ = -1;
+  long peak_kb_ = -1;
 };
 
 // Processor seconds and voluntary context switches (wake-ups) of every thread of `pid`.
@@ -264,14 +312,6 @@ Use UseOf(pid_t pid) {
   return use;
 }
 
-long StatusKb(pid_t pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
-  }
-  return -1;
-}
-
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -283,11 +323,12 @@ double RusageSeconds(const rusage& u) {
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Seconds from fork() to the exit of `argv`, its standard output on /dev/null.
+// Seconds from fork() to the exit of `argv`, its standard output on /dev/null, in the C locale.
 double TimeProgram(const std::vector<std::string>& argv) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    setenv("LC_ALL", "C", 1);
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     std::vector<char*> args;
@@ -313,12 +354,17 @@ double LoadAverage() {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A program just built has pages not yet written back, which would count as each door's
+  // own dirty memory until they are.
+  if (const int fd = open(DoorBinary(), O_RDONLY); fd >= 0) fdatasync(fd), close(fd);
   const double idle_seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const int keys = argc > 2 ? std::atoi(argv[2]) : 10'000;
   const int idle_keys = argc > 3 ? std::atoi(argv[3]) : 200;
   std::vector<std::string> folders;
   auto folder = [&] { return folders.emplace_back(NewFolder()); };
-  const std::string least = BuildLeastDoor(folder());
+  const std::string least_folder = folder();
+  const std::string least = BuildLeastDoor(least_folder);
+  const std::string least_static = least.empty() ? "" : BuildLeastDoor(least_folder, "-static");
   std::printf("whole call over --com=stdio (%s); load average %.2f on %ld processors\n",
               DoorBinary(), LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
   if (least.empty()) std::printf("  no C compiler: the least door's column stays empty\n");
@@ -345,23 +391,33 @@ int main(int argc, char** argv) {
     if (!door.ToBallot()) return std::printf("  the door never reached the ballot\n"), 1;
     if (yard && !yard->ToBallot()) yard.reset();
     usleep(300'000);  // past the prompt's own output
+    // Processor time per second in windows of two seconds (two wake-ups of each), the
+    // median of the windows.
     const Use before = UseOf(door.pid());
     const Use yard_before = yard ? UseOf(yard->pid()) : Use{};
     const auto start = Clock::now();
-    usleep(useconds_t(idle_seconds * 1e6));
-    const Use after = UseOf(door.pid());
-    const Use yard_after = yard ? UseOf(yard->pid()) : Use{};
+    std::vector<double> cpus, yard_cpus;
+    Use last = before, yard_last = yard_before;
+    for (int window = 0; window < std::max(1, int(idle_seconds / 2)); ++window) {
+      const auto window_start = Clock::now();
+      usleep(2'000'000);
+      const Use now = UseOf(door.pid()), yard_now = yard ? UseOf(yard->pid()) : Use{};
+      const double wall = Since(window_start);
+      cpus.push_back((now.cpu - last.cpu) / wall);
+      yard_cpus.push_back((yard_now.cpu - yard_last.cpu) / wall);
+      last = now;
+      yard_last = yard_now;
+    }
+    const Use after = last, yard_after = yard_last;
     const double wall = Since(start);
-    const double cpu = (after.cpu - before.cpu) / wall;
-    const double yard_cpu = (yard_after.cpu - yard_before.cpu) / wall;
-    row("idle second: processor", fmt("%.1f us", 1e6 * cpu),
-        yard ? fmt("%.1f us", 1e6 * yard_cpu) : "", ratio(cpu, yard_cpu), "<= 1.3 x");
+    const double cpu = Percentile(cpus, 0.5), yard_cpu = Percentile(yard_cpus, 0.5);
+    row("idle second: processor, median of " + std::to_string(cpus.size()) + " windows",
+        fmt("%.1f us", 1e6 * cpu), yard ? fmt("%.1f us", 1e6 * yard_cpu) : "", ratio(cpu, yard_cpu),
+        "<= 1.3 x");
     row("idle at the ballot: wake-ups",
         fmt("%.2f /s", double(after.wakeups - before.wakeups) / wall),
         yard ? fmt("%.2f /s", double(yard_after.wakeups - yard_before.wakeups) / wall) : "", "",
         "<= 2 /s");
-    const long hwm = StatusKb(door.pid(), "VmHWM:");
-    row("peak resident memory at the ballot", fmt("%.0f kB", double(hwm)), "", "", "< 8 MB");
 
     rusage usage{};
     const Use at_end = UseOf(door.pid());
@@ -377,8 +433,37 @@ int main(int argc, char** argv) {
     row("after the stream's end: wake-ups",
         fmt("%.2f /s", double(usage.ru_nvcsw - at_end.wakeups) / to_end), "", "",
         "about 1 /s (plus output)");
-    row("peak resident memory, whole call", fmt("%.0f kB", double(usage.ru_maxrss)), "", "",
-        "<= 5.7 MB");
+  }
+
+  // Memory read from the running processes: at the ballot, then the peak of a whole call in
+  // which the caller votes, each beside the least door's at its prompt and after an echo.
+  {
+    std::vector<double> dirty, yard_dirty, at_ballot, yard_at_ballot, whole, yard_whole;
+    for (int run = 0; run < 5; ++run) {
+      Door door(folder(), false, {}, true);
+      if (!door.ToBallot()) continue;
+      usleep(100'000);
+      dirty.push_back(double(PrivateDirtyKb(door.pid())));
+      at_ballot.push_back(double(door.PeakKb()));
+      door.Type("1\r");
+      if (door.Wait(30'000)) whole.push_back(double(door.PeakKb()));
+      if (least.empty()) continue;
+      Door yard(folder(), false, least);
+      if (!yard.ToBallot()) continue;
+      usleep(100'000);
+      yard_dirty.push_back(double(PrivateDirtyKb(yard.pid())));
+      yard_at_ballot.push_back(double(yard.PeakKb()));
+      yard.Echo("1", "1");
+      yard_whole.push_back(double(yard.PeakKb()));
+    }
+    auto kb_row = [&](const std::string& what, const std::vector<double>& v,
+                      const std::vector<double>& y, const char* target) {
+      const double a = Percentile(v, 0.5), b = Percentile(y, 0.5);
+      row(what, fmt("%.0f kB", a), y.empty() ? "" : fmt("%.0f kB", b), ratio(a, b), target);
+    };
+    kb_row("private dirty memory at the ballot, median", dirty, yard_dirty, "<= 2 x");
+    kb_row("peak resident memory at the ballot", at_ballot, yard_at_ballot, "");
+    kb_row("peak resident memory, whole call (a vote)", whole, yard_whole, "< 2048 kB");
   }
 
   // Key-to-echo latency at the ballot: "1" is echoed, Backspace erases it (BS SP BS). Each
@@ -390,6 +475,7 @@ int main(int argc, char** argv) {
     if (yard && !yard->ToBallot()) yard.reset();
     if (door.ToBallot()) {
       std::mt19937 random(20261221);
+      // The door's and the least door's latency for each key, in the order sent.
       std::vector<double> latency, yard_latency;
       auto send = [&](int i) {
         const bool digit = i % 2 == 0;
@@ -398,28 +484,32 @@ int main(int argc, char** argv) {
         latency.push_back(door.Echo(key, echo));
         if (yard && i % 4 < 2) yard_latency.push_back(yard->Echo(key, echo));
       };
-      auto report = [&](const std::string& what, bool max_row) {
+      auto report = [&](const std::string& what) {
         row(what + ", p50", fmt("%.3f ms", Percentile(latency, 0.5)),
             yard ? fmt("%.3f ms", Percentile(yard_latency, 0.5)) : "",
-            ratio(Percentile(latency, 0.5), Percentile(yard_latency, 0.5)),
-            max_row ? "<= 0.04 ms" : "");
+            ratio(Percentile(latency, 0.5), Percentile(yard_latency, 0.5)), "<= 1.1 x");
         row(what + ", p99", fmt("%.3f ms", Percentile(latency, 0.99)),
-            yard ? fmt("%.3f ms", Percentile(yard_latency, 0.99)) : "", "",
-            max_row ? "< 0.2 ms" : "");
+            yard ? fmt("%.3f ms", Percentile(yard_latency, 0.99)) : "",
+            ratio(Percentile(latency, 0.99), Percentile(yard_latency, 0.99)), "");
         row(what + ", max", fmt("%.3f ms", Percentile(latency, 1.0)),
-            yard ? fmt("%.3f ms", Percentile(yard_latency, 1.0)) : "", "", "< 2 ms");
+            yard ? fmt("%.3f ms", Percentile(yard_latency, 1.0)) : "", "", "");
         auto over = [](const std::vector<double>& ms) {
           return std::to_string(
               std::count_if(ms.begin(), ms.end(), [](double m) { return m > 2; }));
         };
-        row(what + ", keys over 2 ms", over(latency), yard ? over(yard_latency) : "", "", "0");
+        row(what + ", keys over 2 ms", over(latency), yard ? over(yard_latency) : "", "", "");
+        // A slow key the least door had too (the same key sent to it) is the machine's.
+        long own = 0;
+        for (size_t i = 0; i < latency.size(); ++i)
+          own += latency[i] > 2 && !(i < yard_latency.size() && yard_latency[i] > 2);
+        if (yard) row(what + ", over 2 ms, the least door's not", std::to_string(own), "", "", "0");
       };
       std::uniform_int_distribution<int> pause_us(0, 20'000);
       for (int i = 0; i < keys; ++i) {
         usleep(useconds_t(pause_us(random)));
         send(i);
       }
-      report("key to echo (" + std::to_string(keys) + " keys, 0-20 ms)", true);
+      report("echo, busy (" + std::to_string(keys) + " keys, 0-20 ms)");
       latency.clear();
       yard_latency.clear();
       std::uniform_int_distribution<int> idle_pause_us(500'000, 1'500'000);
@@ -427,14 +517,14 @@ int main(int argc, char** argv) {
         usleep(useconds_t(idle_pause_us(random)));
         send(i);
       }
-      report("key to echo (" + std::to_string(idle_keys) + " keys, 0.5-1.5 s)", false);
+      report("echo, idle (" + std::to_string(idle_keys) + " keys, 0.5-1.5 s)");
     }
   }
 
-  // Writes for the title screen, each one packet; and start-up beside a bare spawn and the
-  // least door, the three interleaved.
+  // Writes for the title screen, each one packet; and start-up beside the least door, with a
+  // bare spawn and the least door linked statically for information, all interleaved.
   {
-    std::vector<double> first_bytes, yard_first_bytes, spawns;
+    std::vector<double> first_bytes, yard_first_bytes, static_first_bytes, spawns;
     size_t writes = 0, bytes = 0, largest = 0;
     for (int run = 0; run < 15; ++run) {
       {
@@ -452,6 +542,11 @@ int main(int argc, char** argv) {
         yard.WaitFor("ANY KEY");
         yard_first_bytes.push_back(yard.first_byte() * 1e3);
       }
+      if (!least_static.empty()) {
+        Door yard(folder(), true, least_static);
+        yard.WaitFor("ANY KEY");
+        static_first_bytes.push_back(yard.first_byte() * 1e3);
+      }
       spawns.push_back(TimeProgram({"/bin/true"}) * 1e3);
     }
     row("title screen: write() calls", std::to_string(writes), least.empty() ? "" : "1", "",
@@ -459,15 +554,18 @@ int main(int argc, char** argv) {
     row("title screen: bytes, per write on average",
         std::to_string(bytes) + ", " + std::to_string(writes ? bytes / writes : 0), "", "", "");
     row("title screen: largest write", std::to_string(largest) + " B", "", "", "");
-    const double spawn = Percentile(spawns, 0.5);
-    row("start to first byte, median of 15", fmt("%.2f ms", Percentile(first_bytes, 0.5)),
-        fmt("%.2f ms", spawn), ratio(Percentile(first_bytes, 0.5), spawn),
-        "<= 2 x (yardstick: /bin/true spawn to exit)");
-    if (!least.empty()) {
-      row("  the least door's start to first byte",
-          fmt("%.2f ms", Percentile(yard_first_bytes, 0.5)), fmt("%.2f ms", spawn),
-          ratio(Percentile(yard_first_bytes, 0.5), spawn), "(yardstick: /bin/true)");
+    const double start = Percentile(first_bytes, 0.5),
+                 yard_start = Percentile(yard_first_bytes, 0.5);
+    row("start to first byte, median of 15", fmt("%.2f ms", start),
+        least.empty() ? "" : fmt("%.2f ms", yard_start), ratio(start, yard_start), "<= 2 x");
+    if (!least_static.empty()) {
+      const double static_start = Percentile(static_first_bytes, 0.5);
+      row("  the least door linked statically", fmt("%.2f ms", static_start),
+          fmt("%.2f ms", yard_start), ratio(static_start, yard_start), "(for information)");
     }
+    const double spawn = Percentile(spawns, 0.5);
+    row("  a /bin/true spawn to its exit", fmt("%.2f ms", spawn), fmt("%.2f ms", yard_start),
+        ratio(spawn, yard_start), "(for information)");
   }
 
   // The voter check on 1,000,000 names (the caller is not among them: the whole list is read).
@@ -500,7 +598,7 @@ int main(int argc, char** argv) {
     row("start to title, 1,000,000 voters", fmt("%.1f ms", with * 1e3), "", "", "");
     row("voter check (difference) beside grep", fmt("%.1f ms", check * 1e3),
         fmt("%.1f ms", grep * 1e3), ratio(check, grep),
-        "<= 0.5 x (yardstick: grep -c -i -x, median of 5)");
+        "<= 1 x (yardstick: LC_ALL=C grep -c -i -x, median of 5)");
     if (!least.empty()) {
       row("  the least door's read beside grep", fmt("%.1f ms", Percentile(yards, 0.5) * 1e3),
           fmt("%.1f ms", grep * 1e3), ratio(Percentile(yards, 0.5), grep), "");
@@ -538,7 +636,7 @@ int main(int argc, char** argv) {
       const double cpu = (after - before) / wall, yard_cpu = (yard_after - yard_before) / wall;
       row(std::to_string(waiting) + " doors at their ballots: processor", fmt("%.3f %%", 100 * cpu),
           yards.empty() ? "" : fmt("%.3f %%", 100 * yard_cpu), ratio(cpu, yard_cpu),
-          count == 50 ? "< 5 % of one core" : "< 0.6 % of one core");
+          count == 50 ? "" : "<= 1.3 x");
     };
     measure(50);
     measure(200);

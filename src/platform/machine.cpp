@@ -257,7 +257,7 @@ void Machine::SyncUnlessQuiet() {
   // would find what that look found: nothing to do. Every host event (a wait, a flush, a
   // service that may reach the host) reads the clock afresh, so each one is followed by a
   // full look.
-  if (MayShareLastLook()) {
+  if (LastLookStillHolds()) {
     ++boundaries_on_reading_;
   } else {
     SyncDevices();
@@ -272,12 +272,16 @@ void Machine::IdlePoll() {
     video_writes_seen_ = memory_.video_writes();
     idle_polls_ = 0;
   }
-  if (++idle_polls_ < kIdlePollsBeforeWait) {
-    // A run of polls with nothing moving after bytes left ends what the program had to
-    // send: it leaves now, not only when the program waits, so an echo reaches the caller
-    // at once.
-    if (idle_polls_ == kQuietPollsBeforeFlush && bytes_out_ != bytes_flushed_) FlushLines(true);
-    return;
+  // A run of polls with nothing moving after bytes left ends what the program had to send:
+  // it leaves then, not only when the program waits, so an echo reaches the caller at once.
+  switch (IdleRule::AfterPoll(++idle_polls_, bytes_out_ != bytes_flushed_)) {
+    case IdleRule::Step::kGoOn:
+      return;
+    case IdleRule::Step::kFlush:
+      FlushLines(true);
+      return;
+    case IdleRule::Step::kWait:
+      break;
   }
   idle_polls_ = 0;
   // An interrupt routine that polls must not put the whole machine to sleep.

@@ -111,7 +111,7 @@ class Machine {
   // taken. Most boundaries share the last full look's clock reading with nothing moved
   // since and nothing to take: those cost a count.
   void Pump() {
-    if (MayShareLastLook() && !(interrupts_enabled_ && pic_.HasPending())) {
+    if (LastLookStillHolds() && !(interrupts_enabled_ && pic_.HasPending())) {
       ++boundaries_on_reading_;
       return;
     }
@@ -154,11 +154,27 @@ class Machine {
   Uart* uart_at(uint16_t base);
   const std::vector<std::unique_ptr<Uart>>& uarts() const { return uarts_; }
 
-  // How many polls in a row, with nothing happening between them, make the program idle.
-  static constexpr int kIdlePollsBeforeWait = 32;
-  // After this many such polls what the program sent leaves, before it waits: soon after an
-  // echo, but not between the pieces of a screen the program sends one after another.
-  static constexpr int kQuietPollsBeforeFlush = 16;
+  // When what the program sent leaves the machine for its lines, and when the machine stops
+  // running the program to wait for the host. Both count the program's polls in a row that
+  // found nothing (keyboard, clock, a status), with nothing moving between them: a byte out,
+  // a key or byte in, a write to the screen starts the count again. Besides these, output
+  // leaves at every wait, and after a timer tick unless the tick is one of those owed from a
+  // wait that are being caught up with.
+  struct IdleRule {
+    // After this many quiet polls what the program sent leaves, before it waits: soon after
+    // an echo, but not between the pieces of a screen the program sends one after another
+    // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
+    // between their pieces).
+    static constexpr int kQuietPollsBeforeFlush = 16;
+    // This many make the program idle: the machine flushes, shows the screen and waits.
+    static constexpr int kIdlePollsBeforeWait = 32;
+    enum class Step { kGoOn, kFlush, kWait };
+    // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
+    static constexpr Step AfterPoll(int polls, bool unflushed) {
+      if (polls >= kIdlePollsBeforeWait) return Step::kWait;
+      return polls == kQuietPollsBeforeFlush && unflushed ? Step::kFlush : Step::kGoOn;
+    }
+  };
   // While output flows the screen is shown at least this often.
   static constexpr MachineTime kPresentInterval = 50'000;
   // The most timer ticks the machine owes the program, and the most it raises at one
@@ -170,9 +186,9 @@ class Machine {
 
  private:
   void PumpFully();
-  // The last full look found nothing to do, nothing has moved since, and the next boundary
-  // may still share that look's clock reading.
-  bool MayShareLastLook() const {
+  // What the last full look found, nothing to do, holds for the next boundary too: nothing
+  // has moved since, and the boundary may still share that look's clock reading.
+  bool LastLookStillHolds() const {
     return quiet_ && boundaries_on_reading_ + 1 < boundaries_per_reading_;
   }
   void SyncUnlessQuiet();

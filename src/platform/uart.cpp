@@ -49,7 +49,7 @@ uint8_t Uart::In(uint16_t port) {
         value = rbr_;  // with nothing new, the last byte stays readable
         cleared = lsr_ & uart_lsr::kDataReady;
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
-        settled_ = false;  // the receiver is free for the next byte
+        settled_.Forget();  // the receiver is free for the next byte
         machine_.NoteDeviceMoved();
       }
       break;
@@ -123,12 +123,12 @@ void Uart::Out(uint16_t port, uint8_t value) {
   // What the boundaries do for the port follows the interrupts enabled, loopback and a byte
   // the line could not take; the other registers leave it as it was.
   const uint16_t offset = uint16_t(port - base_);
-  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) settled_ = false;
+  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) settled_.Forget();
   if (!quiet()) machine_.NoteDeviceMoved();
 }
 
 void Uart::SyncWithLine() {
-  settled_ = false;  // until this look finds nothing left to do
+  settled_.Forget();  // until this look finds nothing left to do
   bool moved = false;
   if (tsr_full_) {
     RunTransmitter();
@@ -139,18 +139,21 @@ void Uart::SyncWithLine() {
     const uint64_t count = news ? news->count() : 0;
     // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
     if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->may_receive() &&
-        !(news && empty_known_ && empty_at_ == count)) {
+        !(news && receiver_empty_.Holds(count))) {
       uint8_t byte = 0;
       if (line_->TakeByte(byte)) {
         Receive(byte);
-        empty_known_ = false;
+        receiver_empty_.Forget();
         moved = true;
       } else {
-        empty_known_ = news != nullptr;
-        empty_at_ = count;
+        if (news) {
+          receiver_empty_.Make(count);
+        } else {
+          receiver_empty_.Forget();
+        }
       }
     }
-    if (ier_ && !(news && modem_known_ && modem_at_ == count)) {
+    if (ier_ && !(news && modem_followed_.Holds(count))) {
       FollowModemLines(true);
       moved = true;
     }
@@ -162,11 +165,14 @@ void Uart::SyncWithLine() {
   const LineNews* news = line_ ? line_->news() : nullptr;
   if (news && !tsr_full_ && !loopback()) {
     const uint64_t count = news->count();
-    const bool receiver_done = (lsr_ & uart_lsr::kDataReady) || !line_->may_receive() ||
-                               (empty_known_ && empty_at_ == count);
-    const bool modem_done = !ier_ || (modem_known_ && modem_at_ == count);
-    settled_ = receiver_done && modem_done;
-    settled_at_ = count;
+    const bool receiver_done =
+        (lsr_ & uart_lsr::kDataReady) || !line_->may_receive() || receiver_empty_.Holds(count);
+    const bool modem_done = !ier_ || modem_followed_.Holds(count);
+    if (receiver_done && modem_done) {
+      settled_.Make(count);
+    } else {
+      settled_.Forget();
+    }
   }
 }
 
@@ -259,14 +265,11 @@ void Uart::Receive(uint8_t byte) {
 void Uart::FollowModemLines(bool note_changes) {
   using namespace uart_msr;
   uint8_t lines = 0;  // nothing attached: every input off
-  modem_known_ = false;
+  modem_followed_.Forget();
   if (loopback()) {
     lines = LoopedModemLines(mcr_);
   } else if (line_) {
-    if (const LineNews* news = line_->news()) {
-      modem_known_ = true;
-      modem_at_ = news->count();
-    }
+    if (const LineNews* news = line_->news()) modem_followed_.Make(news->count());
     lines = ModemLinesOf(line_->Inputs());
   }
   const uint8_t changed = lines ^ modem_lines_;

@@ -134,7 +134,7 @@ class Uart : public PortDevice {
   // count of its news is asked again only once the count has moved.
   void Sync() {
     if (dormant_) return;
-    if (settled_ && line_->news()->count() == settled_at_) return;
+    if (settled_.made() && settled_.Holds(line_->news()->count())) return;
     SyncWithLine();
   }
 
@@ -145,7 +145,7 @@ class Uart : public PortDevice {
   bool irq_level() const { return irq_level_; }
   // The boundaries have nothing to do for the port until the program touches a register or
   // its line has news.
-  bool quiet() const { return dormant_ || settled_; }
+  bool quiet() const { return dormant_ || settled_.made(); }
 
  private:
   uint8_t LineStatus() const;
@@ -192,18 +192,32 @@ class Uart : public PortDevice {
   uint8_t scratch_ = 0;
 
   bool irq_level_ = false;
-  // The line's news count when the receiver last found nothing to take, and when the modem
-  // inputs were last followed.
-  bool empty_known_ = false, modem_known_ = false;
-  uint64_t empty_at_ = 0, modem_at_ = 0;
+  // What the boundaries know of the port without asking its line again. Each finding was
+  // made at a count of the line's news and holds while the count stands there, unless the
+  // program touches a register that bears on it first.
+  class Finding {
+   public:
+    void Make(uint64_t news_count) {
+      made_ = true;
+      at_ = news_count;
+    }
+    void Forget() { made_ = false; }
+    bool made() const { return made_; }
+    bool Holds(uint64_t news_count) const { return made_ && at_ == news_count; }
+
+   private:
+    bool made_ = false;
+    uint64_t at_ = 0;
+  };
+  // The receiver found nothing to take.
+  Finding receiver_empty_;
+  // The modem inputs were followed.
+  Finding modem_followed_;
+  // The last look found nothing to do: the next boundaries have nothing to do either.
+  Finding settled_;
   // A port the program leaves alone, on a line that will give it nothing: no boundary has
-  // anything to do for it until the program writes a register.
+  // anything to do for it until the program writes a register, whatever the line's news.
   bool dormant_ = false;
-  // The last boundary found nothing to do, and the line's news count stood at this; the
-  // next boundaries have nothing to do either until it moves or the program touches a
-  // register.
-  bool settled_ = false;
-  uint64_t settled_at_ = 0;
   // What the line was last told.
   bool dtr_out_ = false, rts_out_ = false;
   LineSettings reported_settings_;

@@ -441,7 +441,7 @@ TEST_F(BiosTest, CheckReportsAKeyWithoutTakingItAndReadTakesIt) {
 
 TEST_F(BiosTest, PollingAnEmptyKeyboardIdlesTheMachine) {
   Machine& m = Build();
-  for (int i = 0; i < 4 * Machine::kIdlePollsBeforeWait; ++i)
+  for (int i = 0; i < 4 * Machine::IdleRule::kIdlePollsBeforeWait; ++i)
     Call(m, 0x16, 0x0100);
   EXPECT_GE(pc_.waiter.waits, 3) << "the machine waited for the host instead of spinning";
 }

@@ -197,13 +197,14 @@ TEST(MachineTest, OutputLeavesAfterARunOfQuietPolls) {
   };
   for (int piece = 0; piece < 3; ++piece) {
     machine.Out(0x3F8, 'a');  // a byte leaves the UART at once
-    quiet_polls(Machine::kQuietPollsBeforeFlush - 1);
+    quiet_polls(Machine::IdleRule::kQuietPollsBeforeFlush - 1);
   }
   EXPECT_EQ(line.received, "aaa");
   EXPECT_EQ(line.output_flushes, 0);
   quiet_polls(1);
   EXPECT_EQ(line.output_flushes, 1);
-  quiet_polls(Machine::kIdlePollsBeforeWait - Machine::kQuietPollsBeforeFlush - 1);
+  quiet_polls(Machine::IdleRule::kIdlePollsBeforeWait - Machine::IdleRule::kQuietPollsBeforeFlush -
+              1);
   EXPECT_EQ(line.output_flushes, 1) << "nothing new to send";
   EXPECT_EQ(machine.host_waits(), 0u);
 }

@@ -497,7 +497,7 @@ TEST(UartTest, MovingBytesKeepsTheMachineAwake) {
   };
   for (const auto& c : kCases) {
     Com1 com;
-    for (int i = 1; i < Machine::kIdlePollsBeforeWait; ++i)
+    for (int i = 1; i < Machine::IdleRule::kIdlePollsBeforeWait; ++i)
       com.machine->IdlePoll();
     c.between_polls(com);
     com.machine->IdlePoll();
