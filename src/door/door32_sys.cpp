@@ -52,7 +52,7 @@ void ReadDoor32Sys(terminal::Door& door, const std::string& irq_option_text,
   // Line 4, the board's name and version, and line 7, the caller's handle, say nothing the
   // door uses: the poll counts the real name.
   c.UserRecordNumber = ToReal(file.NumberValue(5));
-  c.UserName = Trim(file.Line(6));
+  c.UserName = file.NameValue(6);
   c.SecurityLevel = ToInt32(file.NumberValue(8));
   const double minutes_granted = CheckLineFile(door, file, kNeeds, ToReal(file.NumberValue(9)));
   // ANSI, AVATAR and RIP terminals all take ANSI colour.

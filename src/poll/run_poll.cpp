@@ -88,7 +88,9 @@ void PollSequence(terminal::Door& door) {
       Print(door, "Sorry, your vote could not be stored. Please tell the sysop.", kLightRed);
       return;
     }
-    door.ending.Name("voted for " + std::to_string(choice));
+    // The same caller on another node at once: that node's vote is the one counted.
+    door.ending.Name(vote.listed_meanwhile ? "had voted on another node meanwhile"
+                                           : "voted for " + std::to_string(choice));
     Print(door, title_line, kLightBlue);
     terminal::NewLines(door, 1);
     Print(door, kThanks, kYellow);

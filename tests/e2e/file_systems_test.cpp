@@ -248,7 +248,7 @@ TEST(FileSystems, AVoterListAnotherProgramHoldsIsWaitedForTenSecondsAtMost) {
     const std::string folder = temp.path();
     WriteFileAt(folder + "/ELECTA.USR", kOldList);
     WriteFileAt(folder + "/ELECTA.DAT", kOldTally);
-    HeldList held(folder + "/ELECTA.USR");
+    HeldList held(folder + "/electa.lck");
     DoorProcess door(folder, "N1", "JOHN DOE", "2");
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (!door.voted() && Clock::now() < until && door.Serve(50)) {
@@ -330,7 +330,8 @@ TEST(FileSystems, LinksAndFilesPlantedWhereAScratchFileMightGoAreLeftAlone) {
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names,
             (std::set<std::string>{"DOOR.$$$", "ELECTA.$$$", "ELECTA.DAT", "N1.$$$", "N1.CFG",
-                                   "N1.SYS", "door.$$$", "electa.$$$", "electa.usr"}));
+                                   "N1.SYS", "door.$$$", "electa.$$$", "electa.lck",
+                                   "electa.usr"}));
 }
 
 TEST(FileSystems, TheTallyAndTheDropFileKeepTheirOwnerModeAndHardLinks) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/fakes.h"
+#include "harness/file_size_limit.h"
 #include "harness/scenario.h"
 
 namespace electa::platform {
@@ -156,7 +157,8 @@ TEST_F(DosFileTest, TheTableHoldsTwentyFilesAndCloseAllEmptiesIt) {
 
 TEST_F(DosFileTest, AFullDiskIsAShortCountNotAnError) {
   int handle = -1;
-  ASSERT_EQ(dos().Open("C:\\DEV\\FULL", OpenMode::kWrite, handle), dos_error::kNone);
+  ASSERT_EQ(dos().Open("FULL.DAT", OpenMode::kWrite, handle), dos_error::kNone);
+  testing::FileSizeLimit full(0);
   size_t done = 99;
   EXPECT_EQ(dos().Write(handle, "abc", 3, done), dos_error::kNone);
   EXPECT_EQ(done, 0u);

@@ -157,7 +157,7 @@ double Seconds(MachineTime from, MachineTime to) {
 }
 
 TEST_F(VoteStorageTest, ALockReleasedAfterThreeSecondsIsWaitedFor) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime voted = 0, released = 0;
   s_.Do([&] { voted = s_.pc.clock.Now(); });
   s_.After(3).Do([&] {
@@ -174,7 +174,7 @@ TEST_F(VoteStorageTest, ALockReleasedAfterThreeSecondsIsWaitedFor) {
 }
 
 TEST_F(VoteStorageTest, ALockHeldForEverGivesUpAfterTenSecondsWithTheMachineRunning) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime voted = 0;
   s_.Do([&] { voted = s_.pc.clock.Now(); });
   const int waits_before = s_.pc.waiter.waits;
@@ -189,7 +189,7 @@ TEST_F(VoteStorageTest, ALockHeldForEverGivesUpAfterTenSecondsWithTheMachineRunn
 }
 
 TEST_F(VoteStorageTest, AHangUpWhileTheListIsLockedEndsTheDoorWithinASecond) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime dropped = 0;
   s_.After(2).Do([&] { dropped = s_.pc.clock.Now(); }).DropCarrier();
   const ScenarioResult r = Run();
