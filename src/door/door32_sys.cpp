@@ -26,6 +26,8 @@ bool Door32Connection(const DropFileLines& file, int& comm_type, int& handle) {
     return !line.empty() && line[0] >= '0' && line[0] <= '9';
   };
   if (!starts_with_digit(1) || !starts_with_digit(2)) return false;
+  const std::string handle_text = Trim(file.Line(2));
+  if (handle_text.find_first_not_of("0123456789") != std::string::npos) return false;
   comm_type = ToInt16(file.NumberValue(1));
   const double number = file.NumberValue(2);
   if (number < 0 || number > kLargestHandle) return false;

@@ -37,8 +37,18 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   };
   // Looked at first, so that a device is not even opened; the descriptor is looked at again
   // for what may have been put there in between.
+  // With O_NOFOLLOW a link at the last component is what is there, and is refused as open
+  // refuses it.
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  auto look = [&](struct stat& st) {
+    return (follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+  };
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  if (look(st) && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  if (look(st) && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
   int fd;
   do {
     fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -46,7 +56,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   if (fd < 0) {
     // A FIFO opened for writing with nobody reading it, or a socket, says ENXIO.
     const int open_errno = errno;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+    if (open_errno != ELOOP && look(st) && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
     errno = open_errno;
     return -1;
   }

@@ -22,7 +22,8 @@ struct FileIdentity {
 
 // open(2) of `path` with `flags` (and `mode` for a new file), with O_NONBLOCK during the open
 // only and O_CLOEXEC always. Anything but a regular file is closed again: the result is then
-// -1, errno 0 and `kind` (when given) says what was there. Any other failure is -1 with errno.
+// -1, errno 0 and `kind` (when given) says what was there. Any other failure is -1 with errno
+// (ELOOP for a symbolic link at the last component when `flags` hold O_NOFOLLOW).
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0,
                     std::string* kind = nullptr, FileIdentity* identity = nullptr);
 

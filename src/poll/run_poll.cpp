@@ -2,6 +2,8 @@
 
 #include "door/door_startup.h"
 #include "door/drop_file_message.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/text_colours.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
@@ -35,17 +37,21 @@ void ShowArt(terminal::Door& door) {
     terminal::PrintArtLine(door, line, 1);
 }
 
-// Steps up to the ballot's end; a run-time failure anywhere here abandons them silently.
-void PollSequence(terminal::Door& door) {
+// Steps up to the ballot's end; a run-time failure anywhere here abandons them. While a data
+// file is read and its counts worked with, `in_use` names it.
+void PollSequence(terminal::Door& door, const char*& in_use) {
   door.ProgramName = "ELECTA.EXE";
   door.ProgramVersion = "1.0";
   terminal::ClearScreen(door);
   door.rt.files().Close(1);  // the configuration file start-up left open
 
+  in_use = kVoterListFile;
   const bool already_voted = HasVoted(door, door.caller.UserName);
+  in_use = kTallyFile;
   Tally tally = LoadTally(door);
   const float total = TotalVotes(tally.counts);
   std::string results_line = BuildResultsLine(PercentsShown(tally.counts, total), total);
+  in_use = nullptr;
   std::string title_line = door.startup.BoardName + kTitleAfterBoardName;
 
   terminal::CenterNextLine(door, title_line);
@@ -122,11 +128,24 @@ void RunPoll(terminal::Door& door) {
   // Said before the caller is served, who may still see the standing.
   if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())
     door::TellSysop(door, "votes cannot be stored: " + unwritable);
+  const char* in_use = nullptr;
+  door.machine.dos().ClearLastFailure();
   try {
-    PollSequence(door);
+    PollSequence(door, in_use);
   } catch (const runtime::RunTimeError& error) {
-    // Any failure after start-up abandons the poll without a word; the door still closes.
-    door.ending.Name("failed: " + error.message());
+    // Any failure after start-up abandons the poll without a word to the caller; the door
+    // still closes. A data file it cannot use is said to whoever started it, and the exit
+    // code tells the board.
+    std::string reason = error.message();
+    if (in_use != nullptr) {
+      const std::string failure = door.machine.dos().last_failure();
+      reason = !failure.empty() ? failure
+                                : door.machine.dos().HostPath(in_use) + ": the door cannot use it (" +
+                                      error.message() + ")";
+      door::TellSysop(door, "poll stopped: " + reason);
+      door.exit_code = 1;
+    }
+    door.ending.Name("failed: " + reason);
   }
   terminal::EndDoor(door);
 }

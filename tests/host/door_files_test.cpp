@@ -2,7 +2,11 @@
 // caller a DOOR32.SYS names wired to COM1 when no port option is given.
 #include "host/command_line/door_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +17,37 @@ namespace electa::host {
 namespace {
 
 using testing::TempFolder;
+
+// A real descriptor of each kind at the numbers the cases' DOOR32.SYS files name, as a board
+// hands them on; closed again at the end.
+class Descriptors {
+ public:
+  // `fd` is a copy of `source`; false when the number was taken already.
+  bool Put(int source, int fd) {
+    if (fcntl(fd, F_GETFD) != -1) return false;
+    if (dup2(source, fd) != fd) return false;
+    placed_.push_back(fd);
+    return true;
+  }
+  ~Descriptors() {
+    for (int fd : placed_)
+      close(fd);
+  }
+
+ private:
+  std::vector<int> placed_;
+};
+
+std::string Door32Error(const std::string& lines_1_2, std::string* file = nullptr) {
+  TempFolder door_folder;
+  door_folder.WriteFile("ELECTA.CFG", "DOOR32.SYS\r\nB\r\nS\r\nO\r\n");
+  door_folder.WriteFile("DOOR32.SYS", lines_1_2);
+  if (file) *file = door_folder.File("DOOR32.SYS");
+  Options options;
+  options.folder = door_folder.path();
+  options.command_tail = "electa.cfg";
+  return PrepareDoorFiles(options);
+}
 
 TEST(DoorFilesTest, TheDosPathOfAHostFile) {
   const struct {
@@ -58,8 +93,19 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
       {"DOOR.SYS", "DOOR32.SYS", "", "2\r\n4\r\n", false, "fd:4 telnet", ""},
       {"DOOR32.SYS", "DOOR.SYS", "", "2\r\n4\r\n", false, "", ""},
       {"DOOR32.SYS", "", "", "2\r\nX\r\n", false, "",
-       "DOOR32.SYS: lines 1 and 2 name no comm type and handle"},
+       "DOOR32.SYS: lines 1 and 2 name no comm type and handle (line 2 must be a whole "
+       "decimal number)"},
   };
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  // Out of the way of the numbers the cases name.
+  const int source = fcntl(pair[0], F_DUPFD_CLOEXEC, 100);
+  close(pair[0]);
+  close(pair[1]);
+  Descriptors sockets;
+  for (int fd : {4, 5, 7, 9})
+    ASSERT_TRUE(sockets.Put(source, fd)) << "descriptor " << fd << " is taken";
+  close(source);
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.drop_file) + " " + c.drop_option + " " + c.lines_1_2);
     TempFolder door_folder, node_folder;
@@ -88,6 +134,50 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
     EXPECT_EQ(port.irq, 4);
     EXPECT_EQ(port.link.StreamKey() + (port.link.telnet ? " telnet" : ""), c.wired);
   }
+}
+
+TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallATerminal) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pty_main = -1, pty_side = -1;
+  ASSERT_EQ(openpty(&pty_main, &pty_side, nullptr, nullptr, nullptr), 0);
+  TempFolder data;
+  data.WriteFile("ELECTA.DAT", " 4\r\n 0\r\n 0\r\n 0\r\n");
+  const int data_fd = open(data.File("ELECTA.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  Descriptors fds;
+  // 20: a socket, 21: a terminal, 22: a data file open for reading and writing; 23 is not open.
+  ASSERT_TRUE(fds.Put(pair[0], 20) && fds.Put(pty_side, 21) && fds.Put(data_fd, 22));
+  for (int fd : {pair[0], pair[1], pty_side, data_fd})
+    close(fd);
+  const std::string no_handle =
+      ": lines 1 and 2 name no comm type and handle (line 2 must be a whole decimal number)";
+  const struct {
+    const char* lines_1_2;
+    const char* error;  // after the file's path; empty: the call is wired
+  } kCases[] = {
+      {"2\r\n20\r\n", ""},
+      {"2\r\n 20 \r\n", ""},
+      {"1\r\n20\r\n", ""},
+      {"1\r\n21\r\n", ""},
+      {"2\r\n21\r\n", " line 2: handle 21 is a character device, not a socket"},
+      {"2\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket"},
+      {"1\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket or a terminal"},
+      {"2\r\n23\r\n", " line 2: descriptor 23 is not open"},
+      {"2\r\n20.9\r\n", no_handle.c_str()},
+      {"2\r\n2e1\r\n", no_handle.c_str()},
+      {"2\r\n0x14\r\n", no_handle.c_str()},
+      {"2\r\n20abc\r\n", no_handle.c_str()},
+      {"2\r\n-20\r\n", no_handle.c_str()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines_1_2);
+    std::string file;
+    const std::string error = Door32Error(c.lines_1_2, &file);
+    EXPECT_EQ(error, *c.error ? file + c.error : "");
+  }
+  // Nothing reached the data file the handle named.
+  EXPECT_EQ(data.ReadFile("ELECTA.DAT"), " 4\r\n 0\r\n 0\r\n 0\r\n");
+  close(pty_main);
 }
 
 }  // namespace

@@ -208,7 +208,14 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
         EXPECT_NE(out.console.find("Run-time error"), std::string::npos) << out.console;
         continue;
       }
-      EXPECT_EQ(out.result.exit_code, 0) << out.console;
+      // A data file the poll could not read stops it, which the exit code tells the board.
+      const bool stopped = std::any_of(
+          s.pc.notices.lines.begin(), s.pc.notices.lines.end(),
+          [](const std::string& line) { return line.rfind("poll stopped: ", 0) == 0; });
+      EXPECT_EQ(out.result.exit_code, stopped ? 1 : 0) << out.console;
+      if (stopped) {
+        EXPECT_TRUE(victim.file == "ELECTA.USR" || victim.file == "ELECTA.DAT") << victim.file;
+      }
       if (k == first_drop_file_op) {
         // No caller to serve: the door says why on the sysop's screen and goes back.
         EXPECT_NE(out.console.find("Could not "), std::string::npos) << out.console;

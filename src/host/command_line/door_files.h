@@ -15,7 +15,9 @@ namespace electa::host {
 // whose folder holds it); `options.folder` made absolute. Then, when the drop file is a
 // DOOR32.SYS and no port option names COM1 to COM4, COM1 wired to the descriptor of its
 // line 2: as a telnet socket for comm type 2, as it is for type 1; nothing for a local call.
-// Empty when all is well, else "OPTION: what is wrong".
+// The configuration, the drop file and the poll's data files, where they are, must be regular
+// files, and the drop file no longer than door::kLargestDropFile. Empty when all is well,
+// else "OPTION: what is wrong" or "PATH: what it is".
 std::string PrepareDoorFiles(Options& options);
 
 // The DOS path under which the PC sees the host file `host_path` (absolute): the path itself
