@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/drop_file_kinds.h"
+#include "door/drop_file_message.h"
 #include "door/drop_file_lines.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
@@ -107,6 +108,7 @@ void CheckConfigurationName(terminal::Door& door, const std::string& name) {
 void ReadConfiguration(terminal::Door& door, const std::string& name) {
   runtime::FileChannels& files = door.rt.files();
   terminal::StartupState& s = door.startup;
+  door.machine.dos().ClearLastFailure();
   try {
     files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
     ChannelLines lines(files, kConfigurationChannel);
@@ -116,6 +118,8 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
     s.SysopFirstName = lines.Next();
     s.SysopLastName = lines.Next();
   } catch (const runtime::RunTimeError& error) {
+    // What the system said goes beside the runtime's report.
+    TellFileFailure(door, "start-up failed: ");
     door.ending.Name("start-up failed: " + name + ": " + error.message());
     door.rt.ReportAndEnd(error);
   }

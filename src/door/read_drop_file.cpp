@@ -72,9 +72,12 @@ void BeginDropFileReading(terminal::Door& door) {
 
 DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
+  door.machine.dos().ClearLastFailure();
   try {
     return ReadDropFileLines(door.rt.files(), path);
   } catch (const runtime::RunTimeError& error) {
+    // What the system said, beside the door's own words.
+    TellFileFailure(door);
     EndWithDropFileMessage(door, CannotOpenMessage(error, path));
   }
 }

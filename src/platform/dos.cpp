@@ -76,7 +76,7 @@ std::string Dos::HandlePath(int handle) const {
 int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kPathNotFound, 0);
   if (HasWildcards(location.name)) return Failed(path, dos_error::kFileNotFound, 0);
   if (faults_) {
@@ -189,7 +189,7 @@ int Dos::Lock(int handle, bool exclusive) {
 int Dos::OpenLockFile(const std::string& path, const std::string& guarded, int& handle) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kPathNotFound, 0);
   const mode_t mask = umask(0);
   umask(mask);
@@ -221,7 +221,7 @@ int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
   machine_.Pump();
   DropReplace();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   replacement_path_ = location.Path();
@@ -254,7 +254,7 @@ void Dos::DropReplace() {
 int Dos::Rewrite(const std::string& path, std::string_view contents) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
@@ -283,7 +283,7 @@ int Dos::Rewrite(const std::string& path, std::string_view contents) {
 int Dos::CheckWritable(const std::string& path) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
   if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
   return FailedErrno(location.folder, MayWriteFolder(location.folder));

@@ -119,10 +119,15 @@ std::string BuildResultsLine(const Counts& percents, float total) {
 }
 
 void RunPoll(terminal::Door& door) {
+  door.machine.dos().ClearLastFailure();
   try {
     door::DoorStartup(door);
   } catch (const runtime::RunTimeError& error) {
-    door.ending.Name("start-up failed: " + error.message());
+    // The runtime's report names the DOS error; what the system said (no descriptors left,
+    // no memory) goes to whoever started the door as well.
+    const std::string failure = door::TellFileFailure(door, "start-up failed: ");
+    door.ending.Name("start-up failed: " + error.message() +
+                     (failure.empty() ? "" : " (" + failure + ")"));
     door.rt.ReportAndEnd(error);
   }
   // Said before the caller is served, who may still see the standing.
