@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,65 @@ TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallA
   // Nothing reached the data file the handle named.
   EXPECT_EQ(data.ReadFile("ELECTA.DAT"), " 4\r\n 0\r\n 0\r\n 0\r\n");
   close(pty_main);
+}
+
+TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileAndADropFileOfARealSize) {
+  enum class Put { kFifo, kFolder, kDevZeroLink, kSocket, kLongFile };
+  const struct {
+    const char* name;  // in the door's folder, whose ELECTA.CFG names DOOR.SYS
+    Put put;
+    const char* error;  // after the path
+  } kCases[] = {
+      {"ELECTA.CFG", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"DOOR.SYS", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"DOOR.SYS", Put::kFolder, ": is a folder, not a regular file"},
+      {"DOOR.SYS", Put::kDevZeroLink, ": is a character device, not a regular file"},
+      {"DOOR.SYS", Put::kSocket, ": is a socket, not a regular file"},
+      {"DOOR.SYS", Put::kLongFile,
+       ": is 65537 bytes long, more than any drop file (65536 at most)"},
+      {"electa.usr", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"ELECTA.DAT", Put::kDevZeroLink, ": is a character device, not a regular file"},
+      {"electa.lck", Put::kFolder, ": is a folder, not a regular file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (std::string(c.name) != "ELECTA.CFG")
+      folder.WriteFile("ELECTA.CFG", "DOOR.SYS\r\nB\r\nS\r\nO\r\n");
+    if (std::string(c.name) != "DOOR.SYS") folder.WriteFile("DOOR.SYS", "COM1:\r\n");
+    const std::string path = folder.File(c.name);
+    int bound = -1;
+    switch (c.put) {
+      case Put::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Put::kFolder:
+        std::filesystem::create_directory(path);
+        break;
+      case Put::kDevZeroLink:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+      case Put::kSocket: {
+        bound = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+      case Put::kLongFile:
+        folder.WriteFile(c.name, std::string(65537, 'x'));
+        break;
+    }
+    Options options;
+    options.folder = folder.path();
+    options.command_tail = "electa.cfg";
+    options.ports_named = true;
+    // Settled at once: nothing waits on a FIFO or reads a device.
+    EXPECT_EQ(PrepareDoorFiles(options), path + c.error);
+    if (bound >= 0) close(bound);
+  }
 }
 
 }  // namespace
