@@ -379,5 +379,108 @@ TEST(PlantedFiles, NodesOfSeveralUsersOfOneGroupShareTheOneLock) {
       [&] { return open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES; }, unused));
 }
 
+// The door with its caller on a socket that speaks telnet, handed on as descriptor 7.
+class TelnetCall {
+ public:
+  explicit TelnetCall(const TempFolder& folder) {
+    WriteFileAt(folder.File("N1.SYS"), DoorSysFor("JOHN DOE"));
+    WriteFileAt(folder.File("N1.CFG"), "N1.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+    std::vector<std::string> args = {"--com=fd:7,telnet", "--screen=none", "N1.CFG", "DOORSYS"};
+    std::vector<char*> argv = ElectaArgv(args);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd)
+        dup2(null, fd);
+      dup2(pair[1], 7);  // without close-on-exec, as a board hands it on
+      if (chdir(folder.path().c_str()) != 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(pair[1]);
+    caller_ = pair[0];
+    fcntl(caller_, F_SETFL, O_NONBLOCK);
+  }
+  ~TelnetCall() {
+    if (caller_ >= 0) close(caller_);
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool WaitFor(const std::string& text) {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (received_.find(text) == std::string::npos && Clock::now() < until) {
+      pollfd p{caller_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) Read();
+    }
+    return received_.find(text) != std::string::npos;
+  }
+  // Sends all of `bytes`, reading what the door answers meanwhile, as a client does.
+  void Send(const std::string& bytes) {
+    size_t sent = 0;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (sent < bytes.size() && Clock::now() < until) {
+      pollfd p{caller_, POLLIN | POLLOUT, 0};
+      poll(&p, 1, 50);
+      if (p.revents & POLLIN) Read();
+      const ssize_t n = write(caller_, bytes.data() + sent, bytes.size() - sent);
+      if (n > 0) sent += size_t(n);
+    }
+  }
+  // Hangs up; the seconds until the door has ended, and its exit code.
+  double HangUp(int& exit_code) {
+    close(caller_);
+    caller_ = -1;
+    const auto hung_up = Clock::now();
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    exit_code = ExitCode(status);
+    return SecondsSince(hung_up);
+  }
+
+ private:
+  void Read() {
+    char buffer[65536];
+    const ssize_t n = read(caller_, buffer, sizeof buffer);
+    // Only the door's text is kept; the answers to the flood are dropped as they come.
+    if (n > 0 && received_.size() < 65536) received_.append(buffer, size_t(n));
+  }
+
+  pid_t pid_ = -1;
+  int caller_ = -1;
+  bool ended_ = false;
+  std::string received_;
+};
+
+TEST(PlantedFiles, AHangUpEndsTheDoorAsSoonWhateverTheCallerSentBefore) {
+  const std::string iac_do_echo = "\xff\xfd\x01", iac_dont_echo = "\xff\xfe\x01";
+  std::string requests, toggles;
+  while (requests.size() < 8 * 1024 * 1024)
+    requests += iac_do_echo;
+  while (toggles.size() < 8 * 1024 * 1024)
+    toggles += iac_do_echo + iac_dont_echo;
+  const struct {
+    const char* name;
+    const std::string* flood;
+  } kCases[] = {{"nothing", nullptr}, {"8 MB of one request", &requests},
+                {"8 MB of requests that each need an answer", &toggles}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    TelnetCall call(temp);
+    ASSERT_TRUE(call.WaitFor("ANY KEY"));
+    if (c.flood) call.Send(*c.flood);
+    int exit_code = -1;
+    // The goodbye after a lost carrier takes its three seconds at most.
+    EXPECT_LT(call.HangUp(exit_code), 5.0);
+    EXPECT_EQ(exit_code, 0);
+  }
+}
+
 }  // namespace
 }  // namespace electa::testing

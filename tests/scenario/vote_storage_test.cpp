@@ -247,6 +247,17 @@ TEST(CallLogEndings, EveryWayACallEndsIsNamed) {
          s.WhenCallerSees("Enter candidates number: ").CallerSends("1\r");
        },
        "vote not stored: "},
+      {"listed on another node meanwhile",
+       [](Scenario& s) {
+         s.WhenCallerSees("ANY KEY").CallerSends(" ");
+         // The same caller, on another node at the same time, votes first.
+         s.WhenCallerSees("Enter candidates number: ")
+             .Do([&s] { s.WriteFile("ELECTA.USR", "JOHN DOE\r\n"); })
+             .CallerSends("1\r");
+       },
+       "had voted on another node meanwhile"},
+      {"a tally the door cannot use", [](Scenario& s) { s.WriteFile("ELECTA.DAT", " 1\r\n"); },
+       "failed: "},
       {"no drop file", [](Scenario& s) { std::filesystem::remove(s.folder() + "/DOOR.SYS"); },
        "start-up failed: Could not find ( DOOR.SYS )!"},
   };
