@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "door/drop_file_kinds.h"
-#include "door/drop_file_message.h"
 #include "door/drop_file_lines.h"
+#include "door/drop_file_message.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
 #include "lowlevel/dos/dos_services.h"

@@ -65,8 +65,8 @@ std::string HostCallLog::Open() {
   // as root, and a line appended to a file of root's is a line in the wrong place. A new
   // log is never writable by others.
   std::string kind;
-  log_fd_ = platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                                      0664, &kind);
+  log_fd_ =
+      platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
   if (log_fd_ < 0 && !kind.empty()) return option + "is " + kind + ", not a regular file";
   if (log_fd_ < 0 && errno == ELOOP) return option + "is a symbolic link; it is not followed";
   if (log_fd_ < 0) return option + std::strerror(errno);

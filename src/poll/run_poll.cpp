@@ -145,8 +145,8 @@ void RunPoll(terminal::Door& door) {
     if (in_use != nullptr) {
       const std::string failure = door.machine.dos().last_failure();
       reason = !failure.empty() ? failure
-                                : door.machine.dos().HostPath(in_use) + ": the door cannot use it (" +
-                                      error.message() + ")";
+                                : door.machine.dos().HostPath(in_use) +
+                                      ": the door cannot use it (" + error.message() + ")";
       door::TellSysop(door, "poll stopped: " + reason);
       door.exit_code = 1;
     }

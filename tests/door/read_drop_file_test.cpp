@@ -124,10 +124,12 @@ std::string WithLine(const std::string& text, size_t n, const std::string& line)
   return text.substr(0, start) + line + text.substr(text.find("\r\n", start));
 }
 
-const std::string kDoor32 = "2\r\n7\r\n38400\r\nBBS\r\n1\r\nJOHN DOE\r\nJD\r\n10\r\n45\r\n1\r\n1\r\n";
+const std::string kDoor32 =
+    "2\r\n7\r\n38400\r\nBBS\r\n1\r\nJOHN DOE\r\nJD\r\n10\r\n45\r\n1\r\n1\r\n";
 const std::string kCallInfo = "JOHN DOE\r\n3\r\nCITY\r\n10\r\n25\r\nCOLOR\r\n";
 const std::string kDorInfo =
-    "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nCITY\r\n1\r\n10\r\n50\r\n";
+    "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 "
+    "BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nCITY\r\n1\r\n10\r\n50\r\n";
 
 // One person is one voter whichever kind of file names him: the name line is read whole.
 TEST(ReadDropFileTest, TheCallersNameIsReadWholeCommasAndAllFromEveryKind) {

@@ -328,10 +328,9 @@ TEST(FileSystems, LinksAndFilesPlantedWhereAScratchFileMightGoAreLeftAlone) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names,
-            (std::set<std::string>{"DOOR.$$$", "ELECTA.$$$", "ELECTA.DAT", "N1.$$$", "N1.CFG",
-                                   "N1.SYS", "door.$$$", "electa.$$$", "electa.lck",
-                                   "electa.usr"}));
+  EXPECT_EQ(names, (std::set<std::string>{"DOOR.$$$", "ELECTA.$$$", "ELECTA.DAT", "N1.$$$",
+                                          "N1.CFG", "N1.SYS", "door.$$$", "electa.$$$",
+                                          "electa.lck", "electa.usr"}));
 }
 
 TEST(FileSystems, TheTallyAndTheDropFileKeepTheirOwnerModeAndHardLinks) {

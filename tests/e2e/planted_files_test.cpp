@@ -128,9 +128,9 @@ TEST(PlantedFiles, ADropFileSwappedDuringTheCallIsLeftAloneAndTheCallEndsInOrder
     EXPECT_NE(door.received.find(kThanks), std::string::npos);
     EXPECT_NE(door.received.find("Returning you to"), std::string::npos) << door.received;
     EXPECT_EQ(ReadFileAt(folder + "/ELECTA.DAT"), kNewTally);
-    EXPECT_NE(door.Errors().find("electa: drop file not written back: " + drop + ": " +
-                                 c.reason + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        door.Errors().find("electa: drop file not written back: " + drop + ": " + c.reason + "\n"),
+        std::string::npos)
         << door.Errors();
     EXPECT_NE(ReadFileAt(log).find("ended=\"voted for 2\""), std::string::npos);
     switch (c.swap) {
@@ -157,7 +157,8 @@ TEST(PlantedFiles, AFileThatIsNoRegularFileOfItsOwnEndsTheStartWithOneLineAndCod
   } kCases[] = {
       {"drop", Plant::kFifo, ": is a FIFO, not a regular file"},
       {"drop", Plant::kDevZero, ": is a character device, not a regular file"},
-      {"drop", Plant::kLongFile, ": is 1048576 bytes long, more than any drop file (65536 at most)"},
+      {"drop", Plant::kLongFile,
+       ": is 1048576 bytes long, more than any drop file (65536 at most)"},
       {"list", Plant::kFifo, ": is a FIFO, not a regular file"},
       {"list", Plant::kDevZero, ": is a character device, not a regular file"},
       {"log", Plant::kFifo, ": is a FIFO, not a regular file"},
@@ -319,8 +320,8 @@ TEST(PlantedFiles, AUserWhoMayOnlyReadTheDataCannotTakeTheVotersLock) {
   EXPECT_EQ(ModeOf(lock) & 07777, 0600u);
   std::string unused;
   EXPECT_TRUE(AsUser(
-      kStranger, kStrangers,
-      [&] { return open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES; }, unused));
+      kStranger, kStrangers, [&] { return open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES; },
+      unused));
 }
 
 TEST(PlantedFiles, NodesOfSeveralUsersOfOneGroupShareTheOneLock) {
@@ -375,8 +376,8 @@ TEST(PlantedFiles, NodesOfSeveralUsersOfOneGroupShareTheOneLock) {
   // Someone outside the group cannot open it at all.
   std::string unused;
   EXPECT_TRUE(AsUser(
-      kStranger, kStrangers,
-      [&] { return open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES; }, unused));
+      kStranger, kStrangers, [&] { return open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES; },
+      unused));
 }
 
 // The door with its caller on a socket that speaks telnet, handed on as descriptor 7.
@@ -467,7 +468,8 @@ TEST(PlantedFiles, AHangUpEndsTheDoorAsSoonWhateverTheCallerSentBefore) {
   const struct {
     const char* name;
     const std::string* flood;
-  } kCases[] = {{"nothing", nullptr}, {"8 MB of one request", &requests},
+  } kCases[] = {{"nothing", nullptr},
+                {"8 MB of one request", &requests},
                 {"8 MB of requests that each need an answer", &toggles}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

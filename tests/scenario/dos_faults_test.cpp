@@ -209,9 +209,9 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
         continue;
       }
       // A data file the poll could not read stops it, which the exit code tells the board.
-      const bool stopped = std::any_of(
-          s.pc.notices.lines.begin(), s.pc.notices.lines.end(),
-          [](const std::string& line) { return line.rfind("poll stopped: ", 0) == 0; });
+      const bool stopped =
+          std::any_of(s.pc.notices.lines.begin(), s.pc.notices.lines.end(),
+                      [](const std::string& line) { return line.rfind("poll stopped: ", 0) == 0; });
       EXPECT_EQ(out.result.exit_code, stopped ? 1 : 0) << out.console;
       if (stopped) {
         EXPECT_TRUE(victim.file == "ELECTA.USR" || victim.file == "ELECTA.DAT") << victim.file;

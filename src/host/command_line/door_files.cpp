@@ -114,8 +114,9 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   int comm_type = 0;
   int handle = -1;
   if (!door::Door32Connection(file, comm_type, handle)) {
-    return host_path + ": lines 1 and 2 name no comm type and handle (line 2 must be a whole "
-                       "decimal number)";
+    return host_path +
+           ": lines 1 and 2 name no comm type and handle (line 2 must be a whole "
+           "decimal number)";
   }
   if (comm_type != int(door::Door32CommType::kSerial) &&
       comm_type != int(door::Door32CommType::kTelnet)) {

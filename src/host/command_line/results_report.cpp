@@ -37,7 +37,8 @@ bool ReadFile(const std::string& folder, const char* name, std::string& path, st
   std::string kind;
   const int fd = platform::OpenRegularFile(path, O_RDONLY, 0, &kind);
   if (fd < 0) {
-    error = path + ": " + (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
+    error =
+        path + ": " + (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
     return false;
   }
   char buffer[65536];
