@@ -7,6 +7,8 @@
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "runtime/file_channels.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
@@ -98,6 +100,7 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
   std::string record;
   bool whole = false;
   int channel = 0;
+  door.machine.dos().ClearLastFailure();
   try {
     channel = FreeChannel(files);
     files.Open(channel, path, runtime::FileMode::kRandom, int(kRecordLength));
@@ -105,6 +108,7 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
     whole = !files.Eof(channel);
   } catch (const runtime::RunTimeError& error) {
     if (channel != 0) files.Close(channel);
+    TellFileFailure(door);  // what the system said, beside the door's own words
     EndWithDropFileMessage(door, CannotOpenMessage(error, path));
   }
   files.Close(channel);
