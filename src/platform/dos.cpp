@@ -68,6 +68,11 @@ int Dos::FailedErrno(const std::string& host_path, int host_errno) {
   return DosErrorFromErrno(host_errno);
 }
 
+int Dos::RefuseLink(const std::string& host_path) {
+  last_failure_ = host_path + ": is another user's symbolic link; it is not followed";
+  return dos_error::kAccessDenied;
+}
+
 std::string Dos::HandlePath(int handle) const {
   const auto it = open_names_.find(handle);
   return it == open_names_.end() ? std::string() : it->second.host_path;
@@ -83,6 +88,7 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
     if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode))
       return Failed(location.Path(), error, 0);
   }
+  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   // An existing file is opened under its host name, whatever case the program used.
   errno = 0;
   std::string not_regular;
@@ -225,6 +231,7 @@ int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   replacement_path_ = location.Path();
+  if (LinkOfAnotherUser(replacement_path_)) return RefuseLink(replacement_path_);
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, replacement_path_, OpenMode::kWrite))
@@ -258,6 +265,7 @@ int Dos::Rewrite(const std::string& path, std::string_view contents) {
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
+  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, location.Path(), OpenMode::kWrite))
@@ -285,6 +293,7 @@ int Dos::CheckWritable(const std::string& path) {
   HostLocation location;
   if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
+  if (location.exists && LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
   return FailedErrno(location.folder, MayWriteFolder(location.folder));
 }

@@ -203,6 +203,8 @@ class Dos {
   // `host_errno` is used when it matches `dos_code`, else a reason is given for the code.
   int Failed(const std::string& host_path, int dos_code, int host_errno);
   int FailedErrno(const std::string& host_path, int host_errno);
+  // A write through another user's link (LinkOfAnotherUser) is refused, with its reason.
+  int RefuseLink(const std::string& host_path);
   // The host path of an open handle, or empty.
   std::string HandlePath(int handle) const;
 

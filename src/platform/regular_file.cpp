@@ -76,6 +76,12 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   return fd;
 }
 
+bool LinkOfAnotherUser(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid() &&
+         st.st_uid != 0;
+}
+
 std::string NotRegularFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};

@@ -27,6 +27,12 @@ struct FileIdentity {
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0,
                     std::string* kind = nullptr, FileIdentity* identity = nullptr);
 
+// The last component of `path` is a symbolic link that neither this program's user nor root
+// owns. The sysop's or the board's own link is followed; someone else's, put where the
+// program reads and writes, would send it wherever he chose: into a file of root's as soon
+// as the door runs as root, or a secret's numbers into the standing a caller sees.
+bool LinkOfAnotherUser(const std::string& path);
+
 // "PATH: is a FIFO, not a regular file" and the like; empty when `path` names nothing or a
 // regular file (links followed).
 std::string NotRegularFile(const std::string& path);

@@ -217,6 +217,32 @@ TEST(PlantedFiles, AFileThatIsNoRegularFileOfItsOwnEndsTheStartWithOneLineAndCod
   }
 }
 
+TEST(PlantedFiles, AnotherUsersLinkWhereTheDoorsFilesBelongIsNeverFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
+  for (const char* name : {"ELECTA.DAT", "ELECTA.USR", "N1.SYS"}) {
+    SCOPED_TRACE(name);
+    TempFolder temp;
+    const std::string folder = BallotFolder(temp);
+    const std::string secret = temp.File("secret");
+    WriteFileAt(secret, " 7\r\n 7\r\n 7\r\n 7\r\n");  // root's, and a tally's shape
+    chmod(secret.c_str(), 0600);
+    const std::string path = folder + "/" + name;
+    unlink(path.c_str());
+    std::filesystem::create_symlink(secret, path);
+    ASSERT_EQ(lchown(path.c_str(), kStranger, kStrangers), 0);  // as he would have made it
+    DoorSetup setup;
+    setup.keep_drop_file = std::string(name) == "N1.SYS";
+    const auto started = Clock::now();
+    DoorProcess door(folder, "N1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(10'000), 2);
+    EXPECT_LT(SecondsSince(started), 5.0);
+    EXPECT_EQ(door.Errors(),
+              "electa: " + path + ": is another user's symbolic link; it is not followed\n");
+    EXPECT_EQ(door.received, "");
+    EXPECT_EQ(ReadFileAt(secret), " 7\r\n 7\r\n 7\r\n 7\r\n");
+  }
+}
+
 TEST(PlantedFiles, FilesTheDoorCreatesAreNeverWritableByOthersWhateverTheUmask) {
   for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
     SCOPED_TRACE(mask);

@@ -135,9 +135,12 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
 }
 
 // "PATH: is a FIFO, not a regular file" for a file that is there and is no regular file, and
-// for a drop file longer than any board writes; empty when neither.
+// the like for another user's symbolic link and a drop file longer than any board writes;
+// empty when none of them.
 std::string Unusable(const std::string& host_path, bool drop_file) {
   if (host_path.empty()) return {};
+  if (platform::LinkOfAnotherUser(host_path))
+    return host_path + ": is another user's symbolic link; it is not followed";
   if (std::string error = platform::NotRegularFile(host_path); !error.empty()) return error;
   struct stat st;
   if (drop_file && stat(host_path.c_str(), &st) == 0 && st.st_size > door::kLargestDropFile) {
