@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -508,6 +509,66 @@ TEST(PlantedFiles, AHangUpEndsTheDoorAsSoonWhateverTheCallerSentBefore) {
     EXPECT_LT(call.HangUp(exit_code), 5.0);
     EXPECT_EQ(exit_code, 0);
   }
+}
+
+// The door started with at most `descriptors` open files; its exit code and standard error.
+int RunWithDescriptors(const TempFolder& folder, rlim_t descriptors, std::string& errors) {
+  int err[2];
+  if (pipe(err) != 0) return -1;
+  std::vector<std::string> args = {"--com=stdio", "--screen=none", "N1.CFG", "DOORSYS"};
+  std::vector<char*> argv = ElectaArgv(args);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    for (int fd = 3; fd < 1024; ++fd)
+      close(fd);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    const rlimit limit{descriptors, descriptors};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    errors.append(buffer, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return ExitCode(status);
+}
+
+TEST(PlantedFiles, AStartThatFailsForWantOfDescriptorsSaysWhatTheSystemSaid) {
+  TempFolder temp;
+  BallotFolder(temp);
+  WriteFileAt(temp.File("N1.SYS"), DoorSysFor("JOHN DOE"));
+  WriteFileAt(temp.File("N1.CFG"), "N1.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  int failed = 0, starved_checks = 0;
+  for (rlim_t descriptors = 4; descriptors <= 8; ++descriptors) {
+    SCOPED_TRACE(descriptors);
+    std::string errors;
+    RunWithDescriptors(temp, descriptors, errors);
+    // A sanitizer's own checks need descriptors too, and fail first.
+    if (errors.find("runtime error: ") != std::string::npos ||
+        errors.find("Sanitizer") != std::string::npos) {
+      ++starved_checks;
+      continue;
+    }
+    // The door's own report, wherever the start ran out (the configuration, the drop file,
+    // a folder looked through), comes with the system's words.
+    const bool door_failed = errors.find("Run-time error") != std::string::npos ||
+                             errors.find("Could not") != std::string::npos;
+    if (!door_failed) continue;
+    ++failed;
+    EXPECT_NE(errors.find(": Too many open files\n"), std::string::npos) << errors;
+  }
+  if (failed == 0 && starved_checks > 0)
+    GTEST_SKIP() << "the sanitizers' checks cannot run this short of descriptors";
+  EXPECT_GT(failed, 0) << "no start ran out of descriptors";
+  EXPECT_EQ(ReadFileAt(temp.File("ELECTA.DAT")), kOldTally);
 }
 
 }  // namespace
