@@ -202,13 +202,15 @@ int Dos::OpenLockFile(const std::string& path, const std::string& guarded, int& 
   bool group_shares = (mask & S_IWGRP) == 0;
   HostLocation guarded_location;
   struct stat st;
-  if (!group_shares && paths_.Resolve(guarded, guarded_location) == dos_error::kNone &&
-      guarded_location.exists && stat(guarded_location.Path().c_str(), &st) == 0) {
-    group_shares = (st.st_mode & S_IWGRP) != 0;
-  }
+  const bool guarded_there = paths_.Resolve(guarded, guarded_location) == dos_error::kNone &&
+                             guarded_location.exists &&
+                             stat(guarded_location.Path().c_str(), &st) == 0;
+  if (guarded_there && (st.st_mode & S_IWGRP) != 0) group_shares = true;
+  const DosFileTable::Owner owner{uint32_t(guarded_there ? st.st_uid : 0),
+                                  uint32_t(guarded_there ? st.st_gid : 0)};
   errno = 0;
   std::string not_regular;
-  const int error = files_.OpenLock(location.Path(), group_shares, handle, &not_regular);
+  const int error = files_.OpenLock(location.Path(), group_shares, handle, &not_regular, &owner);
   if (!not_regular.empty()) {
     last_failure_ = location.Path() + ": is " + not_regular + ", not a regular file";
     return error;

@@ -117,7 +117,8 @@ class Dos {
   int Lock(int handle, bool exclusive);
   // The program's own lock file `path` for the files it guards, the first of which is
   // `guarded` (DosFileTable::OpenLock): its group shares it when the umask lets the group
-  // write new files or `guarded` is writable by its group.
+  // write new files or `guarded` is writable by its group; run as root, it takes the owner
+  // and group of `guarded`.
   int OpenLockFile(const std::string& path, const std::string& guarded, int& handle);
   int Unlock(int handle);
   int Close(int handle);

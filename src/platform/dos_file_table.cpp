@@ -113,7 +113,7 @@ int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
 }
 
 int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int& handle,
-                           std::string* not_regular) {
+                           std::string* not_regular, const Owner* owner) {
   int index = 0;
   while (index < kMaxFiles && files_[index].fd >= 0)
     ++index;
@@ -135,6 +135,9 @@ int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int&
     mode_t wanted = (st.st_mode & 0660) | 0600;
     if ((wanted & 0060) != 0060) wanted = 0600 | (group_shares ? 0060 : 0);
     if ((st.st_mode & 07777) != wanted) fchmod(fd, wanted);
+    if (owner && st.st_uid == 0 && owner->uid != 0 && fchown(fd, owner->uid, owner->gid) != 0) {
+      // Root's lock stays root's: only root's nodes can take it then, which the vote says.
+    }
   }
   files_[index] = {fd, identity.device, identity.inode, 0};
   handle = kFirstHandle + index;

@@ -40,8 +40,13 @@ class DosFileTable {
   // A new one (and one of the program's user found so) gives nobody but its owner any right,
   // and its group reading and writing when `group_shares`: whoever may open it may write it,
   // so nobody who may only read the files it guards can take its lock.
+  // Run as root, a lock of root's takes the owner and group of `owner` when given (the data
+  // files'), so that the board's own user can still open it after a run as root.
+  struct Owner {
+    uint32_t uid, gid;
+  };
   int OpenLock(const std::string& host_path, bool group_shares, int& handle,
-               std::string* not_regular = nullptr);
+               std::string* not_regular = nullptr, const Owner* owner = nullptr);
   // Which file an open handle is; zeros for a handle that is not open.
   FileIdentity Identity(int handle) const;
   int Read(int handle, void* buffer, size_t count, size_t& done);

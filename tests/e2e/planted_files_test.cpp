@@ -351,6 +351,26 @@ TEST(PlantedFiles, AUserWhoMayOnlyReadTheDataCannotTakeTheVotersLock) {
       unused));
 }
 
+TEST(PlantedFiles, ALockMadeByADoorRunAsRootStaysTheBoardsToOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempFolder temp;
+  const std::string folder = BallotFolder(temp);
+  for (const char* name : {"ELECTA.DAT", "ELECTA.USR"}) {
+    ASSERT_EQ(chown((folder + "/" + name).c_str(), kSysop, kBoardGroup), 0);
+    chmod((folder + "/" + name).c_str(), 0664);
+  }
+  const mode_t saved = umask(022);
+  DoorProcess door(folder, "N1", "JOHN DOE", "2");  // the sysop trying the door as root
+  umask(saved);
+  EXPECT_EQ(door.RunToEnd(30'000), 0);
+  EXPECT_EQ(ReadFileAt(folder + "/ELECTA.DAT"), kNewTally);
+  struct stat st {};
+  ASSERT_EQ(stat((folder + "/electa.lck").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kSysop);
+  EXPECT_EQ(st.st_gid, kBoardGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);  // the voter list is its group's to write
+}
+
 TEST(PlantedFiles, NodesOfSeveralUsersOfOneGroupShareTheOneLock) {
   std::string why;
   if (!MayRunDoor(kSysop, kBoardGroup, why)) GTEST_SKIP() << why;
