@@ -109,6 +109,8 @@ bool OnlyTheDataFiles(const std::string& folder) {
   for (std::string name : FolderEntries(folder)) {
     for (char& c : name)
       c = char(std::toupper(uint8_t(c)));
+    // The door's lock file stays: removing it would let two nodes lock two different files.
+    if (name == "ELECTA.LCK") continue;
     bool& seen = name == "ELECTA.USR" ? seen_list : seen_tally;
     if (seen || (name != "ELECTA.USR" && name != "ELECTA.DAT")) return false;
     seen = true;

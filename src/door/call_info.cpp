@@ -41,7 +41,7 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
   const DropFileLines file = ReadDropFileLinesOrEnd(door);
   terminal::CallerRecord& c = door.caller;
 
-  c.UserName = file.TextValue(1);
+  c.UserName = file.NameValue(1);
   const float speed_code = ToReal(file.NumberValue(2));
   const bool known_speed = CallInfoSpeed(speed_code, c.PortSpeed);
   c.City = file.Line(3);

@@ -55,7 +55,7 @@ void CloseDoor(terminal::Door& door, const ClosingSteps& steps) {
     door.lib.serial().CommCtsFlowOff(door.port(), error);
     door.lib.serial().CommClose(door.port(), error);
   }
-  door.rt.End(0);
+  door.rt.End(uint8_t(door.exit_code));
 }
 
 void CloseDoor(terminal::Door& door) {

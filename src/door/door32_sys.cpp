@@ -26,6 +26,8 @@ bool Door32Connection(const DropFileLines& file, int& comm_type, int& handle) {
     return !line.empty() && line[0] >= '0' && line[0] <= '9';
   };
   if (!starts_with_digit(1) || !starts_with_digit(2)) return false;
+  const std::string handle_text = Trim(file.Line(2));
+  if (handle_text.find_first_not_of("0123456789") != std::string::npos) return false;
   comm_type = ToInt16(file.NumberValue(1));
   const double number = file.NumberValue(2);
   if (number < 0 || number > kLargestHandle) return false;
@@ -52,7 +54,7 @@ void ReadDoor32Sys(terminal::Door& door, const std::string& irq_option_text,
   // Line 4, the board's name and version, and line 7, the caller's handle, say nothing the
   // door uses: the poll counts the real name.
   c.UserRecordNumber = ToReal(file.NumberValue(5));
-  c.UserName = Trim(file.Line(6));
+  c.UserName = file.NameValue(6);
   c.SecurityLevel = ToInt32(file.NumberValue(8));
   const double minutes_granted = CheckLineFile(door, file, kNeeds, ToReal(file.NumberValue(9)));
   // ANSI, AVATAR and RIP terminals all take ANSI colour.

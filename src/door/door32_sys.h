@@ -23,7 +23,9 @@ void ReadDoor32Sys(terminal::Door& door, const std::string& irq_option_text,
                    const std::string& addr_option_text);
 
 // The comm type of line 1 and the handle of line 2, as the host needs them to wire the caller
-// before the PC starts. False when either line holds no number or the handle is no descriptor.
+// before the PC starts. False when line 1 holds no number, or line 2 is not a whole decimal
+// number (blanks around it aside) of at most kLargestHandle: "2.9", "1e30", "0x3" and "3abc"
+// name no descriptor, and cutting them down to one would name another.
 bool Door32Connection(const DropFileLines& file, int& comm_type, int& handle);
 
 }  // namespace electa::door

@@ -135,6 +135,7 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
   runtime::FileChannels& files = door.rt.files();
   terminal::StartupState& s = door.startup;
   size_t lines_read = 0;
+  door.machine.dos().ClearLastFailure();
   try {
     files.Open(kConfigurationChannel, name, runtime::FileMode::kInput);
     ChannelLines lines(files, kConfigurationChannel);
@@ -143,6 +144,8 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
       ++lines_read;
     }
   } catch (const runtime::RunTimeError& error) {
+    // What the system said goes on a line of its own, before the door's report.
+    TellFileFailure(door, "start-up failed: ");
     runtime::Console& console = door.rt.console();
     if (console.column() != 0) console.Print("");
     const std::string report = ConfigurationTrouble(error, name, lines_read);

@@ -68,7 +68,7 @@ void ReadDoorSys(terminal::Door& door, const std::string& irq_option_text,
   c.PrinterOn = YesFlag(file.TextValue(7));
   c.PageBellOn = YesFlag(file.TextValue(8));
   c.CallerAlarmOn = YesFlag(file.TextValue(9));
-  c.UserName = file.TextValue(10);
+  c.UserName = file.NameValue(10);
   c.City = file.Line(11);  // line read: a city, a comma and a state stay together
   c.HomePhone = file.TextValue(12);
   c.DataPhone = file.TextValue(13);

@@ -100,6 +100,15 @@ std::string DropFileLines::TextValue(size_t n) const {
   return runtime::ReadTextValue(source);
 }
 
+std::string DropFileLines::NameValue(size_t n) const {
+  const std::string line = Line(n);
+  const size_t first = line.find_first_not_of(kBlank);
+  if (first == std::string::npos) return {};
+  // A quoted name is the text inside its quotes, as value read takes it.
+  if (line[first] == '"') return TextValue(n);
+  return line.substr(first, line.find_last_not_of(kBlank) - first + 1);
+}
+
 double DropFileLines::NumberValue(size_t n) const {
   const std::string line = Line(n);
   const size_t first = line.find_first_not_of(kBlank);
@@ -118,6 +127,8 @@ DropFileLines ReadDropFileLines(FileChannels& files, const std::string& path) {
   DropFileLines file;
   try {
     files.Open(channel, path, runtime::FileMode::kInput);
+    if (files.Length(channel) > kLargestDropFile)
+      throw RunTimeError(runtime::error_number::kPathFileAccessError);
     ChannelLines lines(files, channel);
     while (!lines.AtEnd())
       file.lines.push_back(lines.Next());

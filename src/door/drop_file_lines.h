@@ -56,6 +56,10 @@ struct DropFileLines {
   std::string TextValue(size_t n) const;
   // Value read of a number: up to a blank, a comma or the line end, by the numeric-text rule.
   double NumberValue(size_t n) const;
+  // A name on line n: the whole line without the blanks at its ends, or the text inside its
+  // quotes when it begins with one. A comma belongs to the name ("SMITH, JOHN"), so one
+  // person is one voter whichever kind of file the board writes.
+  std::string NameValue(size_t n) const;
 };
 
 // How a board's line file departs from the standard layout by one line, which moves every
@@ -78,7 +82,11 @@ bool NumberLine(const std::string& line);
 // The first file channel nobody holds; error 67 (too many files) when all are taken.
 int FreeChannel(runtime::FileChannels& files);
 
-// Every line of the named file; a run-time error when it cannot be opened or read.
+// No real board writes a line file this long: a longer one is not read.
+constexpr int64_t kLargestDropFile = 64 * 1024;
+
+// Every line of the named file; a run-time error when it cannot be opened or read, or is
+// longer than kLargestDropFile.
 DropFileLines ReadDropFileLines(runtime::FileChannels& files, const std::string& path);
 
 // Rewrites the file in place with the lines, each ended as `line_end` says: the new text is

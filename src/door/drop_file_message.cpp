@@ -1,5 +1,6 @@
 #include "door/drop_file_message.h"
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
 #include "platform/text_colours.h"
@@ -45,6 +46,12 @@ void EndWithLocalMessage(terminal::Door& door, const std::string& message) {
 
 void TellSysop(terminal::Door& door, const std::string& text) {
   if (platform::NoticeSink* notices = door.machine.wiring().notices) notices->Notice(text);
+}
+
+std::string TellFileFailure(terminal::Door& door, const std::string& before) {
+  const std::string failure = door.machine.dos().last_failure();
+  if (!failure.empty()) TellSysop(door, before + failure);
+  return failure;
 }
 
 std::string MissingDropFileMessage(const std::string& path) {

@@ -31,6 +31,10 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message);
 // One line for whoever started the program (on standard error, "electa: " before it).
 void TellSysop(terminal::Door& door, const std::string& text);
 
+// What the system said about the last file operation that failed ("PATH: reason"), after
+// `before`, as TellSysop says it; returns it, empty when there is none.
+std::string TellFileFailure(terminal::Door& door, const std::string& before = {});
+
 // "Could not find ( " + path + " )!" and its companions.
 std::string MissingDropFileMessage(const std::string& path);
 std::string UnreadableDropFileMessage(const std::string& path);

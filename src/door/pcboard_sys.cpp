@@ -7,6 +7,8 @@
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
 #include "door/read_drop_file.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "runtime/file_channels.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
@@ -120,6 +122,7 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
   std::string record;
   bool whole = false;
   int channel = 0;
+  door.machine.dos().ClearLastFailure();
   try {
     channel = FreeChannel(files);
     files.Open(channel, path, runtime::FileMode::kRandom, int(kRecordLength));
@@ -127,7 +130,11 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
     whole = !files.Eof(channel);
   } catch (const runtime::RunTimeError& error) {
     if (channel != 0) files.Close(channel);
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
+    // What the system said, beside the door's own words; the runtime's reason where it said
+    // nothing.
+    const std::string failure = TellFileFailure(door);
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path),
+                           failure.empty() ? "(" + error.message() + ")" : "");
   }
   files.Close(channel);
   if (!whole) {

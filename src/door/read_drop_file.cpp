@@ -6,6 +6,7 @@
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_message.h"
 #include "door/open_comm_port.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
 #include "runtime/clock.h"
@@ -35,6 +36,14 @@ bool SettleCall(terminal::Door& door, bool local) {
 
 }  // namespace
 
+bool NamesSomeone(const std::string& user_name) {
+  return user_name.find_first_not_of(" \"\t") != std::string::npos;
+}
+
+std::string NoCallerMessage(const std::string& path) {
+  return "( " + path + " ) names no caller!";
+}
+
 void ReadDropFile(terminal::Door& door) {
   const bool local_logon = door.startup.BbsType == kLocalBbsType;
   // With nobody to type a name the door ends before its log-on, as at a start-up error.
@@ -57,14 +66,21 @@ void BeginDropFileReading(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
   if (FileExists(door.machine, path) == 0)
     EndWithDropFileMessage(door, MissingDropFileMessage(path));
+  // The file written back at the end is the one read now, whatever the path names by then.
+  door.machine.dos().HoldFile(path);
 }
 
 DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
+  door.machine.dos().ClearLastFailure();
   try {
     return ReadDropFileLines(door.rt.files(), path);
   } catch (const runtime::RunTimeError& error) {
-    EndWithDropFileMessage(door, CannotOpenMessage(error, path), "(" + error.message() + ")");
+    // What the system said, beside the door's own words; the runtime's reason where it said
+    // nothing.
+    const std::string failure = TellFileFailure(door);
+    EndWithDropFileMessage(door, CannotOpenMessage(error, path),
+                           failure.empty() ? "(" + error.message() + ")" : "");
   }
 }
 
@@ -89,6 +105,9 @@ float LogoffMinute(int minute_of_day, double minutes_granted) {
 void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
                            const std::string& addr_option_text, double minutes_granted) {
   terminal::CallerRecord& caller = door.caller;
+  // Such a name would be listed as an empty line, and every caller so named would share it.
+  if (door.startup.BbsType != kLocalBbsType && !NamesSomeone(caller.UserName))
+    EndWithDropFileMessage(door, NoCallerMessage(door.startup.DropFilePath));
   if (caller.PortSpeed != terminal::kLocalPortSpeed) {
     OpenCommPort(door, irq_option_text, addr_option_text);
   }
@@ -118,7 +137,7 @@ double CheckLineFile(terminal::Door& door, const DropFileLines& file, LineFileNe
   if (!more.empty() && !no_caller) add(more);
   const std::string& path = door.startup.DropFilePath;
   if (!told.empty()) TellSysop(door, path + ": " + told);
-  if (no_caller) EndWithDropFileMessage(door, "( " + path + " ) names no caller!");
+  if (no_caller) EndWithDropFileMessage(door, NoCallerMessage(path));
   return no_minutes ? kMinutesUnsaid : minutes;
 }
 

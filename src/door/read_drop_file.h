@@ -35,7 +35,13 @@ enum class OneWordName {
 // FirstName is the text before the first blank, LastName all after it.
 void SplitUserName(terminal::CallerRecord& caller, OneWordName one_word);
 
-// The frame, last part: the port opened unless the call is local, LogoffTime from the
+// A name that is something more than blanks and quotes.
+bool NamesSomeone(const std::string& user_name);
+// "( path ) names no caller!"
+std::string NoCallerMessage(const std::string& path);
+
+// The frame, last part: a drop file's name that NamesSomeone refuses ends the door as a file
+// that names no caller does; the port opened unless the call is local, LogoffTime from the
 // minutes the drop file grants, MinutesLeft, StartTime and CurrentForeground 7.
 void FinishDropFileReading(terminal::Door& door, const std::string& irq_option_text,
                            const std::string& addr_option_text, double minutes_granted);

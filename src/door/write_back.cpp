@@ -5,6 +5,8 @@
 #include "door/door_startup.h"
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_message.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "runtime/run_time_error.h"
 #include "terminal/door.h"
 
@@ -20,10 +22,14 @@ void WriteBackDropFile(terminal::Door& door) {
     ShowDropFileMessage(door, MissingDropFileMessage(path));
     return;
   }
+  door.machine.dos().ClearLastFailure();
   try {
     kind->write(door);
   } catch (const runtime::RunTimeError&) {
     ShowDropFileMessage(door, UnwritableDropFileMessage(path));
+    // Why, for whoever started the door: a file swapped meanwhile is left alone.
+    const std::string why = door.machine.dos().last_failure();
+    if (!why.empty()) TellSysop(door, "drop file not written back: " + why);
   }
 }
 

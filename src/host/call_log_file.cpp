@@ -1,6 +1,7 @@
 #include "host/call_log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "host/command_line/options.h"
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
+#include "platform/regular_file.h"
 
 namespace electa::host {
 namespace {
@@ -58,8 +60,22 @@ HostCallLog::~HostCallLog() {
 
 std::string HostCallLog::Open() {
   if (log_path_.empty()) return {};
-  log_fd_ = open(log_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (log_fd_ < 0) return "--log=" + log_path_ + ": " + std::strerror(errno);
+  const std::string option = "--log=" + log_path_ + ": ";
+  // Never through a link planted at its name, never another user's file: the door may run
+  // as root, and a line appended to a file of root's is a line in the wrong place. A new
+  // log is never writable by others.
+  std::string kind;
+  log_fd_ =
+      platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
+  if (log_fd_ < 0 && !kind.empty()) return option + "is " + kind + ", not a regular file";
+  if (log_fd_ < 0 && errno == ELOOP) return option + "is a symbolic link; it is not followed";
+  if (log_fd_ < 0) return option + std::strerror(errno);
+  struct stat st;
+  if (fstat(log_fd_, &st) == 0 && st.st_uid != geteuid() && st.st_uid != 0) {
+    close(log_fd_);
+    log_fd_ = -1;
+    return option + "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  }
   return {};
 }
 

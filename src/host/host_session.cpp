@@ -27,6 +27,7 @@
 #include "host/line/stream_line.h"
 #include "host/signals.h"
 #include "host/standard_fds.h"
+#include "platform/regular_file.h"
 #include "platform/video.h"
 
 namespace electa::host {
@@ -254,12 +255,21 @@ std::string HostSession::Close(platform::Machine* machine) {
   std::string error;
   if (machine && !options_.screen_dump.empty()) {
     const platform::ScreenImage image = machine->video().Image();
-    std::FILE* f = std::fopen(options_.screen_dump.c_str(), "wb");
+    // A FIFO put at its path would hold the door's end for ever; only a regular file is
+    // written, never writable by others.
+    std::string kind;
+    const int fd =
+        platform::OpenRegularFile(options_.screen_dump, O_WRONLY | O_CREAT | O_TRUNC, 0664, &kind);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f) close(fd);
     bool ok = f && image.cells &&
               std::fwrite(image.cells, 1, platform::Video::kScreenBytes, f) ==
                   platform::Video::kScreenBytes;
     if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) error = "--screen-dump=" + options_.screen_dump + ": " + std::strerror(errno);
+    if (!ok) {
+      error = "--screen-dump=" + options_.screen_dump + ": " +
+              (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
+    }
   }
   for (auto& stream : streams_)
     stream->Drain(kDrainMs);

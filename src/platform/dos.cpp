@@ -48,6 +48,9 @@ int ErrnoForDosError(int dos_code) {
   }
 }
 
+constexpr const char* kNotTheFileHeld =
+    "is no longer the file that was read (it was replaced meanwhile); it is left alone";
+
 }  // namespace
 
 int Dos::Failed(const std::string& host_path, int dos_code, int host_errno) {
@@ -65,6 +68,11 @@ int Dos::FailedErrno(const std::string& host_path, int host_errno) {
   return DosErrorFromErrno(host_errno);
 }
 
+int Dos::RefuseLink(const std::string& host_path) {
+  last_failure_ = host_path + ": is another user's symbolic link; it is not followed";
+  return dos_error::kAccessDenied;
+}
+
 std::string Dos::HandlePath(int handle) const {
   const auto it = open_names_.find(handle);
   return it == open_names_.end() ? std::string() : it->second.host_path;
@@ -73,19 +81,41 @@ std::string Dos::HandlePath(int handle) const {
 int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kPathNotFound, 0);
   if (HasWildcards(location.name)) return Failed(path, dos_error::kFileNotFound, 0);
   if (faults_) {
     if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode))
       return Failed(location.Path(), error, 0);
   }
+  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   // An existing file is opened under its host name, whatever case the program used.
   errno = 0;
-  const int error = files_.Open(location.Path(), mode, handle);
+  std::string not_regular;
+  const int error = files_.Open(location.Path(), mode, handle, &not_regular);
+  if (!not_regular.empty()) {
+    last_failure_ = location.Path() + ": is " + not_regular + ", not a regular file";
+    return error;
+  }
   if (error != dos_error::kNone) return Failed(location.Path(), error, errno);
+  if (const auto held = held_.find(location.Path()); held != held_.end()) {
+    const FileIdentity identity = files_.Identity(handle);
+    if (!held->second.known) {
+      held->second = {true, identity};
+    } else if (held->second.identity != identity) {
+      files_.Close(handle);
+      last_failure_ = location.Path() + ": " + kNotTheFileHeld;
+      return dos_error::kAccessDenied;
+    }
+  }
   open_names_[handle] = {location.Path(), mode};
   return error;
+}
+
+void Dos::HoldFile(const std::string& path) {
+  HostLocation location;
+  if (paths_.Resolve(path, location) != dos_error::kNone || location.name.empty()) return;
+  held_[location.Path()] = HeldFile{};
 }
 
 int Dos::FaultAt(DosOp op, int handle) {
@@ -162,6 +192,34 @@ int Dos::Lock(int handle, bool exclusive) {
   return error;
 }
 
+int Dos::OpenLockFile(const std::string& path, const std::string& guarded, int& handle) {
+  machine_.Pump();
+  HostLocation location;
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
+  if (location.name.empty()) return Failed(path, dos_error::kPathNotFound, 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool group_shares = (mask & S_IWGRP) == 0;
+  HostLocation guarded_location;
+  struct stat st;
+  const bool guarded_there = paths_.Resolve(guarded, guarded_location) == dos_error::kNone &&
+                             guarded_location.exists &&
+                             stat(guarded_location.Path().c_str(), &st) == 0;
+  if (guarded_there && (st.st_mode & S_IWGRP) != 0) group_shares = true;
+  const DosFileTable::Owner owner{uint32_t(guarded_there ? st.st_uid : 0),
+                                  uint32_t(guarded_there ? st.st_gid : 0)};
+  errno = 0;
+  std::string not_regular;
+  const int error = files_.OpenLock(location.Path(), group_shares, handle, &not_regular, &owner);
+  if (!not_regular.empty()) {
+    last_failure_ = location.Path() + ": is " + not_regular + ", not a regular file";
+    return error;
+  }
+  if (error != dos_error::kNone) return Failed(location.Path(), error, errno);
+  open_names_[handle] = {location.Path(), OpenMode::kReadWrite};
+  return error;
+}
+
 int Dos::Unlock(int handle) {
   machine_.Pump();
   return files_.Unlock(handle);
@@ -171,10 +229,11 @@ int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
   machine_.Pump();
   DropReplace();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   replacement_path_ = location.Path();
+  if (LinkOfAnotherUser(replacement_path_)) return RefuseLink(replacement_path_);
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, replacement_path_, OpenMode::kWrite))
@@ -204,24 +263,39 @@ void Dos::DropReplace() {
 int Dos::Rewrite(const std::string& path, std::string_view contents) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
+  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, location.Path(), OpenMode::kWrite))
         return Failed(location.Path(), error, 0);
     }
   }
-  return FailedErrno(location.Path(), RewriteInPlace(location.Path(), contents));
+  const auto held = held_.find(location.Path());
+  const FileIdentity* expected =
+      held != held_.end() && held->second.known ? &held->second.identity : nullptr;
+  std::string not_regular;
+  const int e = RewriteInPlace(location.Path(), contents, expected, &not_regular);
+  if (e == kNotTheSameFile) {
+    last_failure_ = location.Path() + ": " + kNotTheFileHeld;
+    return dos_error::kAccessDenied;
+  }
+  if (!not_regular.empty()) {
+    last_failure_ = location.Path() + ": is " + not_regular + ", not a regular file";
+    return dos_error::kAccessDenied;
+  }
+  return FailedErrno(location.Path(), e);
 }
 
 int Dos::CheckWritable(const std::string& path) {
   machine_.Pump();
   HostLocation location;
-  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, 0);
+  if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
+  if (location.exists && LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
   return FailedErrno(location.folder, MayWriteFolder(location.folder));
 }

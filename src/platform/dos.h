@@ -115,6 +115,11 @@ class Dos {
   // Whole-file locks between processes. A lock held elsewhere is not waited for: the answer
   // is kLockViolation at once, and the program retries as it sees fit.
   int Lock(int handle, bool exclusive);
+  // The program's own lock file `path` for the files it guards, the first of which is
+  // `guarded` (DosFileTable::OpenLock): its group shares it when the umask lets the group
+  // write new files or `guarded` is writable by its group; run as root, it takes the owner
+  // and group of `guarded`.
+  int OpenLockFile(const std::string& path, const std::string& guarded, int& handle);
   int Unlock(int handle);
   int Close(int handle);
   void CloseAll();
@@ -129,6 +134,10 @@ class Dos {
   void DropReplace();
   // An existing file rewritten in place with whole contents, on the disk when it returns.
   int Rewrite(const std::string& path, std::string_view contents);
+  // From now on `path` stands for the file it names at its next open (the drop file, read at
+  // the start and written back at the end): an open or a rewrite that finds another file
+  // there (swapped for a link to another, or a new one) fails and leaves that file alone.
+  void HoldFile(const std::string& path);
   // 0 when the program may write the file `path` names, or make it in its folder when there is
   // none; otherwise the reason is the last failure.
   int CheckWritable(const std::string& path);
@@ -195,6 +204,8 @@ class Dos {
   // `host_errno` is used when it matches `dos_code`, else a reason is given for the code.
   int Failed(const std::string& host_path, int dos_code, int host_errno);
   int FailedErrno(const std::string& host_path, int host_errno);
+  // A write through another user's link (LinkOfAnotherUser) is refused, with its reason.
+  int RefuseLink(const std::string& host_path);
   // The host path of an open handle, or empty.
   std::string HandlePath(int handle) const;
 
@@ -215,6 +226,11 @@ class Dos {
     OpenMode mode;
   };
   std::map<int, OpenName> open_names_;  // what each handle is, for the hook and the reasons
+  struct HeldFile {
+    bool known = false;  // opened since it was held
+    FileIdentity identity;
+  };
+  std::map<std::string, HeldFile> held_;  // by host path
   FileReplacement replacement_;
   std::string replacement_path_;  // the host path as the program named it
   std::string last_failure_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/regular_file.h"
 
 namespace electa::platform {
 namespace {
@@ -16,8 +17,9 @@ bool DiskFullErrno(int e) {
 }
 
 int OpenFlags(OpenMode mode) {
-  // Close-on-exec keeps the door's files out of the sysop's shell and anything it starts.
-  constexpr int kCommon = O_CLOEXEC;
+  // Close-on-exec (OpenRegularFile's) keeps the door's files out of the sysop's shell and
+  // anything it starts.
+  constexpr int kCommon = 0;
   switch (mode) {
     case OpenMode::kRead:
       return kCommon | O_RDONLY;
@@ -87,26 +89,64 @@ const DosFileTable::OpenFile* DosFileTable::Find(int handle) const {
   return const_cast<DosFileTable*>(this)->Find(handle);
 }
 
-int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle) {
+int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
+                       std::string* not_regular) {
   int index = 0;
   while (index < kMaxFiles && files_[index].fd >= 0)
     ++index;
   if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
 
-  int fd;
-  do {
-    fd = open(host_path.c_str(), OpenFlags(mode), 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    // A folder opens on the host but is no file to DOS.
-    close(fd);
+  // A new file is never writable by others, whatever the creation mask lets through.
+  std::string kind;
+  FileIdentity identity;
+  const int fd = OpenRegularFile(host_path, OpenFlags(mode), kNewFileMode, &kind, &identity);
+  if (fd < 0 && !kind.empty()) {
+    // A folder, a FIFO or a device opens on the host but is no file to DOS.
+    if (not_regular) *not_regular = kind;
+    errno = kind == "a folder" ? EISDIR : EACCES;
     return dos_error::kAccessDenied;
   }
-  files_[index] = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino), 0};
+  if (fd < 0) return DosErrorFromErrno(errno);
+  files_[index] = {fd, identity.device, identity.inode, 0};
   handle = kFirstHandle + index;
   return dos_error::kNone;
+}
+
+int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int& handle,
+                           std::string* not_regular, const Owner* owner) {
+  int index = 0;
+  while (index < kMaxFiles && files_[index].fd >= 0)
+    ++index;
+  if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
+  std::string kind;
+  FileIdentity identity;
+  constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW;
+  const int fd = OpenRegularFile(host_path, kFlags, 0600, &kind, &identity);
+  if (fd < 0 && !kind.empty()) {
+    if (not_regular) *not_regular = kind;
+    errno = EACCES;
+    return dos_error::kAccessDenied;
+  }
+  if (fd < 0) return DosErrorFromErrno(errno);
+  // Nothing for others; the group reads and writes it or neither. Rights its group has are
+  // never taken away: the sysop may have given them.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) {
+    mode_t wanted = (st.st_mode & 0660) | 0600;
+    if ((wanted & 0060) != 0060) wanted = 0600 | (group_shares ? 0060 : 0);
+    if ((st.st_mode & 07777) != wanted) fchmod(fd, wanted);
+    if (owner && st.st_uid == 0 && owner->uid != 0 && fchown(fd, owner->uid, owner->gid) != 0) {
+      // Root's lock stays root's: only root's nodes can take it then, which the vote says.
+    }
+  }
+  files_[index] = {fd, identity.device, identity.inode, 0};
+  handle = kFirstHandle + index;
+  return dos_error::kNone;
+}
+
+FileIdentity DosFileTable::Identity(int handle) const {
+  const OpenFile* file = Find(handle);
+  return file ? FileIdentity{file->device, file->inode} : FileIdentity{};
 }
 
 int DosFileTable::Read(int handle, void* buffer, size_t count, size_t& done) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/regular_file.h"
+
 namespace electa::platform {
 
 enum class OpenMode;
@@ -27,7 +29,26 @@ class DosFileTable {
   DosFileTable(const DosFileTable&) = delete;
   DosFileTable& operator=(const DosFileTable&) = delete;
 
-  int Open(const std::string& host_path, OpenMode mode, int& handle);
+  // The mode of a file the table creates, before the creation mask: never writable by others.
+  static constexpr unsigned kNewFileMode = 0664;
+
+  // Only a regular file opens: anything else is kAccessDenied with `not_regular` (when given)
+  // saying what it is. The open never waits.
+  int Open(const std::string& host_path, OpenMode mode, int& handle,
+           std::string* not_regular = nullptr);
+  // The program's own lock file, open for reading and writing, never through a symbolic link.
+  // A new one (and one of the program's user found so) gives nobody but its owner any right,
+  // and its group reading and writing when `group_shares`: whoever may open it may write it,
+  // so nobody who may only read the files it guards can take its lock.
+  // Run as root, a lock of root's takes the owner and group of `owner` when given (the data
+  // files'), so that the board's own user can still open it after a run as root.
+  struct Owner {
+    uint32_t uid, gid;
+  };
+  int OpenLock(const std::string& host_path, bool group_shares, int& handle,
+               std::string* not_regular = nullptr, const Owner* owner = nullptr);
+  // Which file an open handle is; zeros for a handle that is not open.
+  FileIdentity Identity(int handle) const;
   int Read(int handle, void* buffer, size_t count, size_t& done);
   int Write(int handle, const void* data, size_t count, size_t& done);
   int Seek(int handle, int64_t offset, int whence, int64_t& position);

@@ -1,6 +1,7 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,14 @@ bool DosPathMap::StartFolder(const DosPathParts& parts, std::vector<std::string>
   return true;
 }
 
+namespace {
+
+bool SystemShortage(int e) {
+  return e == EMFILE || e == ENFILE || e == ENOMEM;
+}
+
+}  // namespace
+
 int DosPathMap::Resolve(const std::string& dos_path, HostLocation& location) const {
   location = HostLocation();
   const DosPathParts parts = SplitDosPath(dos_path);
@@ -184,6 +193,9 @@ int DosPathMap::Resolve(const std::string& dos_path, HostLocation& location) con
     }
     std::string host_name;
     const bool found = FindEntryIgnoringCase(JoinHostPath(folder), component, host_name);
+    // A folder that could not be looked through for want of descriptors or memory says
+    // nothing about what is in it.
+    if (!found && SystemShortage(errno)) return DosErrorFromErrno(errno);
     if (last) {
       location.name = found ? host_name : component;
       location.exists = found;
@@ -212,6 +224,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
   closedir(dir);
+  errno = 0;
   return names;
 }
 

@@ -55,6 +55,9 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A new file's mode before the creation mask: never writable by others.
+constexpr mode_t kNewFileMode = 0664;
+
 // The process's file creation mask, which a new file's mode obeys.
 mode_t CreationMask() {
   const mode_t mask = umask(0);
@@ -124,9 +127,9 @@ int FileReplacement::Prepare(const std::string& host_path, std::string_view cont
     return e;
   }
   // In place: the room is asked for now, so a full disk is found before the file is touched.
-  in_place_fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
   if (in_place_fd_ < 0) {
-    const int open_error = errno;
+    const int open_error = errno == 0 ? EINVAL : errno;
     Drop();
     return open_error;
   }
@@ -148,7 +151,7 @@ int FileReplacement::PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mo
   if (target_exists) {
     if ((uid != geteuid() || gid != getegid()) && fchown(fd, uid, gid) != 0) e = EPERM;
     if (e == 0 && fchmod(fd, mode & 07777) != 0) e = errno;
-  } else if (fchmod(fd, 0666 & ~CreationMask()) != 0) {
+  } else if (fchmod(fd, kNewFileMode & ~CreationMask()) != 0) {
     e = errno;
   }
   if (e == 0) e = WriteAllAt(fd, contents_, 0);
@@ -163,8 +166,8 @@ int FileReplacement::PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mo
 
 int FileReplacement::RewriteTarget() {
   if (in_place_fd_ < 0) {
-    in_place_fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (in_place_fd_ < 0) return errno;
+    in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
+    if (in_place_fd_ < 0) return errno == 0 ? EINVAL : errno;
   }
   const int e = WriteWhole(in_place_fd_, contents_);
   close(in_place_fd_);
@@ -203,10 +206,22 @@ void FileReplacement::Drop() {
   prepared_ = false;
 }
 
-int RewriteInPlace(const std::string& host_path, std::string_view contents) {
+int RewriteInPlace(const std::string& host_path, std::string_view contents,
+                   const FileIdentity* expected, std::string* not_regular) {
   if (const int e = MayWrite(host_path)) return e;
-  const int fd = open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
+  std::string kind;
+  FileIdentity identity;
+  const int fd = OpenRegularFile(host_path, O_WRONLY, 0, &kind, &identity);
+  if (fd < 0 && !kind.empty()) {
+    if (not_regular) *not_regular = kind;
+    return EINVAL;
+  }
   if (fd < 0) return errno;
+  // Checked on the descriptor that is written, so nothing can be swapped in between.
+  if (expected && identity != *expected) {
+    close(fd);
+    return kNotTheSameFile;
+  }
   const int e = WriteWhole(fd, contents);
   close(fd);
   return e;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/regular_file.h"
+
 namespace electa::platform {
 
 class FileReplacement {
@@ -51,10 +53,16 @@ class FileReplacement {
   int in_place_fd_ = -1;  // the target, open for the rewrite in place
 };
 
+// What RewriteInPlace says when the path names another file than `expected`.
+constexpr int kNotTheSameFile = -1;
+
 // Rewrites an existing file in place, links followed: the contents whole in one write, the
 // length set to theirs, then on the disk. Room for them is asked for first, so a full disk
-// leaves the old contents as they were.
-int RewriteInPlace(const std::string& host_path, std::string_view contents);
+// leaves the old contents as they were. With `expected`, the file opened must be that one
+// (else kNotTheSameFile and nothing written); anything but a regular file is EINVAL with
+// `not_regular` saying what it is.
+int RewriteInPlace(const std::string& host_path, std::string_view contents,
+                   const FileIdentity* expected = nullptr, std::string* not_regular = nullptr);
 
 // 0 when the program may write the existing file: the system allows it, and the file is not
 // read-only to everyone (which a sysop's chmod says even to root).

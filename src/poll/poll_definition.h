@@ -54,6 +54,8 @@ constexpr const char* kVoterListName = "ELECTA.USR";
 constexpr const char* kVoterListFile = "electa.usr";
 constexpr const char* kTallyName = "ELECTA.dat";
 constexpr const char* kTallyFile = "electa.dat";
+// The door's own lock over both, which only those who may write it can open.
+constexpr const char* kVotersLockFile = "electa.lck";
 
 using Counts = std::vector<float>;
 

@@ -147,11 +147,15 @@ constexpr platform::MachineTime kLockRetry = 50'000;  // microseconds
 // The lock is tried while the PC runs on: its clock, the caller's line and the sysop's keys
 // keep moving, and between tries the machine waits for the host rather than spinning. A
 // caller who hangs up meanwhile ends the door at once.
-bool WaitForLock(terminal::Door& door, int channel) {
-  runtime::FileChannels& files = door.rt.files();
+bool WaitForLock(terminal::Door& door, int lock_handle) {
+  platform::Dos& dos = door.machine.dos();
   const platform::MachineTime give_up =
       door.machine.ReadClock() + kLockPatience * platform::kMicrosPerSecond;
-  while (!files.TryLock(channel)) {
+  for (;;) {
+    const int result = dos.Lock(lock_handle, true);
+    if (result == platform::dos_error::kNone) break;
+    if (result != platform::dos_error::kLockViolation)
+      throw runtime::RunTimeError(runtime::error_number::kPermissionDenied);
     if (terminal::CarrierPresent(door) == 0) {
       door::TellSysop(door, "vote not stored: " + door.machine.dos().HostPath(kVoterListFile) +
                                 ": the caller hung up while it was locked by another program");
@@ -183,6 +187,7 @@ StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int c
   files.Close(kChannel);
   vote.tally = Exists(door, kTallyName) ? ReadTallyFile(files, kChannel, poll) : EmptyTally(poll);
   vote.stored = true;
+  vote.listed_meanwhile = listed_meanwhile;
   if (listed_meanwhile) return vote;
   Tally& tally = vote.tally;
   tally.counts[size_t(choice - 1)] += 1;
@@ -216,6 +221,33 @@ StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int c
   return vote;
 }
 
+// The door's own lock file, open while it is held; closing it lets go of the lock. In a
+// folder the door may not write, where the sysop has put data files it may, the lock file
+// cannot be made: the voter list itself, open for writing, is locked there, as it always was
+// (a sysop who makes the lock file there too shuts out its readers as well).
+class VotersLock {
+ public:
+  explicit VotersLock(terminal::Door& door) : dos_(door.machine.dos()) {
+    const int error = dos_.OpenLockFile(kVotersLockFile, kVoterListFile, handle_);
+    if (error == platform::dos_error::kNone) return;
+    const bool folder_refused = error == platform::dos_error::kAccessDenied &&
+                                !Exists(door, kVotersLockFile) &&
+                                dos_.CheckWritable(kVotersLockFile) != 0;
+    if (!folder_refused) runtime::CheckDos(error, runtime::error_number::kPermissionDenied);
+    dos_.ClearLastFailure();
+    runtime::CheckDos(dos_.Open(kVoterListFile, platform::OpenMode::kAppend, handle_),
+                      runtime::error_number::kPermissionDenied);
+  }
+  ~VotersLock() { dos_.Close(handle_); }
+  VotersLock(const VotersLock&) = delete;
+  VotersLock& operator=(const VotersLock&) = delete;
+  int handle() const { return handle_; }
+
+ private:
+  platform::Dos& dos_;
+  int handle_ = -1;
+};
+
 }  // namespace
 
 StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice,
@@ -223,19 +255,19 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
   runtime::FileChannels& files = door.rt.files();
   door.machine.dos().ClearLastFailure();
   try {
-    // The voter list is only ever appended to, never replaced, so a lock on it holds for
-    // every node whatever happens to the tally file meanwhile.
-    files.Open(kLockChannel, kVoterListFile, FileMode::kAppend);
-    if (!WaitForLock(door, kLockChannel)) {
-      files.Close(kLockChannel);
+    // Not a lock on the voter list itself: anyone who may read a file may lock it, and
+    // would stop every vote for as long as he held it.
+    VotersLock lock(door);
+    if (!WaitForLock(door, lock.handle())) {
       StoredVote vote;
       vote.failure = door.machine.dos().HostPath(kVoterListFile) +
                      ": still locked by another program after " + std::to_string(kLockPatience) +
                      " seconds";
       return vote;
     }
+    files.Open(kLockChannel, kVoterListFile, FileMode::kAppend);
     StoredVote vote = StoreLocked(door, user_name, choice, poll);
-    files.Close(kLockChannel);  // which lets go of the lock
+    files.Close(kLockChannel);
     return vote;
   } catch (const runtime::RunTimeError& error) {
     files.Close(kChannel);

@@ -25,9 +25,6 @@ namespace {
 using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kLightRed,
     platform::kWhite, platform::kYellow;
 
-// The exit code of a door whose data file stopped the poll.
-constexpr int kExitDataUnusable = 1;
-
 // The poll's every print: no bell, one line break.
 void Print(terminal::Door& door, std::string& text, float colour) {
   terminal::PrintText(door, text, terminal::kNoBeep, 1, colour);
@@ -59,8 +56,9 @@ struct TallyOfAnotherPoll {
   std::string why;
 };
 
-// Steps up to the ballot's end; a run-time failure anywhere here abandons them silently.
-void PollSequence(terminal::Door& door, const PollSetup& setup) {
+// Steps up to the ballot's end; a run-time failure anywhere here abandons them. While a data
+// file is read and its counts worked with, `in_use` names it.
+void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_use) {
   const Poll& poll = *setup.poll;
   door.ProgramName = "ELECTA.EXE";
   door.ProgramVersion = "1.0";
@@ -69,7 +67,9 @@ void PollSequence(terminal::Door& door, const PollSetup& setup) {
 
   // Only a poll that closes reads the date: the door's own poll keeps its clock readings.
   const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
+  in_use = kVoterListFile;
   const bool already_voted = !closed && HasVoted(door, door.caller.UserName);
+  in_use = kTallyFile;
   Tally tally;
   try {
     tally = LoadTally(door, poll);
@@ -82,6 +82,7 @@ void PollSequence(terminal::Door& door, const PollSetup& setup) {
   const float total = TotalVotes(tally.counts);
   std::vector<std::string> results_lines =
       ResultsLines(poll, PercentsShown(tally.counts, total), total);
+  in_use = nullptr;
   std::string title_line = door.startup.BoardName + poll.title_after_board_name;
 
   terminal::CenterNextLine(door, title_line);
@@ -135,7 +136,9 @@ void PollSequence(terminal::Door& door, const PollSetup& setup) {
       Print(door, "Sorry, your vote could not be stored. Please tell the sysop.", kLightRed);
       return;
     }
-    door.ending.Name("voted for " + std::to_string(choice));
+    // The same caller on another node at once: that node's vote is the one counted.
+    door.ending.Name(vote.listed_meanwhile ? "had voted on another node meanwhile"
+                                           : "voted for " + std::to_string(choice));
     if (!setup.bulletin.empty())
       TellIfNotWritten(door, WriteBulletin(door, setup.bulletin, poll, vote.tally));
     Print(door, title_line, kLightBlue);
@@ -156,32 +159,46 @@ std::string BuildResultsLine(const Counts& percents, float total) {
 }
 
 void RunPoll(terminal::Door& door, const PollSetup& setup) {
+  door.machine.dos().ClearLastFailure();
   try {
     door::DoorStartup(door);
   } catch (const runtime::RunTimeError& error) {
-    door.ending.Name("start-up failed: " + error.message());
+    // The runtime's report names the DOS error; what the system said (no descriptors left,
+    // no memory) goes to whoever started the door as well.
+    const std::string failure = door::TellFileFailure(door, "start-up failed: ");
+    door.ending.Name("start-up failed: " + error.message() +
+                     (failure.empty() ? "" : " (" + failure + ")"));
     door.rt.ReportAndEnd(error);
   }
   // Said before the caller is served, who may still see the standing.
   if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())
     door::TellSysop(door, "votes cannot be stored: " + unwritable);
+  const char* in_use = nullptr;
+  door.machine.dos().ClearLastFailure();
   try {
-    PollSequence(door, setup);
+    PollSequence(door, setup, in_use);
   } catch (const runtime::RunTimeError& error) {
-    // Any failure after start-up abandons the poll without a word; the door still closes.
-    door.ending.Name("failed: " + error.message());
+    // Any failure after start-up abandons the poll without a word to the caller; the door
+    // still closes. A data file it cannot use is said to whoever started it, and the exit
+    // code tells the board.
+    std::string reason = error.message();
+    if (in_use != nullptr) {
+      const std::string failure = door.machine.dos().last_failure();
+      reason = !failure.empty() ? failure
+                                : door.machine.dos().HostPath(in_use) +
+                                      ": the door cannot use it (" + error.message() + ")";
+      door::TellSysop(door, "poll stopped: " + reason);
+      door.exit_code = platform::exit_code::kRunTimeError;
+    }
+    door.ending.Name("failed: " + reason);
   } catch (const TallyOfAnotherPoll& wrong) {
     // Never read as this poll's: the caller and the sysop are told, the door closes in order
-    // and its end says the poll could not run.
+    // and its exit code says the poll could not run.
     door::TellSysop(door, "poll not shown: " + wrong.why);
     door.ending.Name("poll not shown: " + wrong.why);
     terminal::NewLines(door, 1);
     Print(door, "Sorry, the poll cannot be shown now. Please tell the sysop.", kLightRed);
-    try {
-      terminal::EndDoor(door);
-    } catch (const platform::ProgramEnd& end) {
-      throw platform::ProgramEnd{end.exit_code == 0 ? kExitDataUnusable : end.exit_code};
-    }
+    door.exit_code = platform::exit_code::kRunTimeError;
   }
   terminal::EndDoor(door);
 }

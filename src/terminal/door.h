@@ -102,6 +102,8 @@ struct Door {
   std::string ProgramName;
   std::string ProgramVersion;
   CallEnding ending;
+  // The exit code when the door closes in order: 1 once a data file stopped the poll.
+  int exit_code = 0;
 
   // The door layer's CloseDoor, installed at start; EndDoor runs it.
   std::function<void(Door&)> closing;

@@ -128,6 +128,64 @@ TEST(ReadDropFileTest, AShortLineFileIsServedToldAndNotPadded) {
   }
 }
 
+// `text` with its line n (from 1) replaced by `line`.
+std::string WithLine(const std::string& text, size_t n, const std::string& line) {
+  size_t start = 0;
+  for (size_t i = 1; i < n; ++i)
+    start = text.find("\r\n", start) + 2;
+  return text.substr(0, start) + line + text.substr(text.find("\r\n", start));
+}
+
+const std::string kDoor32 =
+    "2\r\n7\r\n38400\r\nBBS\r\n1\r\nJOHN DOE\r\nJD\r\n10\r\n45\r\n1\r\n1\r\n";
+const std::string kCallInfo = "JOHN DOE\r\n3\r\nCITY\r\n10\r\n25\r\nCOLOR\r\n";
+const std::string kDorInfo =
+    "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 "
+    "BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nCITY\r\n1\r\n10\r\n50\r\n";
+
+// One person is one voter whichever kind of file names him: the name line is read whole.
+TEST(ReadDropFileTest, TheCallersNameIsReadWholeCommasAndAllFromEveryKind) {
+  const struct {
+    const char* file;
+    std::string bytes;
+  } kCases[] = {
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "SMITH, JOHN")},
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "  SMITH, JOHN ")},
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "\"SMITH, JOHN\"")},
+      {"DOOR32.SYS", WithLine(kDoor32, 6, "SMITH, JOHN")},
+      {"CALLINFO.BBS", WithLine(kCallInfo, 1, "SMITH, JOHN")},
+      {"DORINFO1.DEF", WithLine(WithLine(kDorInfo, 7, "SMITH,"), 8, "JOHN")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.bytes.substr(0, 40));
+    DoorRun run;
+    ASSERT_EQ(run.StartOn(c.file, c.file, c.bytes), DoorRun::kReturned) << run.console_text();
+    EXPECT_EQ(run.caller().UserName, "SMITH, JOHN");
+  }
+}
+
+TEST(ReadDropFileTest, ANameOfNothingButBlanksAndQuotesNamesNoCaller) {
+  const struct {
+    const char* file;
+    std::string bytes;
+  } kCases[] = {
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "")},
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "    ")},
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, "\"")},
+      {"DOOR.SYS", WithLine(testing::DoorSysFor(), 10, " \" \"\" ")},
+      {"DOOR32.SYS", WithLine(kDoor32, 6, "  ")},
+      {"CALLINFO.BBS", WithLine(kCallInfo, 1, "\"\"")},
+      {"DORINFO1.DEF", WithLine(WithLine(kDorInfo, 7, " "), 8, "")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.bytes.substr(0, 40));
+    DoorRun run;
+    EXPECT_EQ(run.StartOn(c.file, c.file, c.bytes), 0);
+    EXPECT_EQ(run.console_text(), "( " + std::string(c.file) + " ) names no caller!\r\n");
+    EXPECT_EQ(run.com1.received, "");
+  }
+}
+
 TEST(ReadDropFileTest, TheLogoffMinuteOfAGrant) {
   const struct {
     int minute;

@@ -249,7 +249,7 @@ TEST(FileSystems, AVoterListAnotherProgramHoldsIsWaitedForTenSecondsAtMost) {
     const std::string folder = temp.path();
     WriteFileAt(folder + "/ELECTA.USR", kOldList);
     WriteFileAt(folder + "/ELECTA.DAT", kOldTally);
-    HeldList held(folder + "/ELECTA.USR");
+    HeldList held(folder + "/electa.lck");
     DoorProcess door(folder, "N1", "JOHN DOE", "2");
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (!door.voted() && Clock::now() < until && door.Serve(50)) {
@@ -329,9 +329,9 @@ TEST(FileSystems, LinksAndFilesPlantedWhereAScratchFileMightGoAreLeftAlone) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names,
-            (std::set<std::string>{"DOOR.$$$", "ELECTA.$$$", "ELECTA.DAT", "N1.$$$", "N1.CFG",
-                                   "N1.SYS", "door.$$$", "electa.$$$", "electa.usr"}));
+  EXPECT_EQ(names, (std::set<std::string>{"DOOR.$$$", "ELECTA.$$$", "ELECTA.DAT", "N1.$$$",
+                                          "N1.CFG", "N1.SYS", "door.$$$", "electa.$$$",
+                                          "electa.lck", "electa.usr"}));
 }
 
 TEST(FileSystems, TheTallyAndTheDropFileKeepTheirOwnerModeAndHardLinks) {

@@ -1,9 +1,11 @@
 // `electa --results` run as a process on a folder of poll files, its JSON read by a script.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -63,6 +65,36 @@ TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
   EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1", out), 1);
   EXPECT_EQ(out, "electa: --results: " + folder_.path() +
                      "/electa.dat: the tally holds fewer than four counts\n");
+}
+
+TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {
+  const struct {
+    const char* name;
+    bool fifo;  // else a link to /dev/zero
+    const char* kind;
+  } kCases[] = {
+      {"electa.usr", true, "a FIFO"},
+      {"electa.usr", false, "a character device"},
+      {"ELECTA.DAT", true, "a FIFO"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.File("electa.usr"));
+    std::filesystem::remove(folder_.File("ELECTA.DAT"));
+    Write(std::string(c.name) == "electa.usr" ? "ELECTA.DAT" : "electa.usr", " 1\r\n");
+    const std::string path = folder_.File(c.name);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", path);
+    }
+    std::string out;
+    EXPECT_EQ(
+        Shell("timeout 10 " + std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1",
+              out),
+        2);
+    EXPECT_EQ(out, "electa: --results: " + path + ": is " + c.kind + ", not a regular file\n");
+  }
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // caller a DOOR32.SYS names wired to COM1 when no port option is given.
 #include "host/command_line/door_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +21,37 @@ namespace electa::host {
 namespace {
 
 using testing::TempFolder;
+
+// A real descriptor of each kind at the numbers the cases' DOOR32.SYS files name, as a board
+// hands them on; closed again at the end.
+class Descriptors {
+ public:
+  // `fd` is a copy of `source`; false when the number was taken already.
+  bool Put(int source, int fd) {
+    if (fcntl(fd, F_GETFD) != -1) return false;
+    if (dup2(source, fd) != fd) return false;
+    placed_.push_back(fd);
+    return true;
+  }
+  ~Descriptors() {
+    for (int fd : placed_)
+      close(fd);
+  }
+
+ private:
+  std::vector<int> placed_;
+};
+
+std::string Door32Error(const std::string& lines_1_2, std::string* file = nullptr) {
+  TempFolder door_folder;
+  door_folder.WriteFile("ELECTA.CFG", "DOOR32.SYS\r\nB\r\nS\r\nO\r\n");
+  door_folder.WriteFile("DOOR32.SYS", lines_1_2);
+  if (file) *file = door_folder.File("DOOR32.SYS");
+  Options options;
+  options.folder = door_folder.path();
+  options.command_tail = "electa.cfg";
+  return PrepareDoorFiles(options);
+}
 
 TEST(DoorFilesTest, TheDosPathOfAHostFile) {
   const struct {
@@ -59,8 +97,19 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
       {"DOOR.SYS", "DOOR32.SYS", "", "2\r\n4\r\n", false, "fd:4 telnet", ""},
       {"DOOR32.SYS", "DOOR.SYS", "", "2\r\n4\r\n", false, "", ""},
       {"DOOR32.SYS", "", "", "2\r\nX\r\n", false, "",
-       "DOOR32.SYS: lines 1 and 2 name no comm type and handle"},
+       "DOOR32.SYS: lines 1 and 2 name no comm type and handle (line 2 must be a whole "
+       "decimal number)"},
   };
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  // Out of the way of the numbers the cases name.
+  const int source = fcntl(pair[0], F_DUPFD_CLOEXEC, 100);
+  close(pair[0]);
+  close(pair[1]);
+  Descriptors sockets;
+  for (int fd : {4, 5, 7, 9})
+    ASSERT_TRUE(sockets.Put(source, fd)) << "descriptor " << fd << " is taken";
+  close(source);
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.drop_file) + " " + c.drop_option + " " + c.lines_1_2);
     TempFolder door_folder, node_folder;
@@ -155,6 +204,109 @@ TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
     EXPECT_EQ(options.ports[0].base, 0x3F8);
     EXPECT_EQ(options.ports[0].link.StreamKey() + (options.ports[0].link.utf8 ? " utf8" : ""),
               c.wired);
+  }
+}
+
+TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallATerminal) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pty_main = -1, pty_side = -1;
+  ASSERT_EQ(openpty(&pty_main, &pty_side, nullptr, nullptr, nullptr), 0);
+  TempFolder data;
+  data.WriteFile("ELECTA.DAT", " 4\r\n 0\r\n 0\r\n 0\r\n");
+  const int data_fd = open(data.File("ELECTA.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  Descriptors fds;
+  // 20: a socket, 21: a terminal, 22: a data file open for reading and writing; 23 is not open.
+  ASSERT_TRUE(fds.Put(pair[0], 20) && fds.Put(pty_side, 21) && fds.Put(data_fd, 22));
+  for (int fd : {pair[0], pair[1], pty_side, data_fd})
+    close(fd);
+  const std::string no_handle =
+      ": lines 1 and 2 name no comm type and handle (line 2 must be a whole decimal number)";
+  const struct {
+    const char* lines_1_2;
+    const char* error;  // after the file's path; empty: the call is wired
+  } kCases[] = {
+      {"2\r\n20\r\n", ""},
+      {"2\r\n 20 \r\n", ""},
+      {"1\r\n20\r\n", ""},
+      {"1\r\n21\r\n", ""},
+      {"2\r\n21\r\n", " line 2: handle 21 is a character device, not a socket"},
+      {"2\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket"},
+      {"1\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket or a terminal"},
+      {"2\r\n23\r\n", " line 2: descriptor 23 is not open"},
+      {"2\r\n20.9\r\n", no_handle.c_str()},
+      {"2\r\n2e1\r\n", no_handle.c_str()},
+      {"2\r\n0x14\r\n", no_handle.c_str()},
+      {"2\r\n20abc\r\n", no_handle.c_str()},
+      {"2\r\n-20\r\n", no_handle.c_str()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines_1_2);
+    std::string file;
+    const std::string error = Door32Error(c.lines_1_2, &file);
+    EXPECT_EQ(error, *c.error ? file + c.error : "");
+  }
+  // Nothing reached the data file the handle named.
+  EXPECT_EQ(data.ReadFile("ELECTA.DAT"), " 4\r\n 0\r\n 0\r\n 0\r\n");
+  close(pty_main);
+}
+
+TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileAndADropFileOfARealSize) {
+  enum class Put { kFifo, kFolder, kDevZeroLink, kSocket, kLongFile };
+  const struct {
+    const char* name;  // in the door's folder, whose ELECTA.CFG names DOOR.SYS
+    Put put;
+    const char* error;  // after the path
+  } kCases[] = {
+      {"ELECTA.CFG", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"DOOR.SYS", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"DOOR.SYS", Put::kFolder, ": is a folder, not a regular file"},
+      {"DOOR.SYS", Put::kDevZeroLink, ": is a character device, not a regular file"},
+      {"DOOR.SYS", Put::kSocket, ": is a socket, not a regular file"},
+      {"DOOR.SYS", Put::kLongFile,
+       ": is 65537 bytes long, more than any drop file (65536 at most)"},
+      {"electa.usr", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"ELECTA.DAT", Put::kDevZeroLink, ": is a character device, not a regular file"},
+      {"electa.lck", Put::kFolder, ": is a folder, not a regular file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (std::string(c.name) != "ELECTA.CFG")
+      folder.WriteFile("ELECTA.CFG", "DOOR.SYS\r\nB\r\nS\r\nO\r\n");
+    if (std::string(c.name) != "DOOR.SYS") folder.WriteFile("DOOR.SYS", "COM1:\r\n");
+    const std::string path = folder.File(c.name);
+    int bound = -1;
+    switch (c.put) {
+      case Put::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Put::kFolder:
+        std::filesystem::create_directory(path);
+        break;
+      case Put::kDevZeroLink:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+      case Put::kSocket: {
+        bound = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        path.copy(address.sun_path, path.size());
+        ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+      case Put::kLongFile:
+        folder.WriteFile(c.name, std::string(65537, 'x'));
+        break;
+    }
+    Options options;
+    options.folder = folder.path();
+    options.command_tail = "electa.cfg";
+    options.ports_named = true;
+    // Settled at once: nothing waits on a FIFO or reads a device.
+    EXPECT_EQ(PrepareDoorFiles(options), path + c.error);
+    if (bound >= 0) close(bound);
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(ResultsReportTest, TalliesTheDoorCouldNotReadAreErrors) {
        "the door cannot show this tally (Division by zero)"},
       {"a count past single precision", " 1E+39\r\n 0\r\n 0\r\n 0\r\n",
        "the door cannot show this tally (Overflow)"},
-      {"a folder where the tally should be", "", "Is a directory"},
+      {"a folder where the tally should be", "", "is a folder, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/fakes.h"
+#include "harness/file_size_limit.h"
 #include "harness/scenario.h"
 
 namespace electa::platform {
@@ -156,10 +157,92 @@ TEST_F(DosFileTest, TheTableHoldsTwentyFilesAndCloseAllEmptiesIt) {
 
 TEST_F(DosFileTest, AFullDiskIsAShortCountNotAnError) {
   int handle = -1;
-  ASSERT_EQ(dos().Open("C:\\DEV\\FULL", OpenMode::kWrite, handle), dos_error::kNone);
+  ASSERT_EQ(dos().Open("FULL.DAT", OpenMode::kWrite, handle), dos_error::kNone);
+  testing::FileSizeLimit full(0);
   size_t done = 99;
   EXPECT_EQ(dos().Write(handle, "abc", 3, done), dos_error::kNone);
   EXPECT_EQ(done, 0u);
+}
+
+TEST_F(DosFileTest, OnlyARegularFileOpensAndNothingWaitsForAFifo) {
+  ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.File("zero"));
+  std::filesystem::create_directory(folder.File("dir"));
+  const struct {
+    const char* name;
+    const char* kind;
+  } kCases[] = {{"FIFO", "a FIFO"}, {"ZERO", "a character device"}, {"DIR", "a folder"}};
+  for (const auto& c : kCases) {
+    for (OpenMode mode :
+         {OpenMode::kRead, OpenMode::kWrite, OpenMode::kAppend, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(mode)));
+      int handle = -1;
+      dos().ClearLastFailure();
+      EXPECT_EQ(dos().Open(c.name, mode, handle), dos_error::kAccessDenied);
+      const std::string host = folder.File(c.name);
+      std::string lower = c.name;
+      for (char& ch : lower)
+        ch = char(tolower(uint8_t(ch)));
+      EXPECT_EQ(dos().last_failure(),
+                folder.File(lower) + ": is " + c.kind + ", not a regular file");
+    }
+  }
+  EXPECT_EQ(dos().Rewrite("FIFO", "x"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().last_failure(), folder.File("fifo") + ": is a FIFO, not a regular file");
+}
+
+TEST_F(DosFileTest, AHeldFileIsWrittenOnlyWhileThePathStillNamesTheFileFirstOpened) {
+  folder.WriteFile("door.sys", "OLD\r\n");
+  folder.WriteFile("electa.dat", " 4\r\n");
+  dos().HoldFile("DOOR.SYS");
+  dos().Close(OpenOk("DOOR.SYS", OpenMode::kRead));
+  EXPECT_EQ(dos().Rewrite("DOOR.SYS", "NEW\r\n"), dos_error::kNone);  // still the one
+  EXPECT_EQ(folder.ReadFile("door.sys"), "NEW\r\n");
+  const std::string swapped =
+      ": is no longer the file that was read (it was replaced "
+      "meanwhile); it is left alone";
+  // Swapped for a link to another file, then for a new file of its own. (The first stays
+  // alive aside: a new file could otherwise get its freed inode, and be the drop file's
+  // place still.)
+  std::filesystem::rename(folder.File("door.sys"), folder.File("door.old"));
+  std::filesystem::create_symlink("electa.dat", folder.File("door.sys"));
+  int handle = -1;
+  EXPECT_EQ(dos().Open("DOOR.SYS", OpenMode::kRead, handle), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().last_failure(), folder.File("door.sys") + swapped);
+  EXPECT_EQ(dos().Rewrite("DOOR.SYS", "NEW\r\n"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().last_failure(), folder.File("door.sys") + swapped);
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 4\r\n");
+  std::filesystem::remove(folder.File("door.sys"));
+  folder.WriteFile("door.sys", "ANOTHER\r\n");
+  EXPECT_EQ(dos().Rewrite("DOOR.SYS", "NEW\r\n"), dos_error::kAccessDenied);
+  EXPECT_EQ(folder.ReadFile("door.sys"), "ANOTHER\r\n");
+  // A file nobody held is opened by its path as always.
+  EXPECT_EQ(dos().Rewrite("ELECTA.DAT", " 5\r\n"), dos_error::kNone);
+}
+
+TEST_F(DosFileTest, AnotherUsersLinkIsNeverFollowedTheProgramsOwnIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
+  folder.WriteFile("target", "KEPT\r\n");
+  std::filesystem::create_symlink(folder.File("target"), folder.File("theirs"));
+  ASSERT_EQ(lchown(folder.File("theirs").c_str(), 61003, 61003), 0);
+  std::filesystem::create_symlink(folder.File("target"), folder.File("ours"));
+  const std::string refused = folder.File("theirs") +
+                              ": is another user's symbolic link; it "
+                              "is not followed";
+  for (OpenMode mode :
+       {OpenMode::kRead, OpenMode::kWrite, OpenMode::kAppend, OpenMode::kReadWrite}) {
+    SCOPED_TRACE(int(mode));
+    int handle = -1;
+    EXPECT_EQ(dos().Open("THEIRS", mode, handle), dos_error::kAccessDenied);
+    EXPECT_EQ(dos().last_failure(), refused);
+  }
+  EXPECT_EQ(dos().Rewrite("THEIRS", "X"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().PrepareReplace("THEIRS", "X"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().CheckWritable("THEIRS"), dos_error::kAccessDenied);
+  EXPECT_EQ(dos().last_failure(), refused);
+  EXPECT_EQ(folder.ReadFile("target"), "KEPT\r\n");
+  EXPECT_EQ(dos().Rewrite("OURS", "NEW\r\n"), dos_error::kNone);
+  EXPECT_EQ(folder.ReadFile("target"), "NEW\r\n");
 }
 
 TEST_F(DosFileTest, RenameReplacesAnExistingFileUnderItsOwnName) {

@@ -65,7 +65,8 @@ TEST_F(PollFilesTest, FirstVoteCreatesBothFiles) {
   EXPECT_TRUE(poll::StoreVote(door(), "John Doe", 3).stored);
   EXPECT_EQ(Slurp(Path("electa.usr")), "JOHN DOE\r\n");
   EXPECT_EQ(Slurp(Path("electa.dat")), " 0\r\n 0\r\n 1\r\n 0\r\n");
-  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"electa.dat", "electa.usr"}));
+  EXPECT_EQ(folder_.Entries(),
+            (std::vector<std::string>{"electa.dat", "electa.lck", "electa.usr"}));
 }
 
 struct VoterCase {

@@ -11,6 +11,7 @@
 
 #include "harness/case_name.h"
 #include "harness/fakes.h"
+#include "harness/file_size_limit.h"
 #include "harness/run_time_error_of.h"
 #include "harness/scenario.h"
 #include "runtime/file_commands.h"
@@ -248,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                   error_number::kIllegalFunctionCall},
         ErrorCase{"DiskFull",
                   [](FileChannels& f) {
-                    f.Open(4, "D:\\FULL", FileMode::kOutput);
+                    f.Open(4, "full.dat", FileMode::kOutput);
+                    testing::FileSizeLimit full(0);
                     f.PrintLine(4, "X");
                   },
                   error_number::kDiskFull}),

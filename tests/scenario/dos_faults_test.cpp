@@ -210,10 +210,18 @@ TEST(DosFaults, EveryOperationOfACallFailedInTurnEndsTheCallInOrder) {
         EXPECT_NE(out.console.find("Run-time error"), std::string::npos) << out.console;
         continue;
       }
-      // With no caller to serve the door did not start; every later failure closes in order.
-      EXPECT_EQ(out.result.exit_code,
-                k == first_drop_file_op ? platform::exit_code::kStartupFailed : 0)
-          << out.console;
+      // With no caller to serve the door did not start; a data file the poll could not read
+      // stops it, which the exit code tells the board; every other failure closes in order.
+      const bool stopped =
+          std::any_of(s.pc.notices.lines.begin(), s.pc.notices.lines.end(),
+                      [](const std::string& line) { return line.rfind("poll stopped: ", 0) == 0; });
+      const int expected = k == first_drop_file_op ? platform::exit_code::kStartupFailed
+                           : stopped               ? platform::exit_code::kRunTimeError
+                                                   : platform::exit_code::kClosed;
+      EXPECT_EQ(out.result.exit_code, expected) << out.console;
+      if (stopped) {
+        EXPECT_TRUE(victim.file == "ELECTA.USR" || victim.file == "ELECTA.DAT") << victim.file;
+      }
       if (k == first_drop_file_op) {
         // No caller to serve: the door says why on the sysop's screen and goes back.
         EXPECT_NE(out.console.find("Could not "), std::string::npos) << out.console;

@@ -158,7 +158,7 @@ double Seconds(MachineTime from, MachineTime to) {
 }
 
 TEST_F(VoteStorageTest, ALockReleasedAfterThreeSecondsIsWaitedFor) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime voted = 0, released = 0;
   s_.Do([&] { voted = s_.pc.clock.Now(); });
   s_.After(3).Do([&] {
@@ -175,7 +175,7 @@ TEST_F(VoteStorageTest, ALockReleasedAfterThreeSecondsIsWaitedFor) {
 }
 
 TEST_F(VoteStorageTest, ALockHeldForEverGivesUpAfterTenSecondsWithTheMachineRunning) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime voted = 0;
   s_.Do([&] { voted = s_.pc.clock.Now(); });
   const int waits_before = s_.pc.waiter.waits;
@@ -190,7 +190,7 @@ TEST_F(VoteStorageTest, ALockHeldForEverGivesUpAfterTenSecondsWithTheMachineRunn
 }
 
 TEST_F(VoteStorageTest, AHangUpWhileTheListIsLockedEndsTheDoorWithinASecond) {
-  HeldList held(Host("ELECTA.USR"));
+  HeldList held(Host("electa.lck"));
   MachineTime dropped = 0;
   s_.After(2).Do([&] { dropped = s_.pc.clock.Now(); }).DropCarrier();
   const ScenarioResult r = Run();
@@ -248,6 +248,17 @@ TEST(CallLogEndings, EveryWayACallEndsIsNamed) {
          s.WhenCallerSees(poll::kBallotPrompt).CallerSends("1\r");
        },
        "vote not stored: "},
+      {"listed on another node meanwhile",
+       [](Scenario& s) {
+         s.WhenCallerSees("ANY KEY").CallerSends(" ");
+         // The same caller, on another node at the same time, votes first.
+         s.WhenCallerSees("Enter candidates number: ")
+             .Do([&s] { s.WriteFile("ELECTA.USR", "JOHN DOE\r\n"); })
+             .CallerSends("1\r");
+       },
+       "had voted on another node meanwhile"},
+      {"a tally the door cannot use", [](Scenario& s) { s.WriteFile("ELECTA.DAT", " 1\r\n"); },
+       "failed: "},
       {"no drop file", [](Scenario& s) { std::filesystem::remove(s.folder() + "/DOOR.SYS"); },
        "start-up failed: Could not find ( DOOR.SYS )!"},
   };

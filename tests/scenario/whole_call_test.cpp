@@ -95,7 +95,7 @@ TEST_F(WholeCallTest, ASecondCallOfTheSameCallerShowsTheStandingAndNoBallot) {
 TEST_F(WholeCallTest, ATallyOfThreeLinesClosesTheDoorWithNoVote) {
   s_.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n");
   const ScenarioResult r = s_.Run(RunTheDoor);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.caller_received.find("VOSK:"), std::string::npos);
   EXPECT_NE(r.caller_received.find("Closing Door "), std::string::npos);
   EXPECT_EQ(s_.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n");

@@ -1,8 +1,11 @@
 #include "host/command_line/door_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +16,11 @@
 #include "door/door_startup.h"
 #include "door/drop_file_kinds.h"
 #include "door/drop_file_lines.h"
+#include "host/standard_fds.h"
 #include "platform/com_ports.h"
 #include "platform/dos_path.h"
+#include "platform/regular_file.h"
+#include "poll/poll_definition.h"
 
 namespace electa::host {
 namespace {
@@ -26,12 +32,30 @@ std::string Absolute(const std::string& path) {
   return std::string(folder) + (folder[1] == '\0' ? "" : "/") + path;
 }
 
+// The first `limit` bytes of a regular host file; false when it cannot be read (a FIFO or a
+// device is never waited for).
+bool ReadStart(const std::string& host_path, size_t limit, std::string& bytes) {
+  const int fd = platform::OpenRegularFile(host_path, O_RDONLY);
+  if (fd < 0) return false;
+  bytes.resize(limit);
+  size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = read(fd, bytes.data() + done, limit - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  bytes.resize(done);
+  return true;
+}
+
 // The lines of a host file, ended as the door's line reader ends them (CR LF, LF or CR);
-// false when it cannot be read.
+// false when it cannot be read. Only as much is read as a drop file may hold: the
+// configuration's first lines and a drop file's are all anybody needs here.
 bool ReadLines(const std::string& host_path, std::vector<std::string>& lines) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  if (!ReadStart(host_path, size_t(door::kLargestDropFile), bytes)) return false;
   std::string line;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
@@ -72,6 +96,20 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   return true;
 }
 
+// Why the descriptor a DOOR32.SYS names cannot be the caller's line: a telnet call's must be
+// an open socket, a serial call's a socket or a terminal. Nothing is written to a file that
+// happens to be open under that number. Empty when it may be.
+std::string UnusableHandle(int comm_type, int handle) {
+  const std::string named = "handle " + std::to_string(handle);
+  struct stat st;
+  if (StandardDescriptorWasClosed(handle) || fstat(handle, &st) != 0)
+    return "descriptor " + std::to_string(handle) + " is not open";
+  if (S_ISSOCK(st.st_mode)) return {};
+  if (comm_type == int(door::Door32CommType::kSerial) && isatty(handle)) return {};
+  return named + " is " + platform::FileKindName(st.st_mode) + ", not " +
+         (comm_type == int(door::Door32CommType::kTelnet) ? "a socket" : "a socket or a terminal");
+}
+
 // COM1 on the descriptor a DOOR32.SYS names, unless the call is local.
 std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
@@ -80,12 +118,16 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   int comm_type = 0;
   int handle = -1;
   if (!door::Door32Connection(file, comm_type, handle)) {
-    return host_path + ": lines 1 and 2 name no comm type and handle";
+    return host_path +
+           ": lines 1 and 2 name no comm type and handle (line 2 must be a whole "
+           "decimal number)";
   }
   if (comm_type != int(door::Door32CommType::kSerial) &&
       comm_type != int(door::Door32CommType::kTelnet)) {
     return {};
   }
+  if (std::string error = UnusableHandle(comm_type, handle); !error.empty())
+    return host_path + " line 2: " + error;
   Link link;
   link.kind = Link::Kind::kFd;
   link.fd = handle;
@@ -156,6 +198,42 @@ void AnchorConfigurationName(Options& options) {
   tail.replace(first, end - first, dos_path);
 }
 
+// "PATH: is a FIFO, not a regular file" for a file that is there and is no regular file, and
+// the like for another user's symbolic link and a drop file longer than any board writes;
+// empty when none of them.
+std::string Unusable(const std::string& host_path, bool drop_file) {
+  if (host_path.empty()) return {};
+  if (platform::LinkOfAnotherUser(host_path))
+    return host_path + ": is another user's symbolic link; it is not followed";
+  if (std::string error = platform::NotRegularFile(host_path); !error.empty()) return error;
+  struct stat st;
+  if (drop_file && stat(host_path.c_str(), &st) == 0 && st.st_size > door::kLargestDropFile) {
+    return host_path + ": is " + std::to_string(st.st_size) +
+           " bytes long, more than any drop file (" + std::to_string(door::kLargestDropFile) +
+           " at most)";
+  }
+  return {};
+}
+
+// The configuration, the drop file and the poll's data files, where they are there: every
+// one must be a regular file, and the drop file no longer than any board writes. The door
+// would otherwise wait for ever on a FIFO or read a device without end.
+std::string CheckDoorFiles(const Options& options) {
+  std::string tail = door::NormalisedTail(options.command_tail);
+  const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
+  if (std::string error = Unusable(configuration, false); !error.empty()) return error;
+  std::string dos_path, kind;
+  if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
+    if (std::string error = Unusable(HostFileOf(options, dos_path), true); !error.empty())
+      return error;
+  }
+  for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
+    if (std::string error = Unusable(HostFileOf(options, name), false); !error.empty())
+      return error;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool DosPathOfHostFile(const std::string& host_path,
@@ -202,6 +280,7 @@ std::string PrepareDoorFiles(Options& options) {
       return "--bulletin=" + given + ": lies on no DOS drive (map its folder with --drive)";
     }
   }
+  if (std::string error = CheckDoorFiles(options); !error.empty()) return error;
   if (options.ports_named) return {};
   std::string dos_path, kind;
   if (!DropFileAndKind(options, dos_path, kind)) return {};

@@ -21,7 +21,9 @@ namespace electa::host {
 // its line 2: as a telnet socket for comm type 2 (the board negotiated at log-on), as it is for
 // type 1; for a BBSDEV.DRP, COM1 on standard input and output or the socket it names, with
 // UTF-8 for a UTF-8 terminal; nothing for a local call.
-// Empty when all is well, else "OPTION: what is wrong".
+// The configuration, the drop file and the poll's data files, where they are, must be regular
+// files, and the drop file no longer than door::kLargestDropFile. Empty when all is well,
+// else "OPTION: what is wrong" or "PATH: what it is".
 std::string PrepareDoorFiles(Options& options);
 
 // The DOS path under which the PC sees the host file `host_path` (absolute): the path itself

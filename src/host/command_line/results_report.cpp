@@ -15,6 +15,7 @@
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/regular_file.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
 #include "runtime/run_time_error.h"
@@ -35,9 +36,11 @@ bool ReadFile(const std::string& folder, const char* name, std::string& path, st
   std::string host_name;
   if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return false;
   path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string kind;
+  const int fd = platform::OpenRegularFile(path, O_RDONLY, 0, &kind);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error =
+        path + ": " + (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
     return false;
   }
   char buffer[65536];
@@ -209,7 +212,22 @@ std::string StandingJson(const Standing& standing) {
   return json;
 }
 
+// A data file that is there and is no regular file: a set-up the report cannot use.
+std::string NotRegularDataFile(const std::string& folder) {
+  for (const char* name : {poll::kTallyFile, poll::kVoterListFile}) {
+    std::string host_name;
+    if (!platform::FindEntryIgnoringCase(folder, name, host_name)) continue;
+    const std::string path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
+    if (std::string error = platform::NotRegularFile(path); !error.empty()) return error;
+  }
+  return {};
+}
+
 int RunResults(const std::string& folder, bool json, const poll::Poll& poll) {
+  if (std::string error = NotRegularDataFile(folder); !error.empty()) {
+    Complain("--results: " + error);
+    return 2;
+  }
   Standing standing;
   std::string error;
   if (!ReadStanding(folder, standing, error, poll)) {

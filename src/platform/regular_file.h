@@ -1,0 +1,40 @@
+// Opening a file by a path that someone else may have put anything at. The open never waits
+// (a FIFO with nobody at its other end, a device that is slow to answer) and the descriptor is
+// kept only when it is a regular file; the file is then used as any other.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace electa::platform {
+
+// What a file of this mode is, for a message: "a FIFO", "a character device", "a folder", ...
+std::string FileKindName(mode_t mode);
+
+// Which file a descriptor or a path is, whatever names it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// open(2) of `path` with `flags` (and `mode` for a new file), with O_NONBLOCK during the open
+// only and O_CLOEXEC always. Anything but a regular file is closed again: the result is then
+// -1, errno 0 and `kind` (when given) says what was there. Any other failure is -1 with errno
+// (ELOOP for a symbolic link at the last component when `flags` hold O_NOFOLLOW).
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0,
+                    std::string* kind = nullptr, FileIdentity* identity = nullptr);
+
+// The last component of `path` is a symbolic link that neither this program's user nor root
+// owns. The sysop's or the board's own link is followed; someone else's, put where the
+// program reads and writes, would send it wherever he chose: into a file of root's as soon
+// as the door runs as root, or a secret's numbers into the standing a caller sees.
+bool LinkOfAnotherUser(const std::string& path);
+
+// "PATH: is a FIFO, not a regular file" and the like; empty when `path` names nothing or a
+// regular file (links followed).
+std::string NotRegularFile(const std::string& path);
+
+}  // namespace electa::platform
