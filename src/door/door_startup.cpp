@@ -144,13 +144,13 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
       ++lines_read;
     }
   } catch (const runtime::RunTimeError& error) {
-    // What the system said goes on a line of its own, before the door's report.
-    TellFileFailure(door, "start-up failed: ");
     runtime::Console& console = door.rt.console();
     if (console.column() != 0) console.Print("");
     const std::string report = ConfigurationTrouble(error, name, lines_read);
     console.Print(report);
-    EndStartup(door, report);
+    // What the system said goes into the line for whoever started the door.
+    const std::string failure = door.machine.dos().last_failure();
+    EndStartup(door, report, failure.empty() ? "" : "(" + failure + ")");
   }
   std::string& drop_file = s.DropFilePath;
   if (drop_file.starts_with(kByteOrderMark)) drop_file.erase(0, kByteOrderMark.size());

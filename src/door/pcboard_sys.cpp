@@ -130,11 +130,11 @@ std::string ReadRecordOrEnd(terminal::Door& door) {
     whole = !files.Eof(channel);
   } catch (const runtime::RunTimeError& error) {
     if (channel != 0) files.Close(channel);
-    // What the system said, beside the door's own words; the runtime's reason where it said
-    // nothing.
-    const std::string failure = TellFileFailure(door);
+    // What the system said goes into the line for whoever started the door; the runtime's
+    // reason where it said nothing.
+    const std::string failure = door.machine.dos().last_failure();
     EndWithDropFileMessage(door, CannotOpenMessage(error, path),
-                           failure.empty() ? "(" + error.message() + ")" : "");
+                           "(" + (failure.empty() ? error.message() : failure) + ")");
   }
   files.Close(channel);
   if (!whole) {

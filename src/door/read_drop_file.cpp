@@ -76,11 +76,11 @@ DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   try {
     return ReadDropFileLines(door.rt.files(), path);
   } catch (const runtime::RunTimeError& error) {
-    // What the system said, beside the door's own words; the runtime's reason where it said
-    // nothing.
-    const std::string failure = TellFileFailure(door);
+    // What the system said goes into the line for whoever started the door; the runtime's
+    // reason where it said nothing.
+    const std::string failure = door.machine.dos().last_failure();
     EndWithDropFileMessage(door, CannotOpenMessage(error, path),
-                           failure.empty() ? "(" + error.message() + ")" : "");
+                           "(" + (failure.empty() ? error.message() : failure) + ")");
   }
 }
 

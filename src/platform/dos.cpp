@@ -26,7 +26,7 @@ int ErrnoForDosError(int dos_code) {
     case dos_error::kFileNotFound:
       return ENOENT;
     case dos_error::kPathNotFound:
-      return ENOTDIR;
+      return ENOENT;  // a folder on the way is not there
     case dos_error::kTooManyOpenFiles:
       return EMFILE;
     case dos_error::kAccessDenied:

@@ -45,14 +45,14 @@ struct StoredVote {
   std::string failure;            // why it was not: "PATH: reason"
 };
 
-// Records one vote for `choice` (1 to the poll's choices) by `user_name`. Under an exclusive lock on the door's
-// own lock file (kVotersLockFile) the tally is read afresh, so votes cast meanwhile on other nodes
-// are never lost; a caller listed meanwhile by another node is not counted twice. The lock is tried
-// for at most kLockPatience seconds while the PC runs on; a lost carrier meanwhile ends the door.
-// The new tally is made and on the disk beside the old one, then the name is appended, then the new
-// tally takes the old one's place: a failure at any step leaves the tally and the list as
-// they were (an append is taken back), and a listed caller without a counted vote comes only
-// from a door killed in the instant between the last two steps.
+// Records one vote for `choice` (1 to the poll's choices) by `user_name`. Under an exclusive lock
+// on the door's own lock file (kVotersLockFile) the tally is read afresh, so votes cast meanwhile
+// on other nodes are never lost; a caller listed meanwhile by another node is not counted twice.
+// The lock is tried for at most kLockPatience seconds while the PC runs on; a lost carrier
+// meanwhile ends the door. The new tally is made and on the disk beside the old one, then the name
+// is appended, then the new tally takes the old one's place: a failure at any step leaves the tally
+// and the list as they were (an append is taken back), and a listed caller without a counted vote
+// comes only from a door killed in the instant between the last two steps.
 StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice,
                      const Poll& poll = DefaultPoll());
 constexpr int kLockPatience = 10;  // seconds, as DOS retries a sharing conflict

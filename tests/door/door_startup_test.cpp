@@ -67,14 +67,18 @@ TEST(DoorStartupTest, AConfigurationThatCannotBeReadIsNamedWithTheReason) {
     const char* file;  // written unless empty; "/" makes a folder of that name
     const char* text;
     std::string report;
+    std::string system_said;  // in the line for whoever started the door, after the report
   } kCases[] = {
       {"three lines", "ELECTA.CFG", "ELECTA.CFG", "DOOR.SYS\r\nTHE BOARD\r\nSYSOP\r\n",
        "Run-time error 62: Input past end of file: ELECTA.CFG has 3 of the 4 lines the door "
-       "reads"},
+       "reads",
+       ""},
       {"a folder", "ELECTA.CFG", "ELECTA.CFG/", "",
-       "Run-time error 75: Path/File access error: ELECTA.CFG is a folder or cannot be read"},
+       "Run-time error 75: Path/File access error: ELECTA.CFG is a folder or cannot be read",
+       "ELECTA.CFG: is a folder, not a regular file"},
       {"in a missing folder", "NOWHERE\\ELECTA.CFG", "", "",
-       "Run-time error 76: Path not found: the folder of NOWHERE\\ELECTA.CFG is not there"},
+       "Run-time error 76: Path not found: the folder of NOWHERE\\ELECTA.CFG is not there",
+       "NOWHERE\\ELECTA.CFG: No such file or directory"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +91,14 @@ TEST(DoorStartupTest, AConfigurationThatCannotBeReadIsNamedWithTheReason) {
     }
     EXPECT_EQ(run.Start(c.tail), platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), c.report + "\r\n");
-    EXPECT_EQ(run.pc.notices.lines, std::vector<std::string>{c.report});
+    ASSERT_EQ(run.pc.notices.lines.size(), 1u);
+    const std::string& notice = run.pc.notices.lines[0];
+    if (c.system_said.empty()) {
+      EXPECT_EQ(notice, c.report);
+    } else {
+      EXPECT_TRUE(notice.starts_with(c.report + " (")) << notice;
+      EXPECT_TRUE(notice.ends_with(c.system_said + ")")) << notice;
+    }
   }
 }
 

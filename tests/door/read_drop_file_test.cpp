@@ -49,7 +49,8 @@ TEST(ReadDropFileTest, AMissingOrUnreadableDropFileEndsTheDoorWithAMessage) {
     const std::string& notice = run.pc.notices.lines[0];
     EXPECT_TRUE(notice.starts_with(c.message)) << notice;
     if (c.folder_in_its_place) {
-      EXPECT_EQ(notice, std::string(c.message) + " (Path/File access error)");
+      EXPECT_EQ(notice, std::string(c.message) + " (" + run.folder.File(c.drop_file) +
+                            ": is a folder, not a regular file)");
     }
     EXPECT_EQ(run.AttributeOf(c.message), 0x0C);  // light red on black, in the caller window
     EXPECT_EQ(run.PortState(), lowlevel::comm_error::kNotOpen);
@@ -180,7 +181,7 @@ TEST(ReadDropFileTest, ANameOfNothingButBlanksAndQuotesNamesNoCaller) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.bytes.substr(0, 40));
     DoorRun run;
-    EXPECT_EQ(run.StartOn(c.file, c.file, c.bytes), 0);
+    EXPECT_EQ(run.StartOn(c.file, c.file, c.bytes), platform::exit_code::kStartupFailed);
     EXPECT_EQ(run.console_text(), "( " + std::string(c.file) + " ) names no caller!\r\n");
     EXPECT_EQ(run.com1.received, "");
   }

@@ -463,7 +463,7 @@ class TelnetCall {
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (received_.find(text) == std::string::npos && Clock::now() < until) {
       pollfd p{caller_, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) Read();
+      if (::poll(&p, 1, 50) > 0) Read();
     }
     return received_.find(text) != std::string::npos;
   }
@@ -473,7 +473,7 @@ class TelnetCall {
     const auto until = Clock::now() + std::chrono::seconds(60);
     while (sent < bytes.size() && Clock::now() < until) {
       pollfd p{caller_, POLLIN | POLLOUT, 0};
-      poll(&p, 1, 50);
+      ::poll(&p, 1, 50);
       if (p.revents & POLLIN) Read();
       const ssize_t n = write(caller_, bytes.data() + sent, bytes.size() - sent);
       if (n > 0) sent += size_t(n);
@@ -583,7 +583,13 @@ TEST(PlantedFiles, AStartThatFailsForWantOfDescriptorsSaysWhatTheSystemSaid) {
                              errors.find("Could not") != std::string::npos;
     if (!door_failed) continue;
     ++failed;
-    EXPECT_NE(errors.find(": Too many open files\n"), std::string::npos) << errors;
+    // In the door's own line: the report, then what the system said.
+    const size_t said = errors.find(": Too many open files)\n");
+    ASSERT_NE(said, std::string::npos) << errors;
+    const std::string line = errors.substr(errors.rfind('\n', said) + 1);
+    EXPECT_TRUE(line.find("Run-time error") != std::string::npos ||
+                line.find("Could not") != std::string::npos)
+        << errors;
   }
   if (failed == 0 && starved_checks > 0)
     GTEST_SKIP() << "the sanitizers' checks cannot run this short of descriptors";

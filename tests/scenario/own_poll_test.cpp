@@ -113,7 +113,7 @@ TEST_F(OwnPollTest, TheElectionsBulletinIsReplacedKeepingItsMode) {
     entries.push_back(entry.path().filename());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"DOOR.SYS", "ELECTA.CFG", "ELECTA.DAT", "POLL.ANS",
-                                               "electa.usr"}));
+                                               poll::kVotersLockFile, "electa.usr"}));
 }
 
 TEST_F(OwnPollTest, ABulletinThatCannotBeWrittenIsToldAndTheVoteStands) {
