@@ -37,16 +37,17 @@ std::string Absolute(const std::string& path) {
 bool ReadStart(const std::string& host_path, size_t limit, std::string& bytes) {
   const int fd = platform::OpenRegularFile(host_path, O_RDONLY);
   if (fd < 0) return false;
-  bytes.resize(limit);
-  size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = read(fd, bytes.data() + done, limit - done);
+  // In small pieces: a buffer as large as the limit would stay in the door's memory for the
+  // whole call, for files of a few hundred bytes.
+  bytes.clear();
+  char piece[4096];
+  while (bytes.size() < limit) {
+    const ssize_t n = read(fd, piece, std::min(sizeof piece, limit - bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    done += size_t(n);
+    bytes.append(piece, size_t(n));
   }
   close(fd);
-  bytes.resize(done);
   return true;
 }
 
