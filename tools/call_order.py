@@ -91,11 +91,13 @@ def input_sections():
     pending = None
     with open(MAP) as f:
         for line in f:
-            if line.startswith(".text "):
+            # The program's code, and the call's own part of it that an earlier list placed
+            # first: a list made anew keeps what the last one placed.
+            if line.startswith(".text ") or line.startswith(".text.call"):
                 in_text = True
                 continue
             if in_text and line and not line[0].isspace():
-                break
+                in_text = False
             if not in_text:
                 continue
             m = re.match(r" (\.\S+)\s*$", line)
