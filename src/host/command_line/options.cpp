@@ -318,10 +318,9 @@ bool Parser::ClockRateOption(const std::string& written, std::string_view value)
 bool Parser::PortOptionText(const std::string& arg, std::string_view value) {
   const std::string_view name = row_->name;
   result_.options.ports_named = true;
-  Link link;
-  std::string reason;
-  if (!ParseLink(value, link, reason)) return Fail(arg, reason);
-  PortOption port{0, 0, link, arg};
+  const Result<Link> link = ParseLink(value);
+  if (!link.ok()) return Fail(arg, link.message());
+  PortOption port{0, 0, *link, arg};
   if (name == "com") {
     if (every_com_) return Fail(arg, "--com= is already given");
     every_com_ = port;
@@ -352,9 +351,9 @@ bool Parser::UartOption(const std::string& arg, std::string_view value) {
   if (!ParseNumber(value.substr(colon + 1, eq - colon - 1), 0, 15, irq)) {
     return Fail(arg, "the interrupt line is 0 to 15");
   }
-  Link link;
-  std::string reason;
-  if (!ParseLink(value.substr(eq + 1), link, reason)) return Fail(arg, reason);
+  const Result<Link> parsed = ParseLink(value.substr(eq + 1));
+  if (!parsed.ok()) return Fail(arg, parsed.message());
+  const Link& link = *parsed;
   for (int n = 0; n < 4; ++n) {
     if (kComPorts[n].base != base) continue;
     if (com_[n]) return Fail(arg, "COM" + std::to_string(n + 1) + " is already given");
