@@ -42,25 +42,25 @@ int RunDoor(Options options) {
   if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
   std::unique_ptr<LogonDropFile> logon_file;
   if (options.logon) {
-    std::string error;
-    logon_file = LogonDropFile::Make(error);
-    if (!logon_file) {
-      Complain("--logon: " + error);
+    Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
+    if (!made.ok()) {
+      Complain("--logon: " + made.message());
       return kExitBadOption;
     }
+    logon_file = std::move(*made);
     options.drop_file = logon_file->path();
   }
-  if (std::string error = PrepareDoorFiles(options); !error.empty()) {
-    Complain(error);
+  if (const Status prepared = PrepareDoorFiles(options); !prepared.ok()) {
+    Complain(prepared.message());
     return kExitBadOption;
   }
   poll::PollSetup setup;
   if (!options.poll_file.empty()) setup.poll = &own_poll;
   setup.bulletin = options.bulletin;
   HostSession session(options);
-  if (std::string error = session.Open(); !error.empty()) {
-    session.Close(nullptr);
-    Complain(error);
+  if (const Status opened = session.Open(); !opened.ok()) {
+    (void)session.Close(nullptr);
+    Complain(opened.message());
     return kExitBadOption;
   }
   if (logon_file) {
@@ -68,12 +68,12 @@ int RunDoor(Options options) {
     // A caller who leaves before logging on ends the call in order, as a lost carrier does.
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
-      session.Close(nullptr);
+      (void)session.Close(nullptr);
       return 0;
     }
-    if (std::string error = logon_file->Write(caller); !error.empty()) {
-      session.Close(nullptr);
-      Complain("--logon: " + error);
+    if (const Status written = logon_file->Write(caller); !written.ok()) {
+      (void)session.Close(nullptr);
+      Complain("--logon: " + written.message());
       return kExitRunTimeError;
     }
   }
@@ -95,9 +95,9 @@ int RunDoor(Options options) {
     exit_code = kExitFailure;
   }
   // Messages wait until the terminal is back, or the local screen would swallow them.
-  const std::string dump_error = session.Close(machine.get());
+  const Status dumped = session.Close(machine.get());
   if (!failure.empty()) Complain(failure);
-  if (!dump_error.empty()) Complain(dump_error);
+  if (!dumped.ok()) Complain(dumped.message());
   return exit_code;
 }
 
