@@ -31,10 +31,13 @@ constexpr int kExitFailure = platform::exit_code::kEmulationFailed;
 // The poll --poll names, read whole before anything else starts; false after a message.
 bool LoadPoll(const std::string& path, poll::Poll& poll) {
   if (path.empty()) return true;
-  std::string error;
-  if (ReadPollFile(path, poll, error)) return true;
-  Complain(error);
-  return false;
+  Result<poll::Poll> read = ReadPollFile(path);
+  if (!read.ok()) {
+    Complain(read.message());
+    return false;
+  }
+  poll = std::move(*read);
+  return true;
 }
 
 int RunDoor(Options options) {
