@@ -109,14 +109,14 @@ int RunDoor(Options options) {
 int Main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const ParsedCommandLine parsed = ParseCommandLine(args, HostClock::LocalNow());
-  if (!parsed.error.empty()) {
-    Complain(parsed.error);
+  const Result<ParsedCommandLine> parsed = ParseCommandLine(args, HostClock::LocalNow());
+  if (!parsed.ok()) {
+    Complain(parsed.message());
     return kExitBadOption;
   }
-  for (const std::string& hint : parsed.hints)
+  for (const std::string& hint : parsed->hints)
     WriteAll(STDERR_FILENO, hint + "\n");
-  const Options& options = parsed.options;
+  const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:
       WriteAll(STDOUT_FILENO, HelpText());
