@@ -96,10 +96,10 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   return true;
 }
 
-// Why the descriptor a DOOR32.SYS names cannot be the caller's line: a telnet call's must be
-// an open socket, a serial call's a socket or a terminal. Nothing is written to a file that
-// happens to be open under that number.
-Status UnusableHandle(int comm_type, int handle) {
+// Whether the descriptor a DOOR32.SYS names can be the caller's line, or why not: a telnet
+// call's must be an open socket, a serial call's a socket or a terminal. Nothing is written
+// to a file that happens to be open under that number.
+Status UsableHandle(int comm_type, int handle) {
   const std::string named = "handle " + std::to_string(handle);
   struct stat st;
   if (StandardDescriptorWasClosed(handle) || fstat(handle, &st) != 0)
@@ -127,7 +127,7 @@ Status WireDoor32Caller(Options& options, const std::string& dos_path) {
       comm_type != int(door::Door32CommType::kTelnet)) {
     return Status();
   }
-  if (const Status usable = UnusableHandle(comm_type, handle); !usable.ok())
+  if (const Status usable = UsableHandle(comm_type, handle); !usable.ok())
     return Error{host_path + " line 2: " + usable.message()};
   Link link;
   link.kind = Link::Kind::kFd;
@@ -200,10 +200,10 @@ void AnchorConfigurationName(Options& options) {
   tail.replace(first, end - first, *dos_path);
 }
 
-// "PATH: is a FIFO, not a regular file" for a file that is there and is no regular file, and
-// the like for another user's symbolic link and a drop file longer than any board writes;
-// fine when none of them.
-Status Unusable(const std::string& host_path, bool drop_file) {
+// Fails with "PATH: is a FIFO, not a regular file" for a file that is there and is no regular
+// file, and the like for another user's symbolic link and a drop file longer than any board
+// writes.
+Status Usable(const std::string& host_path, bool drop_file) {
   if (host_path.empty()) return Status();
   if (platform::LinkOfAnotherUser(host_path))
     return Error{host_path + ": is another user's symbolic link; it is not followed"};
@@ -223,13 +223,13 @@ Status Unusable(const std::string& host_path, bool drop_file) {
 Status CheckDoorFiles(const Options& options) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
-  if (const Status s = Unusable(configuration, false); !s.ok()) return s;
+  if (const Status s = Usable(configuration, false); !s.ok()) return s;
   std::string dos_path, kind;
   if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
-    if (const Status s = Unusable(HostFileOf(options, dos_path), true); !s.ok()) return s;
+    if (const Status s = Usable(HostFileOf(options, dos_path), true); !s.ok()) return s;
   }
   for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
-    if (const Status s = Unusable(HostFileOf(options, name), false); !s.ok()) return s;
+    if (const Status s = Usable(HostFileOf(options, name), false); !s.ok()) return s;
   }
   return Status();
 }

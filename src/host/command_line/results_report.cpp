@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <vector>
 
 #include "host/console/stderr_console.h"
@@ -30,14 +28,12 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr char32_t kFullBlock = U'\u2588';
 
-// The file's whole content, found at `path`; none for a file that is not there. One that is
-// there but cannot be read is an error.
-Result<std::optional<std::string>> ReadFile(const std::string& folder, const char* name,
-                                            std::string& path) {
+// The file's whole content, and in `path` where it was found; `path` stays empty, and the
+// content with it, for a file that is not there. One that is there but cannot be read is an
+// error.
+Result<std::string> ReadFile(const std::string& folder, const char* name, std::string& path) {
   std::string host_name;
-  if (!platform::FindEntryIgnoringCase(folder, name, host_name)) {
-    return std::optional<std::string>();
-  }
+  if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return std::string();
   path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
   std::string kind;
   const int fd = platform::OpenRegularFile(path, O_RDONLY, 0, &kind);
@@ -63,7 +59,7 @@ Result<std::optional<std::string>> ReadFile(const std::string& folder, const cha
     }
   }
   close(fd);
-  return std::optional<std::string>(std::move(content));
+  return content;
 }
 
 std::string Number(float value) {
@@ -136,10 +132,10 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
   }
   std::string path;
   try {
-    const Result<std::optional<std::string>> tally = ReadFile(folder, poll::kTallyFile, path);
+    const Result<std::string> tally = ReadFile(folder, poll::kTallyFile, path);
     if (!tally.ok()) return tally.error();
-    if (*tally) {
-      runtime::TextSource source(**tally);
+    if (!path.empty()) {
+      runtime::TextSource source(*tally);
       standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }, poll,
                                         [&] { return source.Peek() < 0; })
                             .counts;
@@ -160,10 +156,10 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
   }
   path.clear();
   try {
-    const Result<std::optional<std::string>> voters = ReadFile(folder, poll::kVoterListFile, path);
+    const Result<std::string> voters = ReadFile(folder, poll::kVoterListFile, path);
     if (!voters.ok()) return voters.error();
-    if (*voters) {
-      runtime::TextSource source(**voters);
+    if (!path.empty()) {
+      runtime::TextSource source(*voters);
       while (source.Peek() >= 0) {
         runtime::ReadItem(source);
         ++standing.voters;
