@@ -88,22 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = rest.substr(0, at);
   const std::string art = rest.substr(at);
   int art_reads = 0;
-  const host::FileReader read = [&](const std::string& path, size_t largest, std::string& bytes,
-                                    std::string& error) {
+  const host::FileReader read = [&](const std::string& path,
+                                    size_t largest) -> host::Result<std::string> {
     ++art_reads;
     if (path.find("missing") != std::string::npos) {
-      error = path + ": No such file or directory";
-      return false;
+      return host::Error{path + ": No such file or directory"};
     }
-    bytes = art.substr(0, largest);
-    return true;
+    return art.substr(0, largest);
   };
 
-  poll::Poll p;
-  std::string error;
-  const bool taken = host::ParsePollFile(kPath, file, read, p, error);
+  const host::Result<poll::Poll> taken = host::ParsePollFile(kPath, file, read);
   Check(art_reads <= 1, "the art is read once at most");
-  if (!taken) {
+  if (!taken.ok()) {
+    const std::string& error = taken.message();
     Check(error.starts_with(std::string(kPath) + ":"), "a refusal names the file");
     Check(error.find('\n') == std::string::npos, "a refusal is one line");
     const size_t colon = error.find(':', std::string(kPath).size() + 1);
@@ -114,12 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the line is a number");
     return 0;
   }
-  Check(error.empty(), "a poll taken has no error");
+  const poll::Poll& p = *taken;
   CheckPoll(p, art);
-  poll::Poll again;
-  std::string again_error;
-  Check(host::ParsePollFile(kPath, file, read, again, again_error) &&
-            again.choices.size() == p.choices.size() && again.question == p.question,
+  const host::Result<poll::Poll> again = host::ParsePollFile(kPath, file, read);
+  Check(again.ok() && again->choices.size() == p.choices.size() && again->question == p.question,
         "the same file reads the same");
   return 0;
 }

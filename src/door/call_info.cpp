@@ -99,7 +99,7 @@ void ReadCallInfo(terminal::Door& door, const std::string& irq_option_text,
 
 void WriteCallInfo(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
-  const DropFileLines old = ReadDropFileLines(door.rt.files(), path);
+  const DropFileLines old = ReadDropFileLines(door.runtime.files(), path);
   const float speed_code = ToReal(old.NumberValue(2));
 
   const terminal::CallerRecord& c = door.caller;

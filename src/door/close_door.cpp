@@ -52,10 +52,10 @@ void CloseDoor(terminal::Door& door, const ClosingSteps& steps) {
     // The port gets its registers back as before the door; the call itself stays up. The
     // port is the open one (terminal::Door::port): neither call fails on it.
     int error = 0;
-    door.lib.serial().CommCtsFlowOff(door.port(), error);
-    door.lib.serial().CommClose(door.port(), error);
+    door.library.serial().CommCtsFlowOff(door.port(), error);
+    door.library.serial().CommClose(door.port(), error);
   }
-  door.rt.End(uint8_t(door.exit_code));
+  door.runtime.End(uint8_t(door.exit_code));
 }
 
 void CloseDoor(terminal::Door& door) {

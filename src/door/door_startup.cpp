@@ -75,14 +75,14 @@ void DefineDoorWindow(terminal::Door& door, const WindowFrame& frame) {
   // is a number outside them: the code has nothing to say.
   int error = 0;
   door.CurrentWindow = frame.number;
-  door.lib.windows().DefineWindow(frame.number, kVideoPage, frame.top, frame.left, frame.bottom,
-                                  frame.right, error);
-  door.lib.windows().SetWindowAnsi(frame.number, error);
+  door.library.windows().DefineWindow(frame.number, kVideoPage, frame.top, frame.left, frame.bottom,
+                                      frame.right, error);
+  door.library.windows().SetWindowAnsi(frame.number, error);
 }
 
 [[noreturn]] void EndWithMessage(terminal::Door& door, const std::string& message,
                                  bool with_examples) {
-  runtime::Console& console = door.rt.console();
+  runtime::Console& console = door.runtime.console();
   console.Color(kMessageColour);
   console.Print(message);
   if (with_examples) {
@@ -132,7 +132,7 @@ void CheckConfigurationName(terminal::Door& door, const std::string& name) {
 // the blanks around the drop file's name are no part of it. A file that is short or cannot be
 // read ends the start with the runtime's report, naming the file and what is wrong with it.
 void ReadConfiguration(terminal::Door& door, const std::string& name) {
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   terminal::StartupState& s = door.startup;
   size_t lines_read = 0;
   door.machine.dos().ClearLastFailure();
@@ -144,7 +144,7 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
       ++lines_read;
     }
   } catch (const runtime::RunTimeError& error) {
-    runtime::Console& console = door.rt.console();
+    runtime::Console& console = door.runtime.console();
     if (console.column() != 0) console.Print("");
     const std::string report = ConfigurationTrouble(error, name, lines_read);
     console.Print(report);
@@ -218,7 +218,7 @@ void DoorStartup(terminal::Door& door) {
   door.CurrentWindow = kCallerWindow.number;
   door.startup.BbsType = kDefaultBbsType;
 
-  std::string tail = NormalisedTail(door.rt.CommandTail());
+  std::string tail = NormalisedTail(door.runtime.CommandTail());
   const std::string configuration_name = TakeConfigurationName(tail);
   CheckConfigurationName(door, configuration_name);
   ReadConfiguration(door, configuration_name);
@@ -242,7 +242,7 @@ void ReadCommandOptions(terminal::Door& door, std::string& tail) {
   CommandOptions options = TakeCommandOptions(tail);
   s.IrqOptionText = std::move(options.irq_option_text);
   s.AddrOptionText = std::move(options.addr_option_text);
-  if (options.ps2) door.lib.serial().CommUsePs2Ports();
+  if (options.ps2) door.library.serial().CommUsePs2Ports();
   s.LockedBaud = options.locked_baud;
   if (!options.bbs_type.empty()) s.BbsType = options.bbs_type;
 }

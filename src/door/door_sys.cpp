@@ -97,7 +97,7 @@ void ReadDoorSys(terminal::Door& door, const std::string& irq_option_text,
 
 void WriteDoorSys(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
-  const DropFileLines as_written = ReadDropFileLines(door.rt.files(), path);
+  const DropFileLines as_written = ReadDropFileLines(door.runtime.files(), path);
   const LineShift shape = DoorSysShape(as_written);
   const DropFileLines old = InStandardLayout(as_written, shape);
   const std::string port = old.TextValue(1);

@@ -77,7 +77,7 @@ void ReadDorInfo(terminal::Door& door, const std::string& irq_option_text,
 
 void WriteDorInfo(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
-  const DropFileLines as_written = ReadDropFileLines(door.rt.files(), path);
+  const DropFileLines as_written = ReadDropFileLines(door.runtime.files(), path);
   const LineShift shape = DorInfoShape(as_written);
   const DropFileLines old = InStandardLayout(as_written, shape);
 

@@ -30,7 +30,7 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message) {
 void EndStartup(terminal::Door& door, const std::string& message, const std::string& hint) {
   door.ending.Name("start-up failed: " + message);
   TellSysop(door, hint.empty() ? message : message + " " + hint);
-  door.rt.End(platform::exit_code::kStartupFailed);
+  door.runtime.End(platform::exit_code::kStartupFailed);
 }
 
 void EndWithDropFileMessage(terminal::Door& door, const std::string& message,

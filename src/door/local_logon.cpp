@@ -23,7 +23,7 @@ constexpr float kLocalEchoOn = 0;
 
 void LocalLogon(terminal::Door& door) {
   terminal::CallerRecord& c = door.caller;
-  runtime::Console& console = door.rt.console();
+  runtime::Console& console = door.runtime.console();
   StartCallerRecord(door);
   c.PortSpeed = terminal::kLocalPortSpeed;
   c.Password = kLocalLogonPassword;

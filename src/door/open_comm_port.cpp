@@ -55,7 +55,7 @@ bool PortRunsAt(int32_t speed) {
 
 void OpenCommPort(terminal::Door& door, const std::string& irq_option_text,
                   const std::string& addr_option_text) {
-  lowlevel::SerialDriver& driver = door.lib.serial();
+  lowlevel::SerialDriver& driver = door.library.serial();
   terminal::CallerRecord& caller = door.caller;
   const int port = runtime::CInt(caller.CommPort);
   const int irq = OptionValue(irq_option_text, kIrqValueStart);

@@ -118,7 +118,7 @@ std::string NotThisKindHint() {
 // whose bytes cannot be the record serve a call, and it is never written back.
 std::string ReadRecordOrEnd(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   std::string record;
   bool whole = false;
   int channel = 0;
@@ -171,7 +171,7 @@ void ReadSysopFlag(terminal::CallerRecord& caller, const std::string& letter) {
 // Record 1 read, changed and written back in place, on a free channel.
 template <typename Patch>
 void PatchRecord(terminal::Door& door, Patch patch) {
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   const int channel = FreeChannel(files);
   try {
     files.Open(channel, door.startup.DropFilePath, runtime::FileMode::kRandom, int(kRecordLength));

@@ -47,7 +47,7 @@ std::string NoCallerMessage(const std::string& path) {
 void ReadDropFile(terminal::Door& door) {
   const bool local_logon = door.startup.BbsType == kLocalBbsType;
   // With nobody to type a name the door ends before its log-on, as at a start-up error.
-  if (local_logon && !SettleCall(door, true)) door.rt.End(platform::exit_code::kStartupFailed);
+  if (local_logon && !SettleCall(door, true)) door.runtime.End(platform::exit_code::kStartupFailed);
   const DropFileKind* kind = FindDropFileKind(door.startup.BbsType);
   if (kind != nullptr) kind->read(door, door.startup.IrqOptionText, door.startup.AddrOptionText);
   // A local call by its drop file that nobody can type for closes at once, in order, rather
@@ -74,7 +74,7 @@ DropFileLines ReadDropFileLinesOrEnd(terminal::Door& door) {
   const std::string& path = door.startup.DropFilePath;
   door.machine.dos().ClearLastFailure();
   try {
-    return ReadDropFileLines(door.rt.files(), path);
+    return ReadDropFileLines(door.runtime.files(), path);
   } catch (const runtime::RunTimeError& error) {
     // What the system said goes into the line for whoever started the door; the runtime's
     // reason where it said nothing.

@@ -58,25 +58,29 @@ HostCallLog::~HostCallLog() {
   if (log_fd_ >= 0) close(log_fd_);
 }
 
-std::string HostCallLog::Open() {
-  if (log_path_.empty()) return {};
-  const std::string option = "--log=" + log_path_ + ": ";
+Status HostCallLog::Open() {
+  if (log_path_.empty()) return Status();
+  const std::string what = "--log=" + log_path_;
+  const std::string option = what + ": ";
   // Never through a link planted at its name, never another user's file: the door may run
   // as root, and a line appended to a file of root's is a line in the wrong place. A new
   // log is never writable by others.
   std::string kind;
   log_fd_ =
       platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
-  if (log_fd_ < 0 && !kind.empty()) return option + "is " + kind + ", not a regular file";
-  if (log_fd_ < 0 && errno == ELOOP) return option + "is a symbolic link; it is not followed";
-  if (log_fd_ < 0) return option + std::strerror(errno);
+  const int cause = errno;
+  if (log_fd_ < 0 && !kind.empty()) return Error{option + "is " + kind + ", not a regular file"};
+  if (log_fd_ < 0 && cause == ELOOP) {
+    return Error{option + "is a symbolic link; it is not followed", cause};
+  }
+  if (log_fd_ < 0) return SystemError(what, cause);
   struct stat st;
   if (fstat(log_fd_, &st) == 0 && st.st_uid != geteuid() && st.st_uid != 0) {
     close(log_fd_);
     log_fd_ = -1;
-    return option + "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    return Error{option + "belongs to another user (uid " + std::to_string(st.st_uid) + ")"};
   }
-  return {};
+  return Status();
 }
 
 std::string HostCallLog::LineSide(const platform::CallSummary& call) const {

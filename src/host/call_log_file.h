@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/status.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
@@ -18,8 +19,8 @@ class HostCallLog : public platform::CallLog {
   HostCallLog(const HostCallLog&) = delete;
   HostCallLog& operator=(const HostCallLog&) = delete;
 
-  // Opens the call log, when one is asked for: empty, or "--log=FILE: reason".
-  std::string Open();
+  // Opens the call log, when one is asked for; a failure reads "--log=FILE: reason".
+  Status Open();
   void CallEnded(const platform::CallSummary& call) override;
 
  private:

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -143,13 +142,14 @@ std::string LogonDoorSys(const LoggedOnCaller& caller) {
   return text;
 }
 
-std::unique_ptr<LogonDropFile> LogonDropFile::Make(std::string& error) {
+Result<std::unique_ptr<LogonDropFile>> LogonDropFile::Make() {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/electa-call-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
-    error = "cannot make a folder for the call's drop file in " +
-            folder.substr(0, folder.rfind('/')) + ": " + std::strerror(errno);
-    return nullptr;
+    const int cause = errno;
+    return SystemError(
+        "cannot make a folder for the call's drop file in " + folder.substr(0, folder.rfind('/')),
+        cause);
   }
   return std::unique_ptr<LogonDropFile>(new LogonDropFile(folder));
 }
@@ -169,12 +169,14 @@ LogonDropFile::~LogonDropFile() {
   rmdir(folder_.c_str());
 }
 
-std::string LogonDropFile::Write(const LoggedOnCaller& caller) const {
+Status LogonDropFile::Write(const LoggedOnCaller& caller) const {
   const std::string text = LogonDoorSys(caller);
   const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (fd >= 0 && close(fd) != 0) written = false;
-  return written ? std::string() : path_ + ": " + std::strerror(errno);
+  const int cause = errno;
+  if (!written) return SystemError(path_, cause);
+  return Status();
 }
 
 }  // namespace electa::host

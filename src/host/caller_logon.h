@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "host/status.h"
+
 namespace electa::host {
 
 class StreamLine;
@@ -37,15 +39,14 @@ std::string LogonDoorSys(const LoggedOnCaller& caller);
 // The private folder (mode 0700, under $TMPDIR or /tmp) that holds the call's DOOR.SYS.
 class LogonDropFile {
  public:
-  // Null with the reason in `error` when the folder cannot be made.
-  static std::unique_ptr<LogonDropFile> Make(std::string& error);
+  // Fails when the folder cannot be made.
+  static Result<std::unique_ptr<LogonDropFile>> Make();
   ~LogonDropFile();
   LogonDropFile(const LogonDropFile&) = delete;
   LogonDropFile& operator=(const LogonDropFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Empty when written, else the reason.
-  std::string Write(const LoggedOnCaller& caller) const;
+  Status Write(const LoggedOnCaller& caller) const;
 
  private:
   explicit LogonDropFile(std::string folder);

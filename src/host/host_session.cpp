@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 #include "host/call_hints.h"
@@ -41,22 +40,22 @@ constexpr int kDrainMs = 2000;
 HostSession::HostSession(Options options) : options_(std::move(options)) {}
 
 HostSession::~HostSession() {
-  Close(nullptr);
+  (void)Close(nullptr);
 }
 
-std::string HostSession::Open() {
+Status HostSession::Open() {
   for (const PortOption& port : options_.ports) {
     const int fd = port.link.fd;
     if (port.link.kind == Link::Kind::kFd &&
         (fcntl(fd, F_GETFL) == -1 || StandardDescriptorWasClosed(fd))) {
-      return port.option + ": descriptor " + std::to_string(fd) + " is not open";
+      return Error{port.option + ": descriptor " + std::to_string(fd) + " is not open"};
     }
     if (port.link.kind != Link::Kind::kStdio) continue;
     if (StandardDescriptorWasClosed(STDIN_FILENO)) {
-      return port.option + ": standard input is not open";
+      return Error{port.option + ": standard input is not open"};
     }
     if (StandardDescriptorWasClosed(STDOUT_FILENO)) {
-      return port.option + ": standard output is not open";
+      return Error{port.option + ": standard output is not open"};
     }
   }
   InstallSignalHandlers();
@@ -71,26 +70,26 @@ std::string HostSession::Open() {
   };
   // Before the lines, which may wait for a caller: a wrong path shows before anyone waits.
   log_ = std::make_unique<HostCallLog>(options_);
-  if (std::string error = log_->Open(); !error.empty()) return error;
-  if (std::string error = OpenConsole(); !error.empty()) return error;
-  if (std::string error = OpenLines(); !error.empty()) return error;
-  std::string error = OpenLocal();
-  if (!error.empty()) return error;
+  if (const Status s = log_->Open(); !s.ok()) return s;
+  if (const Status s = OpenConsole(); !s.ok()) return s;
+  if (const Status s = OpenLines(); !s.ok()) return s;
+  if (const Status s = OpenLocal(); !s.ok()) return s;
   ServeLocalOnConsole();
   call_hints_ =
       std::make_unique<CallHints>(key_gate_.get(), console_server_ != nullptr, notices_.get());
-  return {};
+  return Status();
 }
 
-std::string HostSession::OpenConsole() {
-  if (options_.console_path.empty()) return {};
+Status HostSession::OpenConsole() {
+  if (options_.console_path.empty()) return Status();
   console_server_ = std::make_unique<ConsoleServer>(nullptr, nullptr);
   if (const Status opened = console_server_->Open(options_.console_path); !opened.ok()) {
     console_server_.reset();
-    return "--console=" + options_.console_path + ": " + opened.message();
+    return Error{"--console=" + options_.console_path + ": " + opened.message(),
+                 opened.system_error()};
   }
   waiter_->Add(console_server_.get());
-  return {};
+  return Status();
 }
 
 void HostSession::ServeLocalOnConsole() {
@@ -102,7 +101,7 @@ void HostSession::ServeLocalOnConsole() {
   });
 }
 
-std::string HostSession::OpenLines() {
+Status HostSession::OpenLines() {
   // Ports that name the same stream share it.
   std::map<std::string, std::vector<size_t>> streams;
   std::vector<std::string> order;
@@ -119,7 +118,7 @@ std::string HostSession::OpenLines() {
     const PortOption& port = options_.ports[streams[key].front()];
     if (port.link.kind != Link::Kind::kListen) continue;
     Result<std::unique_ptr<Listener>> opened = Listener::Open(port.link.host, port.link.port);
-    if (!opened.ok()) return port.option + ": " + opened.message();
+    if (!opened.ok()) return Error{port.option + ": " + opened.message(), opened.system_error()};
     std::unique_ptr<Listener> listener = std::move(*opened);
     WriteAll(STDERR_FILENO, "electa: waiting for a telnet caller on " + listener->where() + "\n");
     waiting.push_back(listener.get());
@@ -128,7 +127,7 @@ std::string HostSession::OpenLines() {
   if (const Status waited = WaitForCallers(waiting, SignalWakeFd(), HangupFlag()); !waited.ok()) {
     for (const PortOption& port : options_.ports) {
       if (port.link.kind == Link::Kind::kListen) {
-        return port.option + ": " + waited.message();
+        return Error{port.option + ": " + waited.message(), waited.system_error()};
       }
     }
   }
@@ -138,11 +137,12 @@ std::string HostSession::OpenLines() {
     const std::vector<size_t>& members = streams[key];
     const PortOption& first = options_.ports[members.front()];
     const int caller_fd = listeners.count(key) ? listeners[key]->TakeCaller() : -1;
-    std::string error;
-    std::unique_ptr<StreamLine> opened =
-        OpenStreamLine(first.link, caller_fd, HangupFlag(), SignalWakeFd(), error);
-    if (!opened) return first.option + ": " + error;
-    streams_.push_back(std::move(opened));
+    Result<std::unique_ptr<StreamLine>> opened =
+        OpenStreamLine(first.link, caller_fd, HangupFlag(), SignalWakeFd());
+    if (!opened.ok()) {
+      return Error{first.option + ": " + opened.message(), opened.system_error()};
+    }
+    streams_.push_back(std::move(*opened));
     StreamLine& stream = *streams_.back();
     waiter_->Add(&stream);
     SharedLine* shared = nullptr;
@@ -155,10 +155,10 @@ std::string HostSession::OpenLines() {
       uarts_[i] = {port.base, port.irq, shared ? shared->AddPort() : &stream};
     }
   }
-  return {};
+  return Status();
 }
 
-std::string HostSession::OpenLocal() {
+Status HostSession::OpenLocal() {
   auto port_uses = [this](int fd) {
     for (const PortOption& p : options_.ports) {
       if (p.link.UsesFd(fd)) return true;
@@ -169,8 +169,8 @@ std::string HostSession::OpenLocal() {
   const bool is_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   bool tty = false;
   if (options_.screen == ScreenChoice::kTty) {
-    if (!terminal_free) return "--screen=tty: standard input and output are a line side";
-    if (!is_terminal) return "--screen=tty: standard input and output are not a terminal";
+    if (!terminal_free) return Error{"--screen=tty: standard input and output are a line side"};
+    if (!is_terminal) return Error{"--screen=tty: standard input and output are not a terminal"};
     tty = true;
   } else if (options_.screen == ScreenChoice::kAuto) {
     tty = terminal_free && is_terminal;
@@ -180,7 +180,9 @@ std::string HostSession::OpenLocal() {
     if (const Status started = console_->Start(); !started.ok()) {
       console_.reset();
       // Asked for, a screen that cannot start is an error; by default there is just none.
-      if (options_.screen == ScreenChoice::kTty) return "--screen=tty: " + started.message();
+      if (options_.screen == ScreenChoice::kTty) {
+        return Error{"--screen=tty: " + started.message(), started.system_error()};
+      }
       tty = false;
     }
   }
@@ -201,7 +203,7 @@ std::string HostSession::OpenLocal() {
                                            console_->Resume();
                                          },
                                          options_.folder);
-    return {};
+    return Status();
   }
   if (!port_uses(STDIN_FILENO)) {
     stdin_keys_ = std::make_unique<StdinKeys>(STDIN_FILENO);
@@ -213,7 +215,7 @@ std::string HostSession::OpenLocal() {
     }
   }
   if (!port_uses(STDERR_FILENO)) console_copy_ = std::make_unique<StderrConsole>(STDERR_FILENO);
-  return {};
+  return Status();
 }
 
 platform::KeySource* HostSession::LocalKeys() const {
@@ -249,10 +251,10 @@ platform::Wiring HostSession::wiring() const {
   return w;
 }
 
-std::string HostSession::Close(platform::Machine* machine) {
-  if (closed_) return {};
+Status HostSession::Close(platform::Machine* machine) {
+  if (closed_) return Status();
   closed_ = true;
-  std::string error;
+  Status dumped;
   if (machine && !options_.screen_dump.empty()) {
     const platform::ScreenImage image = machine->video().Image();
     // A FIFO put at its path would hold the door's end for ever; only a regular file is
@@ -267,8 +269,10 @@ std::string HostSession::Close(platform::Machine* machine) {
                   platform::Video::kScreenBytes;
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
-      error = "--screen-dump=" + options_.screen_dump + ": " +
-              (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
+      const int cause = errno;
+      const std::string what = "--screen-dump=" + options_.screen_dump;
+      dumped = kind.empty() ? Status(SystemError(what, cause))
+                            : Status(Error{what + ": is " + kind + ", not a regular file"});
     }
   }
   for (auto& stream : streams_)
@@ -286,7 +290,7 @@ std::string HostSession::Close(platform::Machine* machine) {
   // The streams put their descriptors back as they go.
   shared_.clear();
   streams_.clear();
-  return error;
+  return dumped;
 }
 
 }  // namespace electa::host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/command_line/options.h"
+#include "host/status.h"
 #include "platform/machine.h"
 #include "platform/wiring.h"
 
@@ -37,8 +38,8 @@ class HostSession {
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
 
-  // Opens what the options name. Empty when all is well, else "OPTION: what is wrong".
-  std::string Open();
+  // Opens what the options name; a failure reads "OPTION: what is wrong".
+  Status Open();
 
   platform::MachineConfig machine_config() const;
   // The stream of the first port (COM1's where it has one), once open; or null.
@@ -46,15 +47,15 @@ class HostSession {
   platform::Wiring wiring() const;
 
   // At the end of the run: writes the screen dump (from `machine`, when there is one), lets
-  // the last output reach the callers and puts the terminal back. Returns what went wrong
-  // with the dump, or empty.
-  std::string Close(platform::Machine* machine);
+  // the last output reach the callers and puts the terminal back. Fails when the dump could
+  // not be written.
+  Status Close(platform::Machine* machine);
 
  private:
-  std::string OpenLines();
-  std::string OpenLocal();
+  Status OpenLines();
+  Status OpenLocal();
   // The sysop's console socket (--console).
-  std::string OpenConsole();
+  Status OpenConsole();
   void ServeLocalOnConsole();
   // The keyboard of the door's own terminal, or standard input's keys, behind their gate;
   // or null.

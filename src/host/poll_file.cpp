@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "host/cp437.h"
 #include "platform/dos_path.h"
@@ -25,7 +24,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The UTF-8 text in code page 437, or why not.
-bool ToCp437(std::string_view utf8, std::string& cp437, std::string& reason) {
+Result<std::string> ToCp437(std::string_view utf8) {
+  std::string cp437;
   for (size_t i = 0; i < utf8.size();) {
     const uint8_t first = uint8_t(utf8[i]);
     char32_t c = first;
@@ -33,39 +33,34 @@ bool ToCp437(std::string_view utf8, std::string& cp437, std::string& reason) {
     if (first >= 0x80) {
       length = Utf8SequenceLength(first);
       if (length == 0 || i + length > utf8.size()) {
-        reason = "not UTF-8 text";
-        return false;
+        return Error{"not UTF-8 text"};
       }
       c = first & (0x7F >> length);
       for (size_t k = 1; k < length; ++k) {
         const uint8_t next = uint8_t(utf8[i + k]);
         if ((next & 0xC0) != 0x80) {
-          reason = "not UTF-8 text";
-          return false;
+          return Error{"not UTF-8 text"};
         }
         c = (c << 6) | (next & 0x3F);
       }
       static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
       if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        reason = "not UTF-8 text";
-        return false;
+        return Error{"not UTF-8 text"};
       }
     }
     uint8_t byte = 0;
     if (c < 0x20 || c == 0x7F || !Cp437FromUnicode(c, byte) || byte < 0x20 || byte == 0x7F) {
-      reason = "the character " + std::string(utf8.substr(i, length)) +
-               " cannot be shown in code page 437";
-      if (c < 0x20 || c == 0x7F) reason = "a control character cannot be shown";
-      return false;
+      if (c < 0x20 || c == 0x7F) return Error{"a control character cannot be shown"};
+      return Error{"the character " + std::string(utf8.substr(i, length)) +
+                   " cannot be shown in code page 437"};
     }
     if (byte == '@') {
-      reason = "an @ would be read as a colour code or a macro";
-      return false;
+      return Error{"an @ would be read as a colour code or a macro"};
     }
     cp437 += char(byte);
     i += length;
   }
-  return true;
+  return cp437;
 }
 
 bool LeapYear(int year) {
@@ -116,39 +111,37 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, size_t largest, std::string& bytes,
-                     std::string& error) {
-  error.clear();
+Result<std::string> ReadRegularFile(const std::string& path, size_t largest) {
   // Never waits on a pipe or a device someone put in the file's place.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
+    const int cause = errno;
+    return SystemError(path, cause);
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
     close(fd);
-    return false;
+    return Error{path + ": not a regular file"};
   }
-  bytes.clear();
+  std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = path + ": " + std::strerror(errno);
-      break;
+      const int cause = errno;
+      close(fd);
+      return SystemError(path, cause);
     }
     if (n == 0) break;
     bytes.append(buffer, size_t(n));
     if (bytes.size() > largest) {
-      error = path + ": larger than " + std::to_string(largest / 1024) + " KiB";
-      break;
+      close(fd);
+      return Error{path + ": larger than " + std::to_string(largest / 1024) + " KiB"};
     }
   }
   close(fd);
-  return error.empty();
+  return bytes;
 }
 
 std::vector<std::string> ArtLines(std::string_view bytes) {
@@ -174,8 +167,8 @@ std::vector<std::string> ArtLines(std::string_view bytes) {
   return lines;
 }
 
-bool ParsePollFile(const std::string& path, std::string_view bytes, const FileReader& read,
-                   poll::Poll& result, std::string& error) {
+Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes,
+                                 const FileReader& read) {
   poll::Poll poll;
   poll.own = true;
   poll.thanks = poll::kPollFileThanks;
@@ -184,8 +177,7 @@ bool ParsePollFile(const std::string& path, std::string_view bytes, const FileRe
        seen_art = false;
   int line_number = 0;
   auto fail = [&](int line, const std::string& reason) {
-    error = path + ":" + std::to_string(line) + ": " + reason;
-    return false;
+    return Error{path + ":" + std::to_string(line) + ": " + reason};
   };
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   while (!bytes.empty()) {
@@ -200,47 +192,52 @@ bool ParsePollFile(const std::string& path, std::string_view bytes, const FileRe
     if (eq == std::string_view::npos) return fail(line_number, "expected KEY = VALUE");
     const std::string key(Trimmed(text.substr(0, eq)));
     const std::string_view raw = Trimmed(text.substr(eq + 1));
-    std::string value, reason;
     if (raw.empty()) return fail(line_number, key + " has no value");
-    if (!ToCp437(raw, value, reason)) return fail(line_number, reason);
-    auto once = [&](bool& seen) {
+    const Result<std::string> text_437 = ToCp437(raw);
+    if (!text_437.ok()) return fail(line_number, text_437.message());
+    const std::string& value = *text_437;
+    auto once = [&](bool& seen) -> Status {
       if (seen) return fail(line_number, key + " is given twice");
       seen = true;
-      return true;
+      return Status();
     };
-    auto fits = [&](size_t widest) {
-      if (value.size() <= widest) return true;
+    auto fits = [&](size_t widest) -> Status {
+      if (value.size() <= widest) return Status();
       return fail(line_number, key + " is " + std::to_string(value.size()) +
                                    " columns wide, at most " + std::to_string(widest) + " fit");
     };
+    auto once_fitting = [&](bool& seen, size_t widest) -> Status {
+      if (const Status s = once(seen); !s.ok()) return s;
+      return fits(widest);
+    };
     if (key == "title") {
-      if (!once(seen_title) || !fits(kWidestTitle)) return false;
+      if (const Status s = once_fitting(seen_title, kWidestTitle); !s.ok()) return s.error();
       poll.title_after_board_name = " " + value;
     } else if (key == "question") {
-      if (!once(seen_question) || !fits(kWidestQuestion)) return false;
+      if (const Status s = once_fitting(seen_question, kWidestQuestion); !s.ok()) return s.error();
       poll.question = value;
     } else if (key == "prompt") {
-      if (!once(seen_prompt) || !fits(kWidestPrompt)) return false;
+      if (const Status s = once_fitting(seen_prompt, kWidestPrompt); !s.ok()) return s.error();
       poll.ballot_prompt = value + " ";
     } else if (key == "choice") {
       if (poll.choices.size() == size_t(poll::kMostChoices)) {
         return fail(line_number, "more than " + std::to_string(poll::kMostChoices) + " choices");
       }
-      if (!fits(kWidestChoice)) return false;
+      if (const Status s = fits(kWidestChoice); !s.ok()) return s.error();
       poll.choices.push_back({char('1' + poll.choices.size()), value, Capitals(value), value});
     } else if (key == "closes") {
-      if (!once(seen_closes)) return false;
+      if (const Status s = once(seen_closes); !s.ok()) return s.error();
       if (!ParseDate(value, poll.closes)) {
         return fail(line_number, "closes is a day as YYYY-MM-DD, e.g. 2027-03-31");
       }
     } else if (key == "art") {
-      if (!once(seen_art)) return false;
+      if (const Status s = once(seen_art); !s.ok()) return s.error();
       // The art's name is a host path: as written, beside the poll file unless absolute.
       const std::string art_path(raw.starts_with('/') ? std::string(raw)
                                                       : FolderOf(path) + std::string(raw));
-      std::string art, art_error;
-      if (!read(art_path, kLargestArtFile, art, art_error)) return fail(line_number, art_error);
-      poll.art = ArtLines(art);
+      const Result<std::string> art = read(art_path, kLargestArtFile);
+      if (!art.ok()) return fail(line_number, art.message());
+      poll.art = ArtLines(*art);
       for (size_t k = 0; k < poll.art.size(); ++k) {
         if (poll.art[k].find('@') != std::string::npos) {
           return fail(line_number, art_path + ": line " + std::to_string(k + 1) +
@@ -262,14 +259,13 @@ bool ParsePollFile(const std::string& path, std::string_view bytes, const FileRe
     return fail(last, "a poll has 2 to " + std::to_string(poll::kMostChoices) +
                           " choices, this one " + std::to_string(poll.choices.size()));
   }
-  result = std::move(poll);
-  return true;
+  return poll;
 }
 
-bool ReadPollFile(const std::string& path, poll::Poll& poll, std::string& error) {
-  std::string bytes;
-  if (!ReadRegularFile(path, kLargestPollFile, bytes, error)) return false;
-  return ParsePollFile(path, bytes, ReadRegularFile, poll, error);
+Result<poll::Poll> ReadPollFile(const std::string& path) {
+  const Result<std::string> bytes = ReadRegularFile(path, kLargestPollFile);
+  if (!bytes.ok()) return bytes.error();
+  return ParsePollFile(path, *bytes, ReadRegularFile);
 }
 
 }  // namespace electa::host

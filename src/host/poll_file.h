@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/status.h"
 #include "poll/poll_definition.h"
 
 namespace electa::host {
@@ -37,18 +38,16 @@ constexpr size_t kWidestChoice = 40;
 constexpr size_t kLargestPollFile = 64 * 1024;
 constexpr size_t kLargestArtFile = 1024 * 1024;
 
-// Reads a whole regular file of at most `largest` bytes; false with "PATH: reason".
-using FileReader = std::function<bool(const std::string& path, size_t largest, std::string& bytes,
-                                      std::string& error)>;
-bool ReadRegularFile(const std::string& path, size_t largest, std::string& bytes,
-                     std::string& error);
+// Reads a whole regular file of at most `largest` bytes; a failure reads "PATH: reason".
+using FileReader = std::function<Result<std::string>(const std::string& path, size_t largest)>;
+Result<std::string> ReadRegularFile(const std::string& path, size_t largest);
 
 // The poll from the file's bytes; `path` names it in messages, and an art file named in it
-// is found beside it and read through `read`. False with "PATH:LINE: reason" in `error`.
-bool ParsePollFile(const std::string& path, std::string_view bytes, const FileReader& read,
-                   poll::Poll& poll, std::string& error);
+// is found beside it and read through `read`. A failure reads "PATH:LINE: reason".
+Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes,
+                                 const FileReader& read);
 // The same from the file on the disk.
-bool ReadPollFile(const std::string& path, poll::Poll& poll, std::string& error);
+Result<poll::Poll> ReadPollFile(const std::string& path);
 
 // The picture of an ANSI art file: the bytes before its end-of-file mark and SAUCE record,
 // cut into lines (CR LF or LF ends one).

@@ -14,7 +14,7 @@ class Waitable {
   virtual ~Waitable() = default;
   // Holds input that the PC can take now, so there is no reason to sleep. Input that the PC
   // has left untouched since the last wait does not count, or a program that ignores a line
-  // would keep the host from ever sleeping; but news read outside a wait since the last one
+  // would keep the host from ever sleeping; but input read outside a wait since the last one
   // (at the flush just before it) does, since poll() can no longer see it.
   virtual bool ReadyForPc() = 0;
   // Appends the descriptors to watch, with the events of interest.

@@ -313,16 +313,16 @@ void Machine::WaitForHostUntil(MachineTime until) {
 void Machine::FlushLines(bool output_only) {
   bytes_flushed_ = bytes_out_;
   // Reading may bring bytes, which the next boundary must see. Sending waits for nothing and
-  // tells the machine nothing new unless a line's news moved (one found broken), so after
+  // tells the machine nothing new unless a line's changes moved (one found broken), so after
   // it the boundaries go on sharing the last reading.
   bool moved = !output_only;
   for (auto& u : uarts_) {
     LineSide* line = u->line();
     if (!line) continue;
-    const LineNews* news = line->news();
-    const uint64_t before = news ? news->count() : 0;
+    const LineChanges* changes = line->changes();
+    const uint64_t before = changes ? changes->count() : 0;
     output_only ? line->FlushOutput() : line->Flush();
-    if (!news || news->count() != before) moved = true;
+    if (!changes || changes->count() != before) moved = true;
   }
   if (moved) ReadClockAfresh();
 }

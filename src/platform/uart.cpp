@@ -135,25 +135,25 @@ void Uart::SyncWithLine() {
     moved = true;
   }
   if (!loopback()) {
-    const LineNews* news = line_ ? line_->news() : nullptr;
-    const uint64_t count = news ? news->count() : 0;
+    const LineChanges* changes = line_ ? line_->changes() : nullptr;
+    const uint64_t count = changes ? changes->count() : 0;
     // One byte at a time, and only into an empty receiver, so no byte is ever overrun.
     if (!(lsr_ & uart_lsr::kDataReady) && line_ && line_->may_receive() &&
-        !(news && receiver_empty_.Holds(count))) {
+        !(changes && receiver_empty_.Holds(count))) {
       uint8_t byte = 0;
       if (line_->TakeByte(byte)) {
         Receive(byte);
         receiver_empty_.Forget();
         moved = true;
       } else {
-        if (news) {
+        if (changes) {
           receiver_empty_.Make(count);
         } else {
           receiver_empty_.Forget();
         }
       }
     }
-    if (ier_ && !(news && modem_followed_.Holds(count))) {
+    if (ier_ && !(changes && modem_followed_.Holds(count))) {
       FollowModemLines(true);
       moved = true;
     }
@@ -162,9 +162,9 @@ void Uart::SyncWithLine() {
   // can change it, and with every interrupt disabled it stays low whatever happened.
   if (ier_ && moved) UpdateInterrupt();
   NoteWhetherDormant();
-  const LineNews* news = line_ ? line_->news() : nullptr;
-  if (news && !tsr_full_ && !loopback()) {
-    const uint64_t count = news->count();
+  const LineChanges* changes = line_ ? line_->changes() : nullptr;
+  if (changes && !tsr_full_ && !loopback()) {
+    const uint64_t count = changes->count();
     const bool receiver_done =
         (lsr_ & uart_lsr::kDataReady) || !line_->may_receive() || receiver_empty_.Holds(count);
     const bool modem_done = !ier_ || modem_followed_.Holds(count);
@@ -269,7 +269,7 @@ void Uart::FollowModemLines(bool note_changes) {
   if (loopback()) {
     lines = LoopedModemLines(mcr_);
   } else if (line_) {
-    if (const LineNews* news = line_->news()) modem_followed_.Make(news->count());
+    if (const LineChanges* changes = line_->changes()) modem_followed_.Make(changes->count());
     lines = ModemLinesOf(line_->Inputs());
   }
   const uint8_t changed = lines ^ modem_lines_;

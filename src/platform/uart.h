@@ -131,10 +131,10 @@ class Uart : public PortDevice {
   // disabled (a port the program has not opened, or polls) nothing of the modem inputs can
   // reach the program but through the registers, so they are followed when it next touches
   // one instead: a change and its return in between show as no change. A line that keeps a
-  // count of its news is asked again only once the count has moved.
+  // count of its changes is asked again only once the count has moved.
   void Sync() {
     if (dormant_) return;
-    if (settled_.made() && settled_.Holds(line_->news()->count())) return;
+    if (settled_.made() && settled_.Holds(line_->changes()->count())) return;
     SyncWithLine();
   }
 
@@ -144,7 +144,7 @@ class Uart : public PortDevice {
   // The interrupt output as the 8259 sees it: a pending enabled condition, gated by OUT2.
   bool irq_level() const { return irq_level_; }
   // The boundaries have nothing to do for the port until the program touches a register or
-  // its line has news.
+  // its line's change count moves.
   bool quiet() const { return dormant_ || settled_.made(); }
 
  private:
@@ -193,17 +193,17 @@ class Uart : public PortDevice {
 
   bool irq_level_ = false;
   // What the boundaries know of the port without asking its line again. Each finding was
-  // made at a count of the line's news and holds while the count stands there, unless the
+  // made at a change count of the line and holds while the count stands there, unless the
   // program touches a register that bears on it first.
   class Finding {
    public:
-    void Make(uint64_t news_count) {
+    void Make(uint64_t change_count) {
       made_ = true;
-      at_ = news_count;
+      at_ = change_count;
     }
     void Forget() { made_ = false; }
     bool made() const { return made_; }
-    bool Holds(uint64_t news_count) const { return made_ && at_ == news_count; }
+    bool Holds(uint64_t change_count) const { return made_ && at_ == change_count; }
 
    private:
     bool made_ = false;
@@ -216,7 +216,7 @@ class Uart : public PortDevice {
   // The last look found nothing to do: the next boundaries have nothing to do either.
   Finding settled_;
   // A port the program leaves alone, on a line that will give it nothing: no boundary has
-  // anything to do for it until the program writes a register, whatever the line's news.
+  // anything to do for it until the program writes a register, whatever the line's change count.
   bool dormant_ = false;
   // What the line was last told.
   bool dtr_out_ = false, rts_out_ = false;

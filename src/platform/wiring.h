@@ -57,8 +57,8 @@ struct LineSettings {
 // A count a line side moves whenever a byte may have arrived for the UART or a modem input
 // may have changed, so that the UART need not ask the line at every instruction boundary
 // while the count stands. A flag that a signal handler sets (a hang-up) can be part of it.
-// Line sides that wrap another share its count and move it for their own news too.
-class LineNews {
+// Line sides that wrap another share its count and move it for their own changes too.
+class LineChanges {
  public:
   void Note() { ++count_; }
   void Watch(const volatile std::sig_atomic_t* flag) { flag_ = flag; }
@@ -91,20 +91,20 @@ class LineSide {
   // False once the line will never give a byte again (another port owns the stream it
   // shares), so the UART need not ask at every boundary.
   bool may_receive() const { return may_receive_; }
-  // The count of this line's news, or null for a line that keeps none and is asked at every
+  // The count of this line's changes, or null for a line that keeps none and is asked at every
   // boundary.
-  LineNews* news() const { return news_; }
+  LineChanges* changes() const { return changes_; }
 
  protected:
   void set_may_receive(bool may) { may_receive_ = may; }
-  void set_news(LineNews* news) { news_ = news; }
-  void NoteNews() {
-    if (news_) news_->Note();
+  void set_changes(LineChanges* changes) { changes_ = changes; }
+  void NoteChange() {
+    if (changes_) changes_->Note();
   }
 
  private:
   bool may_receive_ = true;
-  LineNews* news_ = nullptr;
+  LineChanges* changes_ = nullptr;
 };
 
 // One key from the PC keyboard as the BIOS reports it: the character code (0 for function

@@ -9,7 +9,7 @@ namespace electa::poll {
 
 void InstallCallLog(terminal::Door& door) {
   const platform::MachineTime started = door.machine.Now();
-  door.rt.OnExit([&door, started] {
+  door.runtime.OnExit([&door, started] {
     platform::CallLog* log = door.machine.wiring().call_log;
     if (log == nullptr) return;
     platform::CallSummary call;

@@ -126,7 +126,7 @@ std::string CountText(float count) {
 
 bool HasVoted(terminal::Door& door, const std::string& user_name) {
   if (!Exists(door, kVoterListName)) return false;
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   files.Open(kChannel, kVoterListFile, FileMode::kInput);
   const bool found = ListHolds(files, kChannel, user_name);
   files.Close(kChannel);
@@ -135,7 +135,7 @@ bool HasVoted(terminal::Door& door, const std::string& user_name) {
 
 Tally LoadTally(terminal::Door& door, const Poll& poll) {
   if (!Exists(door, kTallyName)) return EmptyTally(poll);
-  return ReadTallyFile(door.rt.files(), kChannel, poll);
+  return ReadTallyFile(door.runtime.files(), kChannel, poll);
 }
 
 namespace {
@@ -180,7 +180,7 @@ std::string TallyContents(const Tally& tally) {
 // new tally put in place. A listing whose next step failed is taken back.
 StoredVote StoreLocked(terminal::Door& door, const std::string& user_name, int choice,
                        const Poll& poll) {
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   StoredVote vote;
   files.Open(kChannel, kVoterListFile, FileMode::kInput);
   const bool listed_meanwhile = ListHolds(files, kChannel, user_name);
@@ -252,7 +252,7 @@ class VotersLock {
 
 StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int choice,
                      const Poll& poll) {
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   door.machine.dos().ClearLastFailure();
   try {
     // Not a lock on the voter list itself: anyone who may read a file may lock it, and

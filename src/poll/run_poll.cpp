@@ -63,7 +63,7 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
   door.ProgramName = "ELECTA.EXE";
   door.ProgramVersion = "1.0";
   terminal::ClearScreen(door);
-  door.rt.files().Close(1);  // the configuration file start-up left open
+  door.runtime.files().Close(1);  // the configuration file start-up left open
 
   // Only a poll that closes reads the date: the door's own poll keeps its clock readings.
   const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
@@ -168,7 +168,7 @@ void RunPoll(terminal::Door& door, const PollSetup& setup) {
     const std::string failure = door::TellFileFailure(door, "start-up failed: ");
     door.ending.Name("start-up failed: " + error.message() +
                      (failure.empty() ? "" : " (" + failure + ")"));
-    door.rt.ReportAndEnd(error);
+    door.runtime.ReportAndEnd(error);
   }
   // Said before the caller is served, who may still see the standing.
   if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())

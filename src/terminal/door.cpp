@@ -5,8 +5,8 @@
 
 namespace electa::terminal {
 
-Door::Door(platform::Machine& m, runtime::Runtime& runtime)
-    : machine(m), rt(runtime), lib(m, runtime) {}
+Door::Door(platform::Machine& m, runtime::Runtime& run_time)
+    : machine(m), runtime(run_time), library(m, run_time) {}
 
 int Door::port() const {
   return int(runtime::RoundHalfEven(caller.CommPort));
@@ -15,7 +15,7 @@ int Door::port() const {
 void EndDoor(Door& door) {
   if (door.closing) door.closing(door);
   // Without a closing sequence (tests of the terminal alone) the program just ends.
-  door.rt.End(0);
+  door.runtime.End(0);
   __builtin_unreachable();
 }
 

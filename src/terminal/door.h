@@ -90,8 +90,8 @@ struct Door {
   Door(platform::Machine& machine, runtime::Runtime& runtime);
 
   platform::Machine& machine;
-  runtime::Runtime& rt;
-  lowlevel::Library lib;
+  runtime::Runtime& runtime;
+  lowlevel::Library library;
 
   int16_t CurrentWindow = 1;  // 1 = caller area (rows 1-23), 2 = status rows (24-25)
   CallerRecord caller;

@@ -53,9 +53,9 @@ std::string ScreenCells(Door& door) {
 
 // The whole file as one random record; empty when it is not a complete saved screen.
 std::string ReadScreenFile(Door& door) {
-  const std::optional<int> channel = door.rt.files().FreeChannel();
+  const std::optional<int> channel = door.runtime.files().FreeChannel();
   if (!channel) return {};
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   std::string record;
   try {
     files.Open(*channel, kScreenFile, runtime::FileMode::kRandom, kScreenFileLength);
@@ -103,12 +103,12 @@ void Say(Door& door, const char* message) {
 }
 
 void SaveLocalScreen(Door& door) {
-  const std::optional<int> channel = door.rt.files().FreeChannel();
+  const std::optional<int> channel = door.runtime.files().FreeChannel();
   if (!channel) return;
   const uint16_t segment = door.startup.VideoSegment;
   const std::string file = char(kScreenFileMarker) + WordBytes(segment) + WordBytes(0) +
                            WordBytes(kScreenBytes) + ScreenCells(door);
-  runtime::FileChannels& files = door.rt.files();
+  runtime::FileChannels& files = door.runtime.files();
   try {
     files.Open(*channel, kScreenFile, runtime::FileMode::kOutput);
     files.Print(*channel, file);
@@ -128,9 +128,9 @@ void ExitToDos(Door& door, float& deadline) {
   const std::string cells = ScreenCells(door);
   SaveLocalScreen(door);
   int error = 0;  // suspending and resuming the open port do not fail (Door::port)
-  if (!door.local()) door.lib.serial().CommSuspend(door.port(), error);
+  if (!door.local()) door.library.serial().CommSuspend(door.port(), error);
   RunCommandProcessor(door);
-  if (!door.local()) door.lib.serial().CommResume(door.port(), error);
+  if (!door.local()) door.library.serial().CommResume(door.port(), error);
   if (!LoadScreenFile(door)) {
     door.machine.memory().WriteBytes(Linear(door.startup.VideoSegment, 0), cells);
   }

@@ -198,16 +198,16 @@ float RemoteCharsWaiting(Door& door) {
   if (door.local()) return 0;
   if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   int count = 0, error = 0;  // the open port's count does not fail (Door::port)
-  door.lib.serial().CommRxCount(door.port(), count, error);
+  door.library.serial().CommRxCount(door.port(), count, error);
   return float(count);
 }
 
 std::string ReadRemoteChar(Door& door) {
   if (CarrierPresent(door) == kNoCarrier) CarrierLostSequence(door);
   int count = 0, error = 0;  // nor its read (Door::port)
-  door.lib.serial().CommRxCount(door.port(), count, error);
+  door.library.serial().CommRxCount(door.port(), count, error);
   if (count <= 0) return {};
-  return door.lib.serial().CommRead(door.port(), 1, error);
+  return door.library.serial().CommRead(door.port(), 1, error);
 }
 
 void EchoKey(Door& door, const std::string& key) {

@@ -13,14 +13,14 @@ namespace electa::terminal {
 LocalCursorPosition LocalCursor(Door& door) {
   LocalCursorPosition at;
   int error = 0;
-  door.lib.windows().GetWindowCursor(door.CurrentWindow, at.row, at.column, error);
+  door.library.windows().GetWindowCursor(door.CurrentWindow, at.row, at.column, error);
   return at;
 }
 
 void LocalLocate(Door& door, float row, float column) {
   int error = 0;
-  door.lib.windows().LocateInWindow(door.CurrentWindow, runtime::CInt(row), runtime::CInt(column),
-                                    error);
+  door.library.windows().LocateInWindow(door.CurrentWindow, runtime::CInt(row),
+                                        runtime::CInt(column), error);
 }
 
 void LocalPadTo(Door& door, float column) {
@@ -32,13 +32,13 @@ void LocalColor(Door& door, float foreground, float background) {
   int error = 0;
   const int attribute =
       lowlevel::WindowLibrary::MakeAttribute(runtime::CInt(foreground), runtime::CInt(background));
-  door.lib.windows().SetWindowAttribute(door.CurrentWindow, attribute, error);
+  door.library.windows().SetWindowAttribute(door.CurrentWindow, attribute, error);
 }
 
 void LocalPrint(Door& door, const std::string& text, float newline) {
   int error = 0;
-  door.lib.windows().WindowPrint(door.CurrentWindow, newline == kNewLine ? text + "\r\n" : text,
-                                 error);
+  door.library.windows().WindowPrint(door.CurrentWindow, newline == kNewLine ? text + "\r\n" : text,
+                                     error);
 }
 
 }  // namespace electa::terminal

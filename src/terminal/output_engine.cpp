@@ -35,7 +35,7 @@ float AnsiColour(float pc_colour) {
 void WaitForRoom(Door& door, size_t length) {
   for (;;) {
     int sent = 0, pending = 0, error = 0;  // the open port's status does not fail (Door::port)
-    door.lib.serial().CommTxStatus(door.port(), sent, pending, error);
+    door.library.serial().CommTxStatus(door.port(), sent, pending, error);
     if (size_t(pending) + length <= size_t(kTransmitLimit)) return;
     // A held transmitter (CTS down as the modem hangs up) never drains: without this check
     // a caller who left mid-screen would keep the door waiting for ever.
@@ -102,11 +102,11 @@ class CodedTextEmitter {
   void SendPlain(char character) {
     const std::string one(1, character);
     int error = 0;
-    door_.lib.serial().CommSend(door_.port(), one, error);
+    door_.library.serial().CommSend(door_.port(), one, error);
     if (error != lowlevel::comm_error::kNoRoom) return;
     ShowRun();  // what the caller got so far is on the local screen before any wait ends
     WaitForRoom(door_, one.size());
-    door_.lib.serial().CommSend(door_.port(), one, error);  // there is room now
+    door_.library.serial().CommSend(door_.port(), one, error);  // there is room now
   }
 
   // Runs of plain characters reach the local window in one print: the cells come out the
@@ -184,7 +184,7 @@ void SendRemote(Door& door, const std::string& text) {
     const std::string piece = text.substr(at, size_t(kTransmitLimit));
     WaitForRoom(door, piece.size());
     int error = 0;  // the ring has room for the piece, so the send cannot fail (Door::port)
-    door.lib.serial().CommSend(door.port(), piece, error);
+    door.library.serial().CommSend(door.port(), piece, error);
     at += piece.size();
   } while (at < text.size());
 }
@@ -193,7 +193,7 @@ float CarrierPresent(Door& door) {
   if (door.local()) return kCarrier;
   lowlevel::ModemBits bits;
   int error = 0;
-  door.lib.serial().CommModemStatus(door.port(), bits, error);
+  door.library.serial().CommModemStatus(door.port(), bits, error);
   // A failing call counts as a lost carrier.
   if (error != lowlevel::comm_error::kNone) return kNoCarrier;
   return bits.carrier_detect ? kCarrier : kNoCarrier;

@@ -23,7 +23,7 @@ void ClearScreen(Door& door) {
   std::string sequence;
   SetColor(door, sequence, door.output.CurrentForeground, door.output.CurrentBackground);
   int error = 0;  // window 1 is always there: nothing to report
-  door.lib.windows().ClearWindow(1, error);
+  door.library.windows().ClearWindow(1, error);
   if (!door.local()) SendRemote(door, std::string(1, kFormFeed));
   UpdateStatusLine(door);
 }

@@ -45,7 +45,7 @@ class CloseDoorTest : public ::testing::Test {
   }
 
   const lowlevel::PortRecord& Port() {
-    for (const lowlevel::ChannelBlock& block : f.door.lib.state().blocks) {
+    for (const lowlevel::ChannelBlock& block : f.door.library.state().blocks) {
       if (block.port == DoorFixture::kComPort) return block.port_record;
     }
     static const lowlevel::PortRecord none;

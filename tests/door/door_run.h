@@ -103,7 +103,7 @@ class DoorRun {
   // The driver's error for a port that is not open: -7 when the reader opened none.
   int PortState(int port = 1) {
     int count = 0, error = 0;
-    door->lib.serial().CommRxCount(port, count, error);
+    door->library.serial().CommRxCount(port, count, error);
     return error;
   }
   // The attribute of the first cell of the text on the screen, or -1.

@@ -309,11 +309,11 @@ TEST(DoorStartupTest, AStartedDoorHasItsWindowsAndStartingValues) {
 
   // Window 1 is rows 1 to 23, window 2 rows 24 and 25.
   int error = 0;
-  door.lib.windows().WindowPrint(1,
-                                 "\x1b[2J"
-                                 "CALLER",
-                                 error);
-  door.lib.windows().WindowPrint(2, "STATUS", error);
+  door.library.windows().WindowPrint(1,
+                                     "\x1b[2J"
+                                     "CALLER",
+                                     error);
+  door.library.windows().WindowPrint(2, "STATUS", error);
   EXPECT_EQ(testing::ScreenRow(*run.machine, 1).substr(0, 6), "CALLER");
   EXPECT_EQ(testing::ScreenRow(*run.machine, 24).substr(0, 6), "STATUS");
 }

@@ -29,8 +29,8 @@ struct DoorAtOpen {
     rt = std::make_unique<runtime::Runtime>(*machine, "");
     door = std::make_unique<terminal::Door>(*machine, *rt);
     int error = 0;
-    door->lib.windows().DefineWindow(1, 0, 1, 1, 23, 80, error);
-    door->lib.windows().DefineWindow(2, 0, 24, 1, 25, 80, error);
+    door->library.windows().DefineWindow(1, 0, 1, 1, 23, 80, error);
+    door->library.windows().DefineWindow(2, 0, 24, 1, 25, 80, error);
     door->CurrentWindow = 1;
     door->caller.CommPort = 1;
     door->caller.PortSpeed = 2400;
@@ -57,7 +57,7 @@ struct DoorAtOpen {
   }
   int RxCount() {
     int count = -1, error = 0;
-    door->lib.serial().CommRxCount(1, count, error);
+    door->library.serial().CommRxCount(1, count, error);
     return count;
   }
 
@@ -102,7 +102,7 @@ TEST_F(OpenCommPortTest, OpensWithTheCtsHandshake) {
   line.inputs.cts = false;
   ASSERT_FALSE(Ends());
   int error = 0;
-  door->lib.serial().CommSend(1, "vote", error);
+  door->library.serial().CommSend(1, "vote", error);
   EXPECT_EQ(line.received, "");
   line.inputs.cts = true;
   pc.clock.Advance(60'000);

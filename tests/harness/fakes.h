@@ -76,11 +76,11 @@ class FakeLine : public platform::LineSide {
   void Send(const std::string& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
   }
-  // From now on the line keeps a count of its news, as the host's lines do, and the UART
+  // From now on the line keeps a count of its changes, as the host's lines do, and the UART
   // asks it only when the count moves: a test changes `incoming` or `inputs`, then Note()s.
-  void KeepNews() { set_news(&news); }
-  void Note() { news.Note(); }
-  platform::LineNews news;
+  void KeepChangeCount() { set_changes(&changes); }
+  void Note() { changes.Note(); }
+  platform::LineChanges changes;
   int takes = 0;    // TakeByte calls
   int lookups = 0;  // Inputs calls
 

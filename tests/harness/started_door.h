@@ -11,7 +11,7 @@ namespace electa::testing {
 
 inline void SetUpStartedDoor(terminal::Door& door) {
   int error = 0;
-  auto& windows = door.lib.windows();
+  auto& windows = door.library.windows();
   windows.DefineWindow(1, 0, 1, 1, 23, 80, error);
   windows.SetWindowAnsi(1, error);
   windows.DefineWindow(2, 0, 24, 1, 25, 80, error);

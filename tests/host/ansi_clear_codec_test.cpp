@@ -52,17 +52,15 @@ TEST(LinkSuffixes, ChooseTheTelnetRoleAndTheClearScreen) {
       {"listen:2323,telnet,utf8", Link::Telnet::kServer, true, false},
   };
   for (const auto& c : kCases) {
-    Link link;
-    std::string error;
-    ASSERT_TRUE(ParseLink(c.text, link, error)) << c.text << ": " << error;
-    EXPECT_EQ(link.telnet, c.telnet) << c.text;
-    EXPECT_EQ(link.utf8, c.utf8) << c.text;
-    EXPECT_EQ(link.ansi_clear, c.ansi_clear) << c.text;
+    const Result<Link> link = ParseLink(c.text);
+    ASSERT_TRUE(link.ok()) << c.text << ": " << link.message();
+    EXPECT_EQ(link->telnet, c.telnet) << c.text;
+    EXPECT_EQ(link->utf8, c.utf8) << c.text;
+    EXPECT_EQ(link->ansi_clear, c.ansi_clear) << c.text;
   }
-  Link link;
-  std::string error;
-  EXPECT_FALSE(ParseLink("none,ansi-clear", link, error));
-  EXPECT_EQ(error, "none takes no suffix");
+  const Result<Link> none = ParseLink("none,ansi-clear");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.message(), "none takes no suffix");
 }
 
 }  // namespace

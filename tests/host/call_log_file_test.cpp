@@ -42,7 +42,8 @@ TEST(HostCallLog, AppendsOneLinePerCallNamingTheLineSideOfItsPort) {
   options.log_path = path;
   options.ports = {{0x3F8, 4, Link{}, "--com1=fd:3"}, {0x2F8, 3, Link{}, "--com2=stdio"}};
   HostCallLog log(options);
-  ASSERT_EQ(log.Open(), "");
+  const Status opened = log.Open();
+  ASSERT_TRUE(opened.ok()) << opened.message();
   platform::CallSummary second = Call("carrier lost", 5);
   second.port = 2;
   platform::CallSummary local = Call("had voted", 5);
@@ -59,7 +60,9 @@ TEST(HostCallLog, AppendsOneLinePerCallNamingTheLineSideOfItsPort) {
   Options nowhere;
   nowhere.log_path = folder.File("missing/calls.log");
   HostCallLog refused(nowhere);
-  EXPECT_EQ(refused.Open(), "--log=" + nowhere.log_path + ": No such file or directory");
+  const Status failed = refused.Open();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.message(), "--log=" + nowhere.log_path + ": No such file or directory");
 }
 
 }  // namespace

@@ -61,12 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Typed{"ann\r", false, "", false}));
 
 TEST(CallerLogonDropFile, HoldsTheCallerAndGoesWithTheCall) {
-  std::string error, folder;
+  std::string folder;
   {
-    const std::unique_ptr<LogonDropFile> file = LogonDropFile::Make(error);
-    ASSERT_TRUE(file) << error;
+    Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
+    ASSERT_TRUE(made.ok()) << made.message();
+    const std::unique_ptr<LogonDropFile>& file = *made;
     folder = file->path().substr(0, file->path().rfind('/'));
-    ASSERT_EQ(file->Write({"ANN LEE", true}), "");
+    const Status written = file->Write({"ANN LEE", true});
+    ASSERT_TRUE(written.ok()) << written.message();
     // What the door writes back beside it goes too.
     FILE* beside = fopen((folder + "/DOOR.NEW").c_str(), "w");
     ASSERT_NE(beside, nullptr);

@@ -95,33 +95,33 @@ TEST_F(CodecLineTest, WhatCameBeforeTheCallerLeftIsReadBeforeTheCarrierDrops) {
   EXPECT_TRUE(line_->PutByte('x')) << "output to nobody goes nowhere and never blocks";
 }
 
-// The UART asks a line only when its news count moves: through the telnet layer too, bytes
+// The UART asks a line only when its change count moves: through the telnet layer too, bytes
 // that arrived, the last of them before a hang-up (which takes the carrier) and the hang-up
 // signal move it.
-TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheNewsCountThroughTheLayers) {
+TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheChangeCountThroughTheLayers) {
   Open(true, false);
-  ASSERT_NE(line_->news(), nullptr);
-  NewsMoved();
+  ASSERT_NE(line_->changes(), nullptr);
+  ChangeCountMoved();
   WriteFar("ab");
   close(far_);
   far_ = -1;
   Poll();
-  EXPECT_TRUE(NewsMoved()) << "bytes and the end of the input";
+  EXPECT_TRUE(ChangeCountMoved()) << "bytes and the end of the input";
   uint8_t b;
   EXPECT_TRUE(line_->TakeByte(b));
   EXPECT_TRUE(line_->Inputs().dcd);
-  NewsMoved();
+  ChangeCountMoved();
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(NewsMoved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end takes the carrier";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
-  EXPECT_TRUE(NewsMoved()) << "a hang-up signal";
+  EXPECT_TRUE(ChangeCountMoved()) << "a hang-up signal";
 }
 
 // A caller who sends requests but reads nothing fills the way back with their answers; the
 // door then takes no more of what the caller sends, and once the answers have left, that is
-// news for the UART, which would otherwise never ask for the key behind them.
-TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsNewsOnceTheyLeave) {
+// a change for the UART, which would otherwise never ask for the key behind them.
+TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsAChangeOnceTheyLeave) {
   Open(true, false);
   ReadFar();
   const size_t accepted = PutUntilRefused('.');
@@ -134,7 +134,7 @@ TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsNewsOnceTheyLeave) {
   Poll();
   uint8_t byte = 0;
   EXPECT_FALSE(line_->TakeByte(byte)) << "the key waits behind the answers";
-  NewsMoved();
+  ChangeCountMoved();
   // The caller reads at last; the line sends, but reads nothing itself.
   size_t received = 0;
   for (int quiet_rounds = 0; quiet_rounds < 3;) {
@@ -144,7 +144,7 @@ TEST_F(CodecLineTest, InputHeldBehindUnsentAnswersIsNewsOnceTheyLeave) {
     quiet_rounds = got ? 0 : quiet_rounds + 1;
   }
   EXPECT_GT(received, accepted) << "the answers left behind the door's bytes";
-  EXPECT_TRUE(NewsMoved());
+  EXPECT_TRUE(ChangeCountMoved());
   ASSERT_TRUE(line_->TakeByte(byte));
   EXPECT_EQ(byte, 'k');
 }

@@ -50,7 +50,7 @@ std::string Door32Error(const std::string& lines_1_2, std::string* file = nullpt
   Options options;
   options.folder = door_folder.path();
   options.command_tail = "electa.cfg";
-  return PrepareDoorFiles(options);
+  return PrepareDoorFiles(options).message();
 }
 
 TEST(DoorFilesTest, TheDosPathOfAHostFile) {
@@ -70,10 +70,10 @@ TEST(DoorFilesTest, TheDosPathOfAHostFile) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.host_path);
-    std::string dos_path;
-    EXPECT_EQ(DosPathOfHostFile(c.host_path, c.drives, dos_path), c.found);
-    if (c.found) {
-      EXPECT_EQ(dos_path, c.dos_path);
+    const std::optional<std::string> dos_path = DosPathOfHostFile(c.host_path, c.drives);
+    EXPECT_EQ(dos_path.has_value(), c.found);
+    if (c.found && dos_path) {
+      EXPECT_EQ(*dos_path, c.dos_path);
     }
   }
 }
@@ -122,7 +122,7 @@ TEST(DoorFilesTest, ADoor32SysNamesTheCallerOfCom1) {
     options.command_tail = std::string("electa.cfg ") + c.door_options;
     options.ports_named = c.ports_named;
     if (in_node) options.drop_file = node_folder.File(file);
-    const std::string error = PrepareDoorFiles(options);
+    const std::string error = PrepareDoorFiles(options).message();
     if (*c.error) {
       EXPECT_EQ(error, door_folder.File(c.error));
       continue;
@@ -189,7 +189,7 @@ TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
     options.command_tail = "electa.cfg";
     if (c.drop_option) options.drop_file = node_folder.File("DOOR.SYS");
     if (c.from_environment) setenv("BBSDEV_DRP", node_folder.File("node.drp").c_str(), 1);
-    const std::string error = PrepareDoorFiles(options);
+    const std::string error = PrepareDoorFiles(options).message();
     unsetenv("BBSDEV_DRP");
     EXPECT_EQ(error, "");
     if (c.from_environment && !c.drop_option) {
@@ -305,7 +305,7 @@ TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileAndADropFileOf
     options.command_tail = "electa.cfg";
     options.ports_named = true;
     // Settled at once: nothing waits on a FIFO or reads a device.
-    EXPECT_EQ(PrepareDoorFiles(options), path + c.error);
+    EXPECT_EQ(PrepareDoorFiles(options).message(), path + c.error);
     if (bound >= 0) close(bound);
   }
 }

@@ -91,30 +91,30 @@ TEST_F(FdLineTest, AHangupSignalDropsCarrier) {
   EXPECT_FALSE(line_->Inputs().dcd);
 }
 
-// The UART asks the line only when its news count moves: every change of what TakeByte or
+// The UART asks the line only when its change count moves: every change of what TakeByte or
 // Inputs would say must move it.
-TEST_F(FdLineTest, EveryChangeTheUartMustSeeMovesTheNewsCount) {
+TEST_F(FdLineTest, EveryChangeTheUartMustSeeMovesTheChangeCount) {
   Connect(SOCK_STREAM);
-  ASSERT_NE(line_->news(), nullptr);
-  NewsMoved();
+  ASSERT_NE(line_->changes(), nullptr);
+  ChangeCountMoved();
   uint8_t b;
   ASSERT_EQ(write(far_, "1", 1), 1);
   Poll();
-  EXPECT_TRUE(NewsMoved()) << "bytes a wake-up read";
+  EXPECT_TRUE(ChangeCountMoved()) << "bytes a wake-up read";
   EXPECT_TRUE(line_->TakeByte(b));
   ASSERT_EQ(write(far_, "2", 1), 1);
   line_->Flush();
-  EXPECT_TRUE(NewsMoved()) << "bytes a flush read";
+  EXPECT_TRUE(ChangeCountMoved()) << "bytes a flush read";
   close(far_);
   far_ = -1;
   Poll();
-  EXPECT_TRUE(NewsMoved()) << "the end of the input";
+  EXPECT_TRUE(ChangeCountMoved()) << "the end of the input";
   EXPECT_TRUE(line_->Inputs().dcd);
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(NewsMoved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end takes the carrier";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
-  EXPECT_TRUE(NewsMoved()) << "a hang-up signal";
+  EXPECT_TRUE(ChangeCountMoved()) << "a hang-up signal";
 }
 
 TEST_F(FdLineTest, AFarEndThatDoesNotReadHoldsTheUartBackAndNothingIsLost) {

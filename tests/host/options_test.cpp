@@ -67,10 +67,10 @@ void PrintTo(const GoodLine& c, std::ostream* os) {
 class GoodCommandLine : public ::testing::TestWithParam<GoodLine> {};
 
 TEST_P(GoodCommandLine, Means) {
-  const ParsedCommandLine parsed = ParseCommandLine(Split(GetParam().args), kToday);
-  ASSERT_EQ(parsed.error, "") << GetParam().args;
-  EXPECT_EQ(parsed.options.mode, Options::Mode::kRun);
-  EXPECT_EQ(Describe(parsed.options), GetParam().meaning) << GetParam().args;
+  const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(GetParam().args), kToday);
+  ASSERT_TRUE(parsed.ok()) << GetParam().args << ": " << parsed.message();
+  EXPECT_EQ(parsed->options.mode, Options::Mode::kRun);
+  EXPECT_EQ(Describe(parsed->options), GetParam().meaning) << GetParam().args;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,8 +138,9 @@ void PrintTo(const BadLine& c, std::ostream* os) {
 class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(BadCommandLine, IsRefusedNamingTheOption) {
-  const ParsedCommandLine parsed = ParseCommandLine(Split(GetParam().args), kToday);
-  EXPECT_EQ(parsed.error, GetParam().message) << GetParam().args;
+  const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(GetParam().args), kToday);
+  ASSERT_FALSE(parsed.ok()) << GetParam().args;
+  EXPECT_EQ(parsed.message(), GetParam().message) << GetParam().args;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,9 +289,9 @@ TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
       {"--clock=12:00:60", kClock},
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = ParseCommandLine({c.option, "X"}, kToday);
+    const Result<ParsedCommandLine> parsed = ParseCommandLine({c.option, "X"}, kToday);
     const std::string expected = *c.error ? std::string(c.option) + ": " + c.error : "";
-    EXPECT_EQ(parsed.error, expected) << c.option;
+    EXPECT_EQ(parsed.ok() ? "" : parsed.message(), expected) << c.option;
   }
 }
 
@@ -309,14 +310,14 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
         Case{"--vers", Options::Mode::kVersion}, Case{"--res --js", Options::Mode::kResults},
         Case{"--results", Options::Mode::kResults},
         Case{"--results /bbs/electa --json", Options::Mode::kResults}}) {
-    const ParsedCommandLine parsed = ParseCommandLine(Split(c.args), kToday);
-    EXPECT_EQ(parsed.error, "") << c.args;
-    EXPECT_EQ(parsed.options.mode, c.mode) << c.args;
+    const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(c.args), kToday);
+    ASSERT_TRUE(parsed.ok()) << c.args << ": " << parsed.message();
+    EXPECT_EQ(parsed->options.mode, c.mode) << c.args;
   }
-  const Options results = ParseCommandLine(Split("--results /bbs --json"), kToday).options;
+  const Options results = ParseCommandLine(Split("--results /bbs --json"), kToday)->options;
   EXPECT_EQ(results.results_folder, "/bbs");
   EXPECT_TRUE(results.results_json);
-  EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday).options.attach_path, "/tmp/s");
+  EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday)->options.attach_path, "/tmp/s");
 }
 
 // What --help and the manual page must name: every machine option the command line takes and

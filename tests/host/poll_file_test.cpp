@@ -25,7 +25,13 @@ class PollFileTest : public ::testing::Test {
  protected:
   bool Read(const std::string& bytes) {
     folder_.WriteFile("club.poll", bytes);
-    return ReadPollFile(folder_.File("club.poll"), poll_, error_);
+    return Take(ReadPollFile(folder_.File("club.poll")));
+  }
+  // Keeps the poll read, or the failure's words.
+  bool Take(Result<poll::Poll> read) {
+    error_ = read.ok() ? std::string() : read.message();
+    if (read.ok()) poll_ = std::move(*read);
+    return read.ok();
   }
   testing::TempFolder folder_;
   poll::Poll poll_;
@@ -132,12 +138,12 @@ TEST_F(PollFileTest, ArtAndFilesThatCannotBeUsedAreRefused) {
     EXPECT_FALSE(Read(std::string(kGoodPoll) + "art = " + c.art + "\n")) << c.art;
     EXPECT_EQ(error_, c.error);
   }
-  EXPECT_FALSE(ReadPollFile(folder_.path(), poll_, error_));
+  EXPECT_FALSE(Take(ReadPollFile(folder_.path())));
   EXPECT_EQ(error_, folder_.path() + ": not a regular file");
-  EXPECT_FALSE(ReadPollFile(folder_.File("none.poll"), poll_, error_));
+  EXPECT_FALSE(Take(ReadPollFile(folder_.File("none.poll"))));
   EXPECT_EQ(error_, folder_.File("none.poll") + ": No such file or directory");
   mkfifo(folder_.File("fifo").c_str(), 0600);  // read without waiting for a writer
-  EXPECT_FALSE(ReadPollFile(folder_.File("fifo"), poll_, error_));
+  EXPECT_FALSE(Take(ReadPollFile(folder_.File("fifo"))));
   EXPECT_EQ(error_, folder_.File("fifo") + ": not a regular file");
 }
 

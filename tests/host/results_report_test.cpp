@@ -89,13 +89,12 @@ TEST_F(ResultsReportTest, CountsAndPercentagesAsTheDoorShowsThem) {
     EmptyFolder();
     if (!c.tally_file.empty()) Write(c.tally_file, c.tally);
     if (!c.voter_file.empty()) Write(c.voter_file, c.voters);
-    Standing standing;
-    std::string error;
-    ASSERT_TRUE(ReadStanding(folder_.path(), standing, error)) << error;
-    EXPECT_EQ(standing.counts, c.counts);
-    EXPECT_EQ(standing.percents, c.percents);
-    EXPECT_EQ(standing.total, c.total);
-    EXPECT_EQ(standing.voters, c.voter_count);
+    const Result<Standing> standing = ReadStanding(folder_.path());
+    ASSERT_TRUE(standing.ok()) << standing.message();
+    EXPECT_EQ(standing->counts, c.counts);
+    EXPECT_EQ(standing->percents, c.percents);
+    EXPECT_EQ(standing->total, c.total);
+    EXPECT_EQ(standing->voters, c.voter_count);
   }
 }
 
@@ -123,16 +122,15 @@ TEST_F(ResultsReportTest, TalliesTheDoorCouldNotReadAreErrors) {
     } else {
       Write("ELECTA.dat", c.tally);
     }
-    Standing standing;
-    std::string error;
-    EXPECT_FALSE(ReadStanding(folder_.path(), standing, error));
+    const Result<Standing> standing = ReadStanding(folder_.path());
+    ASSERT_FALSE(standing.ok());
+    const std::string& error = standing.message();
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_NE(error.find("ELECTA.dat"), std::string::npos) << "names the file: " << error;
   }
-  Standing standing;
-  std::string error;
-  EXPECT_FALSE(ReadStanding(folder_.path() + "/no such folder", standing, error));
-  EXPECT_EQ(error, folder_.path() + "/no such folder: no such folder");
+  const Result<Standing> missing = ReadStanding(folder_.path() + "/no such folder");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), folder_.path() + "/no such folder: no such folder");
 }
 
 TEST_F(ResultsReportTest, TextAndJsonForms) {

@@ -70,17 +70,17 @@ class SocketLineTest : public ::testing::Test {
     return received;
   }
 
-  // Whether the line's news count moved since the last ask (or since the line was made).
-  bool NewsMoved() {
-    const uint64_t now = line_->news()->count();
-    const bool moved = now != news_seen_;
-    news_seen_ = now;
+  // Whether the line's change count moved since the last ask (or since the line was made).
+  bool ChangeCountMoved() {
+    const uint64_t now = line_->changes()->count();
+    const bool moved = now != changes_seen_;
+    changes_seen_ = now;
     return moved;
   }
 
   int near_ = -1, far_ = -1;
   volatile sig_atomic_t hangup_ = 0;
-  uint64_t news_seen_ = 0;
+  uint64_t changes_seen_ = 0;
   std::unique_ptr<Line> line_;
 };
 

@@ -120,7 +120,7 @@ TEST(MachineTest, BoundariesThatShareAReadingStillSeeBytesAndKeysByTheNextPoll) 
     TestPc pc;
     pc.clock.shared_readings = 16;
     electa::testing::FakeLine& line = pc.Line();
-    line.KeepNews();
+    line.KeepChangeCount();
     Machine& machine = pc.Build();
     const uint16_t status = 0x3F8 + electa::platform::uart_register::kLineStatus;
     for (int i = 0; i < 40; ++i)

@@ -290,12 +290,12 @@ TEST(UartTest, APortWithItsInterruptsOffSeesItsModemLinesAtItsNextRead) {
   EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);
 }
 
-// A line that keeps a count of its news is asked for bytes and modem inputs only once the
+// A line that keeps a count of its changes is asked for bytes and modem inputs only once the
 // count has moved, and once the receiver is free again for the next byte; the count moving
 // shows everything that waited, in order, and a hang-up flag watched by the count counts.
-TEST(UartTest, ALineThatKeepsNewsIsAskedOnlyWhenItsCountMoves) {
+TEST(UartTest, ALineThatKeepsAChangeCountIsAskedOnlyWhenItMoves) {
   Com1 com;
-  com.line->KeepNews();
+  com.line->KeepChangeCount();
   com.Write(reg::kInterruptEnable, 0x09);  // received data and modem status
   com.Write(reg::kModemControl, 0x0B);     // DTR, RTS, OUT2
   com.machine->Pump();
@@ -322,7 +322,7 @@ TEST(UartTest, ALineThatKeepsNewsIsAskedOnlyWhenItsCountMoves) {
   EXPECT_EQ(com.Read(reg::kModemStatus), 0x38);
 
   volatile std::sig_atomic_t hangup = 0;
-  com.line->news.Watch(&hangup);
+  com.line->changes.Watch(&hangup);
   com.line->inputs = ModemInputs{};
   com.machine->Pump();
   EXPECT_EQ(com.Read(reg::kModemStatus), 0x30);

@@ -31,16 +31,16 @@ class DoorSession {
     c.CommPort = kComPort;
     c.PortName = "COM1:";
     int error = 0;
-    door.lib.serial().CommOpen(kComPort, 2400, 0, 1, 8, error);
+    door.library.serial().CommOpen(kComPort, 2400, 0, 1, 8, error);
     EXPECT_EQ(error, 0) << "CommOpen";
-    door.lib.serial().CommCtsFlowOn(kComPort, error);
+    door.library.serial().CommCtsFlowOn(kComPort, error);
 
     door::InstallCloseDoor(door);
   }
 
   // The driver's record of COM1.
   const lowlevel::PortRecord& Port() {
-    for (const lowlevel::ChannelBlock& block : door.lib.state().blocks) {
+    for (const lowlevel::ChannelBlock& block : door.library.state().blocks) {
       if (block.port == kComPort) return block.port_record;
     }
     static const lowlevel::PortRecord none;

@@ -124,7 +124,7 @@ TEST(ChatFlood, AMinuteAtTenKilobytesASecondLeavesMemoryFlat) {
   }();
   auto ring = [&] {
     if (!session) return;
-    for (const lowlevel::ChannelBlock& block : session->door.lib.state().blocks)
+    for (const lowlevel::ChannelBlock& block : session->door.library.state().blocks)
       ring_most = std::max(ring_most, size_t(block.port_record.rx_count));
   };
   auto sample = [&] {

@@ -37,8 +37,9 @@ class OwnPollTest : public ::testing::Test {
   }
   ScenarioResult Run(const std::string& poll_file) {
     s_.WriteFile("club.poll", poll_file);
-    std::string error;
-    EXPECT_TRUE(host::ReadPollFile(s_.folder() + "/club.poll", poll_, error)) << error;
+    host::Result<poll::Poll> read = host::ReadPollFile(s_.folder() + "/club.poll");
+    EXPECT_TRUE(read.ok()) << read.message();
+    if (read.ok()) poll_ = std::move(*read);
     poll::PollSetup setup;
     setup.poll = &poll_;
     setup.bulletin = kBulletin;
@@ -163,8 +164,9 @@ TEST_F(OwnPollTest, ATallyOfAnotherPollIsNeverReadAsThisOne) {
     s.WriteFile("DOOR.SYS", DoorSysFor("JOHN DOE"));
     s.WriteFile("ELECTA.DAT", c.tally);
     s.WriteFile("club.poll", kClubPoll);
-    std::string error;
-    ASSERT_TRUE(host::ReadPollFile(s.folder() + "/club.poll", poll_, error)) << error;
+    host::Result<poll::Poll> read = host::ReadPollFile(s.folder() + "/club.poll");
+    ASSERT_TRUE(read.ok()) << read.message();
+    poll_ = std::move(*read);
     poll::PollSetup setup;
     setup.poll = &poll_;
     setup.bulletin = kBulletin;

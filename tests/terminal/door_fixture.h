@@ -64,9 +64,9 @@ class DoorFixture {
     door.caller.PortName = "COM1:";
     door.caller.AnsiMode = ansi ? 1 : 0;
     int error = 0;
-    door.lib.serial().CommOpen(kComPort, speed, 0, 1, 8, error);
+    door.library.serial().CommOpen(kComPort, speed, 0, 1, 8, error);
     ASSERT_EQ(error, 0) << "CommOpen";
-    door.lib.serial().CommCtsFlowOn(kComPort, error);
+    door.library.serial().CommCtsFlowOn(kComPort, error);
     received_seen_ = caller.received.size();
   }
 
@@ -91,7 +91,7 @@ class DoorFixture {
   int Pending() {
     if (door.local()) return 0;
     int sent = 0, pending = 0, error = 0;
-    door.lib.serial().CommTxStatus(kComPort, sent, pending, error);
+    door.library.serial().CommTxStatus(kComPort, sent, pending, error);
     return pending;
   }
 
@@ -112,12 +112,12 @@ class DoorFixture {
   // A window's cursor, row and column counted from 1.
   std::pair<int, int> Cursor(int window = 1) {
     int row = 0, column = 0, error = 0;
-    door.lib.windows().GetWindowCursor(window, row, column, error);
+    door.library.windows().GetWindowCursor(window, row, column, error);
     return {row, column};
   }
   void Locate(int row, int column, int window = 1) {
     int error = 0;
-    door.lib.windows().LocateInWindow(window, row, column, error);
+    door.library.windows().LocateInWindow(window, row, column, error);
   }
 
   TestPc pc;

@@ -184,7 +184,7 @@ TEST(StatusLineTest, TheCursorGoesBackWhereItWasInTheCallerWindow) {
   PrintText(f.door, more, 0, 0, kKeepColor);
   EXPECT_EQ(f.Row(1).substr(0, 16), "half a line more");
   EXPECT_EQ(f.Attribute(1, 16), 0x1E);
-  EXPECT_EQ(f.door.lib.state().blocks[1].window.attribute, 0x1B);  // light cyan on blue
+  EXPECT_EQ(f.door.library.state().blocks[1].window.attribute, 0x1B);  // light cyan on blue
 }
 
 TEST(StatusLineTest, EveryPrintRedrawsIt) {

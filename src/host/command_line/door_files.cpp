@@ -97,38 +97,39 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   return true;
 }
 
-// Why the descriptor a DOOR32.SYS names cannot be the caller's line: a telnet call's must be
-// an open socket, a serial call's a socket or a terminal. Nothing is written to a file that
-// happens to be open under that number. Empty when it may be.
-std::string UnusableHandle(int comm_type, int handle) {
+// Whether the descriptor a DOOR32.SYS names can be the caller's line, or why not: a telnet
+// call's must be an open socket, a serial call's a socket or a terminal. Nothing is written
+// to a file that happens to be open under that number.
+Status UsableHandle(int comm_type, int handle) {
   const std::string named = "handle " + std::to_string(handle);
   struct stat st;
   if (StandardDescriptorWasClosed(handle) || fstat(handle, &st) != 0)
-    return "descriptor " + std::to_string(handle) + " is not open";
-  if (S_ISSOCK(st.st_mode)) return {};
-  if (comm_type == int(door::Door32CommType::kSerial) && isatty(handle)) return {};
-  return named + " is " + platform::FileKindName(st.st_mode) + ", not " +
-         (comm_type == int(door::Door32CommType::kTelnet) ? "a socket" : "a socket or a terminal");
+    return Error{"descriptor " + std::to_string(handle) + " is not open"};
+  if (S_ISSOCK(st.st_mode)) return Status();
+  if (comm_type == int(door::Door32CommType::kSerial) && isatty(handle)) return Status();
+  return Error{
+      named + " is " + platform::FileKindName(st.st_mode) + ", not " +
+      (comm_type == int(door::Door32CommType::kTelnet) ? "a socket" : "a socket or a terminal")};
 }
 
 // COM1 on the descriptor a DOOR32.SYS names, unless the call is local.
-std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
+Status WireDoor32Caller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
   door::DropFileLines file;
-  if (host_path.empty() || !ReadLines(host_path, file.lines)) return {};  // the door says so
+  if (host_path.empty() || !ReadLines(host_path, file.lines)) return Status();  // the door says so
   int comm_type = 0;
   int handle = -1;
   if (!door::Door32Connection(file, comm_type, handle)) {
-    return host_path +
-           ": lines 1 and 2 name no comm type and handle (line 2 must be a whole "
-           "decimal number)";
+    return Error{host_path +
+                 ": lines 1 and 2 name no comm type and handle (line 2 must be a whole "
+                 "decimal number)"};
   }
   if (comm_type != int(door::Door32CommType::kSerial) &&
       comm_type != int(door::Door32CommType::kTelnet)) {
-    return {};
+    return Status();
   }
-  if (std::string error = UnusableHandle(comm_type, handle); !error.empty())
-    return host_path + " line 2: " + error;
+  if (const Status usable = UsableHandle(comm_type, handle); !usable.ok())
+    return Error{host_path + " line 2: " + usable.message()};
   Link link;
   link.kind = Link::Kind::kFd;
   link.fd = handle;
@@ -137,21 +138,21 @@ std::string WireDoor32Caller(Options& options, const std::string& dos_path) {
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
                                   host_path + " line 2"});
-  return {};
+  return Status();
 }
 
 // COM1 on the caller a BBSDEV.DRP names: standard input and output, or the socket, with
 // UTF-8 for a terminal that takes it; nothing for a local call or a file the door refuses
 // (it says why itself).
-std::string WireBbsDevCaller(Options& options, const std::string& dos_path) {
+Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
   std::ifstream in(host_path, std::ios::binary);
-  if (host_path.empty() || !in) return {};
+  if (host_path.empty() || !in) return Status();
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   door::BbsDevDrp drop;
   std::string problem;
   if (!door::ParseBbsDevDrp(bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
-    return {};
+    return Status();
   }
   Link link;
   if (drop.comm == door::BbsDevDrp::Comm::kStdio) {
@@ -164,7 +165,7 @@ std::string WireBbsDevCaller(Options& options, const std::string& dos_path) {
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
                                   host_path + " line 2"});
-  return {};
+  return Status();
 }
 
 // A board that writes BBSDEV.DRP names it in the environment; --drop-file and only it comes
@@ -192,61 +193,58 @@ void AnchorConfigurationName(Options& options) {
   Options here = options;
   here.folder = Absolute(".");
   const std::string host_path = HostFileOf(here, name);
-  std::string dos_path;
-  if (host_path.empty() || !DosPathOfHostFile(host_path, options.drives, dos_path)) return;
+  if (host_path.empty()) return;
+  const std::optional<std::string> dos_path = DosPathOfHostFile(host_path, options.drives);
+  if (!dos_path) return;
   // A path with a blank would split the command tail: such a name is left as given.
-  if (dos_path.find(' ') != std::string::npos) return;
-  tail.replace(first, end - first, dos_path);
+  if (dos_path->find(' ') != std::string::npos) return;
+  tail.replace(first, end - first, *dos_path);
 }
 
-// "PATH: is a FIFO, not a regular file" for a file that is there and is no regular file, and
-// the like for another user's symbolic link and a drop file longer than any board writes;
-// empty when none of them.
-std::string Unusable(const std::string& host_path, bool drop_file) {
-  if (host_path.empty()) return {};
+// Fails with "PATH: is a FIFO, not a regular file" for a file that is there and is no regular
+// file, and the like for another user's symbolic link and a drop file longer than any board
+// writes.
+Status Usable(const std::string& host_path, bool drop_file) {
+  if (host_path.empty()) return Status();
   if (platform::LinkOfAnotherUser(host_path))
-    return host_path + ": is another user's symbolic link; it is not followed";
-  if (std::string error = platform::NotRegularFile(host_path); !error.empty()) return error;
+    return Error{host_path + ": is another user's symbolic link; it is not followed"};
+  if (std::string error = platform::NotRegularFile(host_path); !error.empty()) return Error{error};
   struct stat st;
   if (drop_file && stat(host_path.c_str(), &st) == 0 && st.st_size > door::kLargestDropFile) {
-    return host_path + ": is " + std::to_string(st.st_size) +
-           " bytes long, more than any drop file (" + std::to_string(door::kLargestDropFile) +
-           " at most)";
+    return Error{host_path + ": is " + std::to_string(st.st_size) +
+                 " bytes long, more than any drop file (" + std::to_string(door::kLargestDropFile) +
+                 " at most)"};
   }
-  return {};
+  return Status();
 }
 
 // The configuration, the drop file and the poll's data files, where they are there: every
 // one must be a regular file, and the drop file no longer than any board writes. The door
 // would otherwise wait for ever on a FIFO or read a device without end.
-std::string CheckDoorFiles(const Options& options) {
+Status CheckDoorFiles(const Options& options) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
-  if (std::string error = Unusable(configuration, false); !error.empty()) return error;
+  if (const Status s = Usable(configuration, false); !s.ok()) return s;
   std::string dos_path, kind;
   if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
-    if (std::string error = Unusable(HostFileOf(options, dos_path), true); !error.empty())
-      return error;
+    if (const Status s = Usable(HostFileOf(options, dos_path), true); !s.ok()) return s;
   }
   for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
-    if (std::string error = Unusable(HostFileOf(options, name), false); !error.empty())
-      return error;
+    if (const Status s = Usable(HostFileOf(options, name), false); !s.ok()) return s;
   }
-  return {};
+  return Status();
 }
 
 }  // namespace
 
-bool DosPathOfHostFile(const std::string& host_path,
-                       const std::vector<platform::DriveMapping>& drives, std::string& dos_path) {
+std::optional<std::string> DosPathOfHostFile(const std::string& host_path,
+                                             const std::vector<platform::DriveMapping>& drives) {
   const auto c = std::find_if(drives.begin(), drives.end(),
                               [](const platform::DriveMapping& d) { return d.letter == 'C'; });
-  if (c == drives.end()) {
-    dos_path = host_path;  // C: is the host's root
-    return true;
-  }
+  if (c == drives.end()) return host_path;  // C: is the host's root
   size_t longest = 0;
   bool found = false;
+  std::string dos_path;
   for (const platform::DriveMapping& drive : drives) {
     std::string root = drive.host_folder;
     while (root.size() > 1 && root.back() == '/')
@@ -259,34 +257,39 @@ bool DosPathOfHostFile(const std::string& host_path,
     dos_path =
         std::string(1, drive.letter) + ":/" + (rest.starts_with('/') ? rest.substr(1) : rest);
   }
-  return found;
+  if (!found) return std::nullopt;
+  return dos_path;
 }
 
-std::string PrepareDoorFiles(Options& options) {
+Status PrepareDoorFiles(Options& options) {
   if (!options.folder.empty()) options.folder = Absolute(options.folder);
   if (!options.log_path.empty()) options.log_path = Absolute(options.log_path);
   AnchorConfigurationName(options);
   const bool from_environment = TakeBbsDevFromEnvironment(options);
   if (!options.drop_file.empty()) {
     const std::string given = options.drop_file;
-    if (!DosPathOfHostFile(Absolute(given), options.drives, options.drop_file)) {
+    const std::optional<std::string> dos_path = DosPathOfHostFile(Absolute(given), options.drives);
+    if (!dos_path) {
       const std::string named =
           from_environment ? std::string(door::kBbsDevDrpVariable) + "=" : "--drop-file=";
-      return named + given + ": lies on no DOS drive (map its folder with --drive)";
+      return Error{named + given + ": lies on no DOS drive (map its folder with --drive)"};
     }
+    options.drop_file = *dos_path;
   }
   if (!options.bulletin.empty()) {
     const std::string given = options.bulletin;
-    if (!DosPathOfHostFile(Absolute(given), options.drives, options.bulletin)) {
-      return "--bulletin=" + given + ": lies on no DOS drive (map its folder with --drive)";
+    const std::optional<std::string> dos_path = DosPathOfHostFile(Absolute(given), options.drives);
+    if (!dos_path) {
+      return Error{"--bulletin=" + given + ": lies on no DOS drive (map its folder with --drive)"};
     }
+    options.bulletin = *dos_path;
   }
-  if (std::string error = CheckDoorFiles(options); !error.empty()) return error;
-  if (options.ports_named) return {};
+  if (const Status s = CheckDoorFiles(options); !s.ok()) return s;
+  if (options.ports_named) return Status();
   std::string dos_path, kind;
-  if (!DropFileAndKind(options, dos_path, kind)) return {};
+  if (!DropFileAndKind(options, dos_path, kind)) return Status();
   if (kind == door::kBbsDevBbsType) return WireBbsDevCaller(options, dos_path);
-  if (kind != door::kDoor32BbsType) return {};
+  if (kind != door::kDoor32BbsType) return Status();
   return WireDoor32Caller(options, dos_path);
 }
 

@@ -5,10 +5,12 @@
 // with no --com or --comN, the caller's line side from the file itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/command_line/options.h"
+#include "host/status.h"
 
 namespace electa::host {
 
@@ -22,14 +24,14 @@ namespace electa::host {
 // type 1; for a BBSDEV.DRP, COM1 on standard input and output or the socket it names, with
 // UTF-8 for a UTF-8 terminal; nothing for a local call.
 // The configuration, the drop file and the poll's data files, where they are, must be regular
-// files, and the drop file no longer than door::kLargestDropFile. Empty when all is well,
-// else "OPTION: what is wrong" or "PATH: what it is".
-std::string PrepareDoorFiles(Options& options);
+// files, and the drop file no longer than door::kLargestDropFile. A failure reads
+// "OPTION: what is wrong" or "PATH: what it is".
+Status PrepareDoorFiles(Options& options);
 
 // The DOS path under which the PC sees the host file `host_path` (absolute): the path itself
-// while C: is the host's root, else on the mapped drive whose folder holds it. False when no
+// while C: is the host's root, else on the mapped drive whose folder holds it. None when no
 // drive holds it.
-bool DosPathOfHostFile(const std::string& host_path,
-                       const std::vector<platform::DriveMapping>& drives, std::string& dos_path);
+std::optional<std::string> DosPathOfHostFile(const std::string& host_path,
+                                             const std::vector<platform::DriveMapping>& drives);
 
 }  // namespace electa::host

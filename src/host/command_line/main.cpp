@@ -31,10 +31,13 @@ constexpr int kExitFailure = platform::exit_code::kEmulationFailed;
 // The poll --poll names, read whole before anything else starts; false after a message.
 bool LoadPoll(const std::string& path, poll::Poll& poll) {
   if (path.empty()) return true;
-  std::string error;
-  if (ReadPollFile(path, poll, error)) return true;
-  Complain(error);
-  return false;
+  Result<poll::Poll> read = ReadPollFile(path);
+  if (!read.ok()) {
+    Complain(read.message());
+    return false;
+  }
+  poll = std::move(*read);
+  return true;
 }
 
 int RunDoor(Options options) {
@@ -42,25 +45,25 @@ int RunDoor(Options options) {
   if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
   std::unique_ptr<LogonDropFile> logon_file;
   if (options.logon) {
-    std::string error;
-    logon_file = LogonDropFile::Make(error);
-    if (!logon_file) {
-      Complain("--logon: " + error);
+    Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
+    if (!made.ok()) {
+      Complain("--logon: " + made.message());
       return kExitBadOption;
     }
+    logon_file = std::move(*made);
     options.drop_file = logon_file->path();
   }
-  if (std::string error = PrepareDoorFiles(options); !error.empty()) {
-    Complain(error);
+  if (const Status prepared = PrepareDoorFiles(options); !prepared.ok()) {
+    Complain(prepared.message());
     return kExitBadOption;
   }
   poll::PollSetup setup;
   if (!options.poll_file.empty()) setup.poll = &own_poll;
   setup.bulletin = options.bulletin;
   HostSession session(options);
-  if (std::string error = session.Open(); !error.empty()) {
-    session.Close(nullptr);
-    Complain(error);
+  if (const Status opened = session.Open(); !opened.ok()) {
+    (void)session.Close(nullptr);
+    Complain(opened.message());
     return kExitBadOption;
   }
   if (logon_file) {
@@ -68,12 +71,12 @@ int RunDoor(Options options) {
     // A caller who leaves before logging on ends the call in order, as a lost carrier does.
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
-      session.Close(nullptr);
+      (void)session.Close(nullptr);
       return 0;
     }
-    if (std::string error = logon_file->Write(caller); !error.empty()) {
-      session.Close(nullptr);
-      Complain("--logon: " + error);
+    if (const Status written = logon_file->Write(caller); !written.ok()) {
+      (void)session.Close(nullptr);
+      Complain("--logon: " + written.message());
       return kExitRunTimeError;
     }
   }
@@ -95,9 +98,9 @@ int RunDoor(Options options) {
     exit_code = kExitFailure;
   }
   // Messages wait until the terminal is back, or the local screen would swallow them.
-  const std::string dump_error = session.Close(machine.get());
+  const Status dumped = session.Close(machine.get());
   if (!failure.empty()) Complain(failure);
-  if (!dump_error.empty()) Complain(dump_error);
+  if (!dumped.ok()) Complain(dumped.message());
   return exit_code;
 }
 
@@ -106,14 +109,14 @@ int RunDoor(Options options) {
 int Main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const ParsedCommandLine parsed = ParseCommandLine(args, HostClock::LocalNow());
-  if (!parsed.error.empty()) {
-    Complain(parsed.error);
+  const Result<ParsedCommandLine> parsed = ParseCommandLine(args, HostClock::LocalNow());
+  if (!parsed.ok()) {
+    Complain(parsed.message());
     return kExitBadOption;
   }
-  for (const std::string& hint : parsed.hints)
+  for (const std::string& hint : parsed->hints)
     WriteAll(STDERR_FILENO, hint + "\n");
-  const Options& options = parsed.options;
+  const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:
       WriteAll(STDOUT_FILENO, HelpText());

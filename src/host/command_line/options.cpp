@@ -57,15 +57,20 @@ class Parser {
   Parser(const std::vector<std::string>& args, platform::MachineTime today)
       : args_(args), today_(today) {}
 
-  ParsedCommandLine Run();
+  Result<ParsedCommandLine> Run();
   static std::vector<std::string_view> Names();
 
  private:
   static const OptionRow kRows[];
 
+  // Keeps the first failure, which the parse ends with.
   bool Fail(const std::string& option, const std::string& reason) {
-    if (result_.error.empty()) result_.error = option + ": " + reason;
+    if (failure_.ok()) failure_ = Error{option + ": " + reason};
     return false;
+  }
+  Result<ParsedCommandLine> Finished() {
+    if (!failure_.ok()) return failure_.error();
+    return std::move(result_);
   }
   // A machine option after the configuration name reaches the door as one of its own, and
   // the door ignores it: the sysop is told where it belongs.
@@ -75,8 +80,8 @@ class Parser {
                             "put it first: electa " + option + " " + config);
   }
   // The row `name` (without "--") stands for: the whole name, or a beginning that no other
-  // option shares. Null with the reason otherwise; Find() also fails the parse with it.
-  static const OptionRow* Match(std::string_view name, std::string& reason);
+  // option shares. Fails otherwise; Find() also fails the parse with it.
+  static Result<const OptionRow*> Match(std::string_view name);
   const OptionRow* Find(std::string_view name);
   // The name in "--name" or "--name=value".
   static std::string_view NameOf(const std::string& arg);
@@ -102,6 +107,7 @@ class Parser {
   const std::vector<std::string>& args_;
   platform::MachineTime today_;
   ParsedCommandLine result_;
+  Status failure_;
   const OptionRow* row_ = nullptr;  // the option being handled
   std::optional<PortOption> com_[4];
   std::optional<PortOption> every_com_;  // --com=
@@ -130,7 +136,7 @@ std::vector<std::string_view> Parser::Names() {
   return names;
 }
 
-const OptionRow* Parser::Match(std::string_view name, std::string& reason) {
+Result<const OptionRow*> Parser::Match(std::string_view name) {
   std::vector<const OptionRow*> matches;
   for (const OptionRow& row : kRows) {
     if (row.name == name) return &row;
@@ -141,20 +147,19 @@ const OptionRow* Parser::Match(std::string_view name, std::string& reason) {
     std::string names;
     for (const OptionRow* row : matches)
       names += (names.empty() ? "--" : ", --") + std::string(row->name);
-    reason = "ambiguous option (" + names + ")";
-  } else if (name.starts_with("com")) {
-    reason = "no such COM port (--com1 to --com4)";
-  } else {
-    reason = "unknown option (see electa --help)";
+    return Error{"ambiguous option (" + names + ")"};
   }
-  return nullptr;
+  if (name.starts_with("com")) return Error{"no such COM port (--com1 to --com4)"};
+  return Error{"unknown option (see electa --help)"};
 }
 
 const OptionRow* Parser::Find(std::string_view name) {
-  std::string reason;
-  const OptionRow* row = Match(name, reason);
-  if (!row) Fail("--" + std::string(name), reason);
-  return row;
+  const Result<const OptionRow*> row = Match(name);
+  if (!row.ok()) {
+    Fail("--" + std::string(name), row.message());
+    return nullptr;
+  }
+  return *row;
 }
 
 std::string_view Parser::NameOf(const std::string& arg) {
@@ -182,11 +187,11 @@ bool Parser::LongOption(const std::string& arg, size_t& i) {
   return (this->*row_->handle)(written, value);
 }
 
-ParsedCommandLine Parser::Run() {
+Result<ParsedCommandLine> Parser::Run() {
   Options& o = result_.options;
   size_t i = 0;
-  if (!args_.empty() && ModeOption(i)) return std::move(result_);
-  if (!result_.error.empty()) return std::move(result_);
+  if (!args_.empty() && ModeOption(i)) return Finished();
+  if (!failure_.ok()) return Finished();
   for (; i < args_.size(); ++i) {
     const std::string& arg = ShortAlias(args_[i]);
     if (arg == "--") {
@@ -196,10 +201,10 @@ ParsedCommandLine Parser::Run() {
     if (!arg.starts_with("-") || arg == "-") break;
     if (!arg.starts_with("--")) {
       Fail(arg, "unknown option (see electa --help)");
-      return std::move(result_);
+      return Finished();
     }
-    if (!LongOption(arg, i)) return std::move(result_);
-    if (o.mode != Options::Mode::kRun) return std::move(result_);
+    if (!LongOption(arg, i)) return Finished();
+    if (o.mode != Options::Mode::kRun) return Finished();
   }
   for (size_t first = i; i < args_.size(); ++i) {
     if (i > first) o.command_tail += ' ';
@@ -212,7 +217,7 @@ ParsedCommandLine Parser::Run() {
   } else if (o.logon && (o.ports.empty() || o.ports.front().base != kComPorts[0].base)) {
     Fail("--logon", "the caller logs on at COM1: give its line side (--com=LINK or --com1=LINK)");
   }
-  return std::move(result_);
+  return Finished();
 }
 
 // The two modes that serve the sysop rather than a caller; they stand first, on their own.
@@ -220,9 +225,10 @@ bool Parser::ModeOption(size_t& i) {
   Options& o = result_.options;
   const std::string& arg = args_[0];
   if (!arg.starts_with("--") || arg == "--") return false;
-  std::string reason;
-  const OptionRow* row = Match(NameOf(arg), reason);
-  if (!row || row->handle != &Parser::StandsAlone) return false;
+  const Result<const OptionRow*> matched = Match(NameOf(arg));
+  if (!matched.ok()) return false;
+  const OptionRow* row = *matched;
+  if (row->handle != &Parser::StandsAlone) return false;
   const bool has_value = arg.find('=') != std::string::npos;
   const std::string value = has_value ? arg.substr(arg.find('=') + 1) : "";
   if (row->name == "attach") {
@@ -318,10 +324,9 @@ bool Parser::ClockRateOption(const std::string& written, std::string_view value)
 bool Parser::PortOptionText(const std::string& arg, std::string_view value) {
   const std::string_view name = row_->name;
   result_.options.ports_named = true;
-  Link link;
-  std::string reason;
-  if (!ParseLink(value, link, reason)) return Fail(arg, reason);
-  PortOption port{0, 0, link, arg};
+  const Result<Link> link = ParseLink(value);
+  if (!link.ok()) return Fail(arg, link.message());
+  PortOption port{0, 0, *link, arg};
   if (name == "com") {
     if (every_com_) return Fail(arg, "--com= is already given");
     every_com_ = port;
@@ -352,9 +357,9 @@ bool Parser::UartOption(const std::string& arg, std::string_view value) {
   if (!ParseNumber(value.substr(colon + 1, eq - colon - 1), 0, 15, irq)) {
     return Fail(arg, "the interrupt line is 0 to 15");
   }
-  Link link;
-  std::string reason;
-  if (!ParseLink(value.substr(eq + 1), link, reason)) return Fail(arg, reason);
+  const Result<Link> parsed = ParseLink(value.substr(eq + 1));
+  if (!parsed.ok()) return Fail(arg, parsed.message());
+  const Link& link = *parsed;
   for (int n = 0; n < 4; ++n) {
     if (kComPorts[n].base != base) continue;
     if (com_[n]) return Fail(arg, "COM" + std::to_string(n + 1) + " is already given");
@@ -430,8 +435,8 @@ void Parser::FinishPorts() {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
-                                   platform::MachineTime today) {
+Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                           platform::MachineTime today) {
   return Parser(args, today).Run();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/line/link.h"
+#include "host/status.h"
 #include "platform/machine.h"
 #include "platform/machine_time.h"
 
@@ -56,14 +57,14 @@ struct Options {
 
 struct ParsedCommandLine {
   Options options;
-  std::string error;  // "OPTION: what is wrong", empty when the line is good
   // Lines for the sysop about a command line that runs but likely not as meant.
   std::vector<std::string> hints;
 };
 
 // `args` excludes the program's name. `today` gives the date when --clock gives only a time.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
-                                   platform::MachineTime today);
+// A line that is no good fails with "OPTION: what is wrong", its first fault.
+Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                           platform::MachineTime today);
 
 std::string HelpText();
 // Every long option's name, without the leading "--", as the command line knows them.

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "host/console/stderr_console.h"
@@ -29,20 +28,21 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr char32_t kFullBlock = U'\u2588';
 
-// The file's whole content. A missing file is not there (false, no error); one that is
-// there but cannot be read is an error.
-bool ReadFile(const std::string& folder, const char* name, std::string& path, std::string& content,
-              std::string& error) {
+// The file's whole content, and in `path` where it was found; `path` stays empty, and the
+// content with it, for a file that is not there. One that is there but cannot be read is an
+// error.
+Result<std::string> ReadFile(const std::string& folder, const char* name, std::string& path) {
   std::string host_name;
-  if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return false;
+  if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return std::string();
   path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
   std::string kind;
   const int fd = platform::OpenRegularFile(path, O_RDONLY, 0, &kind);
   if (fd < 0) {
-    error =
-        path + ": " + (kind.empty() ? std::strerror(errno) : "is " + kind + ", not a regular file");
-    return false;
+    const int cause = errno;
+    if (!kind.empty()) return Error{path + ": is " + kind + ", not a regular file"};
+    return SystemError(path, cause);
   }
+  std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -50,13 +50,16 @@ bool ReadFile(const std::string& folder, const char* name, std::string& path, st
       content.append(buffer, size_t(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0) {
+      const int cause = errno;
+      close(fd);
+      return SystemError(path, cause);
     } else {
-      if (n < 0) error = path + ": " + std::strerror(errno);
       break;
     }
   }
   close(fd);
-  return error.empty();
+  return content;
 }
 
 std::string Number(float value) {
@@ -116,58 +119,56 @@ size_t Columns(const std::string& utf8) {
 
 }  // namespace
 
-bool ReadStanding(const std::string& folder_arg, Standing& standing, std::string& error,
-                  const poll::Poll& poll) {
+Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& poll) {
   const std::string folder = folder_arg.empty() ? "." : folder_arg;
-  standing = Standing{};
+  Standing standing;
   standing.poll = &poll;
   standing.counts.assign(poll.choices.size(), 0);
   standing.percents.assign(poll.choices.size(), 0);
   // A folder that is not there is a mistake, not an empty poll.
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = folder + ": no such folder";
-    return false;
+    return Error{folder + ": no such folder"};
   }
-  std::string path, content;
+  std::string path;
   try {
-    if (ReadFile(folder, poll::kTallyFile, path, content, error)) {
-      runtime::TextSource source(content);
+    const Result<std::string> tally = ReadFile(folder, poll::kTallyFile, path);
+    if (!tally.ok()) return tally.error();
+    if (!path.empty()) {
+      runtime::TextSource source(*tally);
       standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }, poll,
                                         [&] { return source.Peek() < 0; })
                             .counts;
     }
-    if (!error.empty()) return false;
     standing.total = poll::TotalVotes(standing.counts);
     if (!std::isfinite(standing.total))
       throw runtime::RunTimeError(runtime::error_number::kOverflow);
     standing.percents = poll::PercentsShown(standing.counts, standing.total);
   } catch (const poll::WrongTallySize& wrong) {
-    error = path + ": " + poll::WrongTallySizeText(wrong.counts, poll);
-    return false;
+    return Error{path + ": " + poll::WrongTallySizeText(wrong.counts, poll)};
   } catch (const runtime::RunTimeError& e) {
     if (e.number() == runtime::error_number::kInputPastEnd) {
-      error = path + ": the tally holds fewer than " +
-              (poll.own ? std::to_string(poll.choices.size()) : std::string("four")) + " counts";
-    } else {
-      error = path + ": the door cannot show this tally (" + e.message() + ")";
+      return Error{path + ": the tally holds fewer than " +
+                   (poll.own ? std::to_string(poll.choices.size()) : std::string("four")) +
+                   " counts"};
     }
-    return false;
+    return Error{path + ": the door cannot show this tally (" + e.message() + ")"};
   }
   path.clear();
-  content.clear();
   try {
-    if (ReadFile(folder, poll::kVoterListFile, path, content, error)) {
-      runtime::TextSource source(content);
+    const Result<std::string> voters = ReadFile(folder, poll::kVoterListFile, path);
+    if (!voters.ok()) return voters.error();
+    if (!path.empty()) {
+      runtime::TextSource source(*voters);
       while (source.Peek() >= 0) {
         runtime::ReadItem(source);
         ++standing.voters;
       }
     }
   } catch (const runtime::RunTimeError& e) {
-    error = path + ": the door cannot read this voter list (" + e.message() + ")";
+    return Error{path + ": the door cannot read this voter list (" + e.message() + ")"};
   }
-  return error.empty();
+  return standing;
 }
 
 std::string StandingText(const Standing& standing) {
@@ -213,28 +214,27 @@ std::string StandingJson(const Standing& standing) {
 }
 
 // A data file that is there and is no regular file: a set-up the report cannot use.
-std::string NotRegularDataFile(const std::string& folder) {
+Status RegularDataFiles(const std::string& folder) {
   for (const char* name : {poll::kTallyFile, poll::kVoterListFile}) {
     std::string host_name;
     if (!platform::FindEntryIgnoringCase(folder, name, host_name)) continue;
     const std::string path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
-    if (std::string error = platform::NotRegularFile(path); !error.empty()) return error;
+    if (std::string error = platform::NotRegularFile(path); !error.empty()) return Error{error};
   }
-  return {};
+  return Status();
 }
 
 int RunResults(const std::string& folder, bool json, const poll::Poll& poll) {
-  if (std::string error = NotRegularDataFile(folder); !error.empty()) {
-    Complain("--results: " + error);
+  if (const Status regular = RegularDataFiles(folder); !regular.ok()) {
+    Complain("--results: " + regular.message());
     return 2;
   }
-  Standing standing;
-  std::string error;
-  if (!ReadStanding(folder, standing, error, poll)) {
-    Complain("--results: " + error);
+  const Result<Standing> standing = ReadStanding(folder, poll);
+  if (!standing.ok()) {
+    Complain("--results: " + standing.message());
     return 1;
   }
-  WriteAll(STDOUT_FILENO, json ? StandingJson(standing) : StandingText(standing));
+  WriteAll(STDOUT_FILENO, json ? StandingJson(*standing) : StandingText(*standing));
   return 0;
 }
 

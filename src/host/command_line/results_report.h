@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "host/status.h"
 #include "poll/poll_definition.h"
 
 namespace electa::host {
@@ -21,9 +22,9 @@ struct Standing {
   long voters = 0;        // items in the voter list
 };
 
-// False with the message in `error` when the files cannot be read as the door reads them.
-bool ReadStanding(const std::string& folder, Standing& standing, std::string& error,
-                  const poll::Poll& poll = poll::DefaultPoll());
+// Fails when the files cannot be read as the door reads them.
+Result<Standing> ReadStanding(const std::string& folder,
+                              const poll::Poll& poll = poll::DefaultPoll());
 
 // UTF-8 text: one line per choice with its count, percentage and a bar, then the totals; a
 // poll file's question above them.

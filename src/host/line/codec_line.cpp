@@ -16,7 +16,7 @@ CodecLine::CodecLine(std::unique_ptr<StreamLine> connection,
                      std::vector<std::unique_ptr<LineCodec>> codecs,
                      const volatile sig_atomic_t* hangup)
     : connection_(std::move(connection)), codecs_(std::move(codecs)), hangup_(hangup) {
-  set_news(connection_->news());
+  set_changes(connection_->changes());
   for (size_t i = 0; i < codecs_.size(); ++i) {
     std::string opening;
     codecs_[i]->Start(opening);
@@ -45,7 +45,7 @@ void CodecLine::PushHeld() {
     ++sent;
   held_.erase(0, sent);
   // What the caller sent while answers piled up waits in the connection: it may be taken now.
-  if (was_full && held_.size() < kHeldAnswerLimit) NoteNews();
+  if (was_full && held_.size() < kHeldAnswerLimit) NoteChange();
 }
 
 bool CodecLine::TakeFromConnection() {
@@ -68,7 +68,7 @@ bool CodecLine::TakeFromConnection() {
       }
       bytes.swap(next);
     }
-    if (!bytes.empty()) NoteNews();
+    if (!bytes.empty()) NoteChange();
     in_.insert(in_.end(), bytes.begin(), bytes.end());
   }
   return answered;
@@ -92,7 +92,7 @@ bool CodecLine::TakeByte(uint8_t& byte) {
   in_.pop_front();
   taken_since_wait_ = true;
   // Bytes held back kept the carrier on; the last of them may take it.
-  if (in_.empty()) NoteNews();
+  if (in_.empty()) NoteChange();
   return true;
 }
 
@@ -127,7 +127,7 @@ void CodecLine::Flush() {
     connection_->Flush();
   }
   if (in_.size() > held_for_door || connection_->Inputs().dcd != carrier_before)
-    news_at_flush_ = true;
+    changed_at_flush_ = true;
 }
 
 void CodecLine::FlushOutput() {
@@ -137,9 +137,9 @@ void CodecLine::FlushOutput() {
 
 bool CodecLine::ReadyForPc() {
   connection_->ReadyForPc();  // so it too counts afresh from this wait
-  const bool ready = (!in_.empty() && taken_since_wait_) || news_at_flush_;
+  const bool ready = (!in_.empty() && taken_since_wait_) || changed_at_flush_;
   taken_since_wait_ = false;
-  news_at_flush_ = false;
+  changed_at_flush_ = false;
   return ready;
 }
 

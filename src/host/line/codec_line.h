@@ -62,7 +62,7 @@ class CodecLine : public StreamLine {
   bool taken_since_wait_ = false;
   // A Flush() brought the door bytes or the carrier changed under it: the next wait's
   // poll() can no longer see that, so it must hear of it otherwise.
-  bool news_at_flush_ = false;
+  bool changed_at_flush_ = false;
   std::string held_;  // for the connection, refused by it so far
   std::string scratch_[2];
 };

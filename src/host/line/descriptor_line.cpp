@@ -34,7 +34,7 @@ void CloseSocketGently(int fd) {
 DescriptorLine::DescriptorLine(int read_fd, int write_fd, Ownership ownership,
                                const volatile sig_atomic_t* hangup)
     : line_(std::make_unique<FdLine>(read_fd, write_fd, hangup)), ownership_(ownership) {
-  set_news(line_->news());
+  set_changes(line_->changes());
 }
 
 DescriptorLine::~DescriptorLine() {

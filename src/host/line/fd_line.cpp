@@ -27,8 +27,8 @@ FdLine::FdLine(int read_fd, int write_fd, const volatile sig_atomic_t* hangup)
   struct stat st {};
   is_socket_ = fstat(write_fd, &st) == 0 && S_ISSOCK(st.st_mode);
   out_.reserve(kOutputCapacity);
-  news_.Watch(hangup_);
-  set_news(&news_);
+  changes_.Watch(hangup_);
+  set_changes(&changes_);
 }
 
 FdLine::~FdLine() {
@@ -48,7 +48,7 @@ bool FdLine::TakeByte(uint8_t& byte) {
   in_.pop_front();
   taken_since_wait_ = true;
   // The last byte before the end of the input takes the carrier with it.
-  if (in_.empty() && end_of_input_) NoteNews();
+  if (in_.empty() && end_of_input_) NoteChange();
   return true;
 }
 
@@ -77,41 +77,41 @@ void FdLine::Flush() {
   FlushOutput();
   // The machine flushes just before it waits: what this read takes from the descriptor is
   // no longer there for the wait's poll() to see, so the wait must hear of it otherwise.
-  // (A wake-up's reads are news of the wake-up itself, in PollResult().)
+  // (A wake-up's reads are changed of the wake-up itself, in PollResult().)
   if (ReadSome()) {
-    news_at_flush_ = true;
-    NoteNews();
+    changed_at_flush_ = true;
+    NoteChange();
   }
 }
 
 bool FdLine::ReadSome() {
   if (end_of_input_ || broken_) return false;
   uint8_t chunk[kInputCapacity];
-  bool news = false;
+  bool changed = false;
   while (in_.size() < kInputCapacity) {
     const size_t room = kInputCapacity - in_.size();
     const ssize_t n = read(read_fd_, chunk, room);
     if (n > 0) {
       in_.insert(in_.end(), chunk, chunk + n);
-      news = true;
+      changed = true;
       // Less than there was room for is all there is for now: asking again would only
       // hear so, one system call later, between a caller's key and its echo.
-      if (size_t(n) < room) return news;
+      if (size_t(n) < room) return changed;
       continue;
     }
     if (n == 0) {
       end_of_input_ = true;
-      news = true;
+      changed = true;
     } else if (errno == EINTR) {
       continue;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
       // EIO from a pty whose other side closed, ECONNRESET from a socket.
       broken_ = true;
-      news = true;
+      changed = true;
     }
-    return news;
+    return changed;
   }
-  return news;
+  return changed;
 }
 
 void FdLine::WriteSome() {
@@ -128,7 +128,7 @@ void FdLine::WriteSome() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       broken_ = true;
-      NoteNews();
+      NoteChange();
     }
     may_write_ = false;
     break;
@@ -143,9 +143,9 @@ void FdLine::WriteSome() {
 }
 
 bool FdLine::ReadyForPc() {
-  const bool ready = (!in_.empty() && taken_since_wait_) || news_at_flush_;
+  const bool ready = (!in_.empty() && taken_since_wait_) || changed_at_flush_;
   taken_since_wait_ = false;
-  news_at_flush_ = false;
+  changed_at_flush_ = false;
   return ready;
 }
 
@@ -166,7 +166,7 @@ void FdLine::AddPollFds(std::vector<pollfd>& fds) {
 
 void FdLine::PollResult(std::span<const pollfd> fds) {
   // A wake-up may have brought anything: the UART looks again.
-  NoteNews();
+  NoteChange();
   for (const pollfd& p : fds) {
     if (p.revents == 0) continue;
     if (p.fd == read_fd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {

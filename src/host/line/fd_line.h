@@ -68,8 +68,8 @@ class FdLine : public platform::LineSide, public Waitable {
   std::deque<uint8_t> in_;
   bool end_of_input_ = false;
   bool taken_since_wait_ = false;
-  // A Flush() read news (bytes, the end) that the next wait's poll() can no longer see.
-  bool news_at_flush_ = false;
+  // A Flush() read a change (bytes, the end) that the next wait's poll() can no longer see.
+  bool changed_at_flush_ = false;
 
   std::vector<uint8_t> out_;
   size_t out_sent_ = 0;
@@ -79,7 +79,7 @@ class FdLine : public platform::LineSide, public Waitable {
   bool broken_ = false;  // an error or hang-up: the other end is gone
   // Moves with every read that brought something, every change of the carrier and the
   // hang-up flag, so the UART asks only then.
-  platform::LineNews news_;
+  platform::LineChanges changes_;
 };
 
 }  // namespace electa::host

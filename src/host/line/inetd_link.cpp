@@ -18,14 +18,13 @@ bool SameFile(int fd, const struct stat& other) {
 
 }  // namespace
 
-std::unique_ptr<StreamLine> OpenInetdLine(const volatile sig_atomic_t* hangup, std::string& error) {
+Result<std::unique_ptr<StreamLine>> OpenInetdLine(const volatile sig_atomic_t* hangup) {
   constexpr const char* kHow =
       " (inetd, or a systemd socket unit with Accept=yes, hands the "
       "caller's connection over there)";
   struct stat socket_st {};
   if (fstat(STDIN_FILENO, &socket_st) != 0 || !S_ISSOCK(socket_st.st_mode)) {
-    error = std::string("standard input is not a socket") + kHow;
-    return nullptr;
+    return Error{std::string("standard input is not a socket") + kHow};
   }
   int type = 0;
   socklen_t size = sizeof type;
@@ -33,23 +32,22 @@ std::unique_ptr<StreamLine> OpenInetdLine(const volatile sig_atomic_t* hangup, s
   socklen_t peer_size = sizeof peer;
   if (getsockopt(STDIN_FILENO, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM ||
       getpeername(STDIN_FILENO, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
-    error = std::string("standard input is no connected stream socket") + kHow;
-    return nullptr;
+    return Error{std::string("standard input is no connected stream socket") + kHow};
   }
   const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (fd < 0 || null_fd < 0) {
-    error = "cannot take over standard input's socket";
     if (fd >= 0) close(fd);
     if (null_fd >= 0) close(null_fd);
-    return nullptr;
+    return Error{"cannot take over standard input's socket"};
   }
   for (int n : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (SameFile(n, socket_st)) dup2(null_fd, n);
   }
   close(null_fd);
   SendWithoutDelay(fd);
-  return std::make_unique<DescriptorLine>(fd, fd, DescriptorLine::Ownership::kOwned, hangup);
+  return std::unique_ptr<StreamLine>(
+      std::make_unique<DescriptorLine>(fd, fd, DescriptorLine::Ownership::kOwned, hangup));
 }
 
 }  // namespace electa::host

@@ -9,14 +9,15 @@
 #include <string>
 
 #include "host/line/stream_line.h"
+#include "host/status.h"
 
 namespace electa::host {
 
 // Takes the connected stream socket on standard input for the call: the door owns it from
 // here on, on a descriptor of its own, and standard input and output (and standard error,
 // where the super-server put the socket there too) read and write /dev/null instead, so no
-// stray byte reaches the caller past the telnet layer. Null with the reason in `error` when
-// standard input is no connected stream socket.
-std::unique_ptr<StreamLine> OpenInetdLine(const volatile sig_atomic_t* hangup, std::string& error);
+// stray byte reaches the caller past the telnet layer. Fails when standard input is no
+// connected stream socket.
+Result<std::unique_ptr<StreamLine>> OpenInetdLine(const volatile sig_atomic_t* hangup);
 
 }  // namespace electa::host

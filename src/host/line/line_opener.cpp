@@ -16,57 +16,55 @@
 namespace electa::host {
 namespace {
 
-std::unique_ptr<StreamLine> OpenConnection(const Link& link, int caller_fd,
-                                           const volatile sig_atomic_t* hangup, int wake_fd,
-                                           std::string& error) {
-  using Ownership = DescriptorLine::Ownership;
+using Opened = Result<std::unique_ptr<StreamLine>>;
+
+Opened Borrowed(int read_fd, int write_fd, const volatile sig_atomic_t* hangup) {
+  return std::unique_ptr<StreamLine>(std::make_unique<DescriptorLine>(
+      read_fd, write_fd, DescriptorLine::Ownership::kBorrowed, hangup));
+}
+
+Opened Owned(int fd, const volatile sig_atomic_t* hangup) {
+  return std::unique_ptr<StreamLine>(
+      std::make_unique<DescriptorLine>(fd, fd, DescriptorLine::Ownership::kOwned, hangup));
+}
+
+Opened OpenConnection(const Link& link, int caller_fd, const volatile sig_atomic_t* hangup,
+                      int wake_fd) {
   switch (link.kind) {
     case Link::Kind::kStdio:
-      return std::make_unique<DescriptorLine>(STDIN_FILENO, STDOUT_FILENO, Ownership::kBorrowed,
-                                              hangup);
+      return Borrowed(STDIN_FILENO, STDOUT_FILENO, hangup);
     case Link::Kind::kFd:
-      return std::make_unique<DescriptorLine>(link.fd, link.fd, Ownership::kBorrowed, hangup);
+      return Borrowed(link.fd, link.fd, hangup);
     case Link::Kind::kTcp: {
       const Result<int> fd = ConnectTcp(link.host, link.port, wake_fd, hangup);
-      if (!fd.ok()) {
-        error = fd.message();
-        return nullptr;
-      }
-      return std::make_unique<DescriptorLine>(*fd, *fd, Ownership::kOwned, hangup);
+      if (!fd.ok()) return fd.error();
+      return Owned(*fd, hangup);
     }
     case Link::Kind::kListen:
-      if (caller_fd < 0) {
-        error = "no caller came";
-        return nullptr;
-      }
-      return std::make_unique<DescriptorLine>(caller_fd, caller_fd, Ownership::kOwned, hangup);
+      if (caller_fd < 0) return Error{"no caller came"};
+      return Owned(caller_fd, hangup);
     case Link::Kind::kInetd:
-      return OpenInetdLine(hangup, error);
+      return OpenInetdLine(hangup);
     case Link::Kind::kDevice: {
       Result<std::unique_ptr<SerialDeviceLine>> line = SerialDeviceLine::Open(link.path, hangup);
-      if (!line.ok()) {
-        error = line.message();
-        return nullptr;
-      }
-      return std::move(*line);
+      if (!line.ok()) return line.error();
+      return std::unique_ptr<StreamLine>(std::move(*line));
     }
     case Link::Kind::kNone:
       break;
   }
-  error = "no line side";
-  return nullptr;
+  return Error{"no line side"};
 }
 
 }  // namespace
 
-std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
-                                           const volatile sig_atomic_t* hangup, int wake_fd,
-                                           std::string& error) {
-  std::unique_ptr<StreamLine> connection = OpenConnection(link, caller_fd, hangup, wake_fd, error);
+Opened OpenStreamLine(const Link& link, int caller_fd, const volatile sig_atomic_t* hangup,
+                      int wake_fd) {
+  Opened connection = OpenConnection(link, caller_fd, hangup, wake_fd);
   const bool telnet = link.telnet != Link::Telnet::kNone;
   // ,utf8 clears the screen the same way already.
   const bool ansi_clear = link.ansi_clear && !link.utf8;
-  if (!connection || !(telnet || link.utf8 || ansi_clear)) return connection;
+  if (!connection.ok() || !(telnet || link.utf8 || ansi_clear)) return connection;
   std::vector<std::unique_ptr<LineCodec>> codecs;
   if (telnet) {
     codecs.push_back(std::make_unique<TelnetSession>(link.telnet == Link::Telnet::kServer
@@ -75,7 +73,8 @@ std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
   }
   if (link.utf8) codecs.push_back(std::make_unique<Utf8Codec>());
   if (ansi_clear) codecs.push_back(std::make_unique<AnsiClearCodec>());
-  return std::make_unique<CodecLine>(std::move(connection), std::move(codecs), hangup);
+  return std::unique_ptr<StreamLine>(
+      std::make_unique<CodecLine>(std::move(*connection), std::move(codecs), hangup));
 }
 
 }  // namespace electa::host

@@ -9,14 +9,15 @@
 
 #include "host/line/link.h"
 #include "host/line/stream_line.h"
+#include "host/status.h"
 
 namespace electa::host {
 
 // `caller_fd` is the connection a listen: link's listener took, owned from here on (-1 for
 // the other kinds). `hangup` is the process's hang-up flag and `wake_fd` its signal wake-up
-// (both may be absent). Null with the reason in `error` when the stream cannot be opened.
-std::unique_ptr<StreamLine> OpenStreamLine(const Link& link, int caller_fd,
-                                           const volatile sig_atomic_t* hangup, int wake_fd,
-                                           std::string& error);
+// (both may be absent). Fails when the stream cannot be opened.
+Result<std::unique_ptr<StreamLine>> OpenStreamLine(const Link& link, int caller_fd,
+                                                   const volatile sig_atomic_t* hangup,
+                                                   int wake_fd);
 
 }  // namespace electa::host

@@ -57,7 +57,7 @@ bool Link::UsesFd(int n) const {
          (kind == Kind::kFd && fd == n);
 }
 
-bool ParseLink(std::string_view text, Link& out, std::string& error) {
+Result<Link> ParseLink(std::string_view text) {
   Link link;
   std::string_view base = text;
   // Suffixes come last, in any order.
@@ -70,29 +70,25 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
     } else if (suffix == kAnsiClear) {
       link.ansi_clear = true;
     } else {
-      error = "unknown suffix ," + std::string(suffix) + " (,telnet, ,utf8 or ,ansi-clear)";
-      return false;
+      return Error{"unknown suffix ," + std::string(suffix) + " (,telnet, ,utf8 or ,ansi-clear)"};
     }
     base = base.substr(0, comma);
   }
   if (base == "none") {
     if (link.telnet != Link::Telnet::kNone || link.utf8 || link.ansi_clear) {
-      error = "none takes no suffix";
-      return false;
+      return Error{"none takes no suffix"};
     }
   } else if (base == "stdio") {
     link.kind = Link::Kind::kStdio;
   } else if (base.starts_with("fd:")) {
     link.kind = Link::Kind::kFd;
     if (!ParseNumber(base.substr(3), 0, 1 << 20, link.fd)) {
-      error = "fd: needs a descriptor number";
-      return false;
+      return Error{"fd: needs a descriptor number"};
     }
   } else if (base.starts_with("tcp:")) {
     link.kind = Link::Kind::kTcp;
     if (!SplitHostPort(base.substr(4), link.host, link.port)) {
-      error = "tcp: needs HOST:PORT with a port from 1 to 65535";
-      return false;
+      return Error{"tcp: needs HOST:PORT with a port from 1 to 65535"};
     }
   } else if (base.starts_with("listen:")) {
     link.kind = Link::Kind::kListen;
@@ -102,8 +98,7 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
                                                        : SplitHostPort(rest, link.host, link.port);
     if (link.host.empty()) link.host = "127.0.0.1";
     if (!ok) {
-      error = "listen: needs [HOST:]PORT with a port from 1 to 65535";
-      return false;
+      return Error{"listen: needs [HOST:]PORT with a port from 1 to 65535"};
     }
   } else if (base == "inetd") {
     link.kind = Link::Kind::kInetd;
@@ -112,11 +107,9 @@ bool ParseLink(std::string_view text, Link& out, std::string& error) {
     link.kind = Link::Kind::kDevice;
     link.path = std::string(base);
   } else {
-    error = "unknown line side (" + std::string(kKinds) + ")";
-    return false;
+    return Error{"unknown line side (" + std::string(kKinds) + ")"};
   }
-  out = std::move(link);
-  return true;
+  return link;
 }
 
 }  // namespace electa::host

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/status.h"
+
 namespace electa::host {
 
 struct Link {
@@ -40,8 +42,8 @@ struct Link {
   bool UsesFd(int n) const;
 };
 
-// False with the reason in `error` for a text that names no line side.
-bool ParseLink(std::string_view text, Link& out, std::string& error);
+// The line side `text` names, or why it names none.
+Result<Link> ParseLink(std::string_view text);
 
 // A decimal number from `low` to `high` that is the whole of `text`, for the command line.
 bool ParseNumber(std::string_view text, int low, int high, int& out);

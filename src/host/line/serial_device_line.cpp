@@ -117,7 +117,7 @@ SerialDeviceLine::SerialDeviceLine(int fd, const volatile sig_atomic_t* hangup)
   t.c_cflag |= CREAD;
   ApplyLineSettings(platform::LineSettings{}, t);
   tcsetattr(fd_, TCSANOW, &t);
-  set_news(line_->news());
+  set_changes(line_->changes());
   ReadModemLines(true);
 }
 
@@ -153,11 +153,11 @@ void SerialDeviceLine::ReadModemLines(bool even_if_recent) {
     if (status & TIOCM_CTS) cts_seen_ = true;
   } else if (NoModemLines(errno)) {
     has_modem_lines_ = false;
-    NoteNews();
+    NoteChange();
   } else {
     modem_status_ = 0;  // hung up: EIO until the device is opened again
   }
-  if (modem_status_ != status_before) NoteNews();
+  if (modem_status_ != status_before) NoteChange();
 }
 
 platform::ModemInputs SerialDeviceLine::Inputs() {

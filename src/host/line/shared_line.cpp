@@ -4,7 +4,7 @@ namespace electa::host {
 
 class SharedLine::Port : public platform::LineSide {
  public:
-  explicit Port(SharedLine& shared) : shared_(shared) { set_news(shared.stream_.news()); }
+  explicit Port(SharedLine& shared) : shared_(shared) { set_changes(shared.stream_.changes()); }
 
   bool TakeByte(uint8_t& byte) override {
     return shared_.owner_ == this && shared_.stream_.TakeByte(byte);
@@ -36,7 +36,7 @@ class SharedLine::Port : public platform::LineSide {
   void Claim() {
     if (shared_.owner_) return;
     shared_.owner_ = this;
-    NoteNews();  // the owner may now take what waited in the stream
+    NoteChange();  // the owner may now take what waited in the stream
     for (auto& port : shared_.ports_) {
       if (port.get() != this) port->set_may_receive(false);
     }
