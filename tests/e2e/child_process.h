@@ -10,11 +10,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace electa::testing {
+
+// Runs a shell command line; its exit status, and what it printed on standard output.
+inline int Shell(const std::string& command, std::string& out) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // The vector execv() takes: the built program, `args`, and the null that ends it. It points
 // into `args`, which must outlive it.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/child_process.h"
 #include "e2e/door_process.h"
 #include "harness/scenario.h"
 
@@ -21,17 +22,6 @@ const char kClubPoll[] =
     "choice = Caf\xC3\xA9 Corner\n"
     "choice = The \"Park\"\n"
     "choice = Stay home\n";
-
-// Runs a shell command line; its exit status, and what it printed on standard output.
-int Shell(const std::string& command, std::string& out) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(OwnPollProcess, ACallerVotesAndResultsJsonAndTheBulletinShowIt) {
   TempFolder folder;

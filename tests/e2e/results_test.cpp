@@ -9,25 +9,17 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/child_process.h"
 #include "harness/scenario.h"
 
 namespace {
+
+using electa::testing::Shell;
 
 class ResultsCommand : public ::testing::Test {
  protected:
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_.File(name), std::ios::binary) << bytes;
-  }
-
-  // Runs a shell command line; its exit status, and what it printed on standard output.
-  static int Shell(const std::string& command, std::string& out) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   const electa::testing::TempFolder folder_;
