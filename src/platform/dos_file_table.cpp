@@ -89,11 +89,16 @@ const DosFileTable::OpenFile* DosFileTable::Find(int handle) const {
   return const_cast<DosFileTable*>(this)->Find(handle);
 }
 
-int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
-                       std::string* not_regular) {
+int DosFileTable::FreeSlot() const {
   int index = 0;
   while (index < kMaxFiles && files_[index].fd >= 0)
     ++index;
+  return index;
+}
+
+int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
+                       std::string* not_regular) {
+  const int index = FreeSlot();
   if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
 
   // A new file is never writable by others, whatever the creation mask lets through.
@@ -114,9 +119,7 @@ int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
 
 int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int& handle,
                            std::string* not_regular, const Owner* owner) {
-  int index = 0;
-  while (index < kMaxFiles && files_[index].fd >= 0)
-    ++index;
+  const int index = FreeSlot();
   if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
   std::string kind;
   FileIdentity identity;

@@ -63,6 +63,8 @@ class DosFileTable {
   bool IsOpen(int handle) const { return Find(handle) != nullptr; }
 
  private:
+  // The first slot no file holds; kMaxFiles when every one is taken.
+  int FreeSlot() const;
   struct OpenFile {
     int fd = -1;
     uint64_t device = 0;  // which file it is, for locks between handles
