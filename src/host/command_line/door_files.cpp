@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "door/bbsdev_drp.h"
 #include "door/door32_sys.h"
@@ -146,9 +144,9 @@ Status WireDoor32Caller(Options& options, const std::string& dos_path) {
 // (it says why itself).
 Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
-  std::ifstream in(host_path, std::ios::binary);
-  if (host_path.empty() || !in) return Status();
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  if (host_path.empty() || !ReadStart(host_path, size_t(door::kLargestDropFile), bytes))
+    return Status();
   door::BbsDevDrp drop;
   std::string problem;
   if (!door::ParseBbsDevDrp(bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
