@@ -72,7 +72,7 @@ int RunDoor(Options options) {
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
       (void)session.Close(nullptr);
-      return 0;
+      return platform::exit_code::kClosed;
     }
     if (const Status written = logon_file->Write(caller); !written.ok()) {
       (void)session.Close(nullptr);
