@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = rest.substr(0, at);
   const std::string art = rest.substr(at);
   int art_reads = 0;
-  const host::FileReader read = [&](const std::string& path,
-                                    size_t largest) -> host::Result<std::string> {
+  const host::FileReader read = [&](const std::string& path, size_t largest,
+                                    std::string_view) -> host::Result<std::string> {
     ++art_reads;
     if (path.find("missing") != std::string::npos) {
       return host::Error{path + ": No such file or directory"};

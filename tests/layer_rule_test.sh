@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer rule as the build keeps it: a file of the terminal layer that includes a header of
 # the poll layer stops the build of the terminal library, in every spelling of the include;
-# one of a layer below builds. Each case builds a copy of the sources, beside the build that
+# one of a layer below builds, the base layer under them all among them; and the base layer
+# sees no layer above it, not even the emulated PC. Each case builds a copy of the sources, beside the build that
 # runs it, with the same compiler and build type.
 # Usage: layer_rule_test.sh SOURCE-DIR SCRATCH-DIR CMAKE-ARGUMENTS...
 set -euo pipefail
@@ -15,33 +16,35 @@ cp -r "$source_dir"/{CMakeLists.txt,README.md,cmake,src,bench,doc,demo,dist} "$s
 cmake -S "$scratch" -B "$scratch/build" -DBUILD_TESTING=OFF "$@" >"$scratch/configure.log" ||
   { cat "$scratch/configure.log"; exit 1; }
 
-# outcome | file planted in src/terminal/ | its include
+# outcome | the layer | file planted in its folder | its include | the header that stops it
 cases='
-builds|probe.cpp|#include "lowlevel/library.h"
-fails|probe.cpp|#include "poll/poll_definition.h"
-fails|probe.cpp|#include <poll/poll_definition.h>
-fails|probe.cpp|#include "../poll/poll_definition.h"
-fails|probe.h|#include "poll/poll_definition.h"
-fails|probe.h|#include "../poll/poll_definition.h"
+builds|terminal|probe.cpp|#include "lowlevel/library.h"|
+builds|terminal|probe.cpp|#include "base/utf8.h"|
+fails|terminal|probe.cpp|#include "poll/poll_definition.h"|poll_definition.h
+fails|terminal|probe.cpp|#include <poll/poll_definition.h>|poll_definition.h
+fails|terminal|probe.cpp|#include "../poll/poll_definition.h"|poll_definition.h
+fails|terminal|probe.h|#include "poll/poll_definition.h"|poll_definition.h
+fails|terminal|probe.h|#include "../poll/poll_definition.h"|poll_definition.h
+fails|base|probe.cpp|#include "platform/machine.h"|machine.h
 '
 
 status=0
-while IFS='|' read -r expected file include; do
+while IFS='|' read -r expected layer file include header; do
   [[ -n $expected ]] || continue
-  planted=$scratch/src/terminal/$file
+  planted=$scratch/src/$layer/$file
   printf '%s\n' "$include" >"$planted"
-  if cmake --build "$scratch/build" --target electa_terminal -j 4 >"$scratch/build.log" 2>&1; then
+  if cmake --build "$scratch/build" --target "electa_$layer" -j 4 >"$scratch/build.log" 2>&1; then
     outcome=builds
-  elif grep -q 'poll_definition.h' "$scratch/build.log"; then
+  elif [[ -n $header ]] && grep -q "$header" "$scratch/build.log"; then
     outcome=fails
   else
     outcome="fails for another reason"
   fi
   rm "$planted"
   if [[ $outcome == "$expected" ]]; then
-    echo "ok: $file with $include $outcome"
+    echo "ok: src/$layer/$file with $include $outcome"
   else
-    echo "WRONG: $file with $include $outcome, not $expected" >&2
+    echo "WRONG: src/$layer/$file with $include $outcome, not $expected" >&2
     tail -20 "$scratch/build.log" >&2
     status=1
   fi

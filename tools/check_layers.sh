@@ -3,11 +3,13 @@
 # those of the layers below it (CMakeLists.txt), so an include of a higher layer does not
 # compile. What the build cannot tell is a system header from a header of the C++ library:
 # this fails when a layer between the emulated PC and the host includes one. Those layers
-# reach Linux only through the platform (its DOS services) and the host; a C or POSIX header
+# reach Linux only through the platform (its DOS services), the base layer under it (whole
+# files, their checks and UTF-8, for the host and the door alike) and the host; a C or POSIX header
 # there (<unistd.h>, <sys/stat.h>) would tie the door's own logic to this system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Below them, base/ and platform/ are the system's side and may include its headers.
 middle_layers=(runtime lowlevel terminal door poll)
 # The compiler's own vector instructions, for a scan the runtime speeds up where it can.
 allowed='emmintrin\.h'

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/utf8.h"
+#include "door/drop_file_lines.h"
 #include "door/drop_file_message.h"
 #include "door/read_drop_file.h"
 #include "platform/dos.h"
@@ -16,31 +18,9 @@ namespace {
 
 constexpr size_t kLines = 19;
 constexpr int kMajorVersion = 1;
-// More than any such file needs; a bigger one is no drop file.
-constexpr size_t kLargestFile = 64 * 1024;
 constexpr double kMinutesUnlimited = 1439;  // the most a minute of the day can hold
 constexpr float kCallerPort = 1;            // the host wires the caller to COM1
 constexpr int32_t kSocketRate = 38400;
-
-bool ValidUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const auto b = uint8_t(bytes[i]);
-    size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > bytes.size()) return false;
-    uint32_t code = length == 1 ? b : b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto c = uint8_t(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      code = code << 6 | (c & 0x3F);
-    }
-    constexpr uint32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 bool WholeNumber(std::string_view text, int64_t low, int64_t high, int64_t& out) {
   if (text.empty()) return false;
@@ -96,7 +76,7 @@ Lines SplitLines(std::string_view bytes) {
     out.problem = "it begins with a byte-order mark";
     return out;
   }
-  if (!ValidUtf8(bytes)) {
+  if (!base::DecodeUtf8(bytes, base::Utf8Policy::kStrict)) {
     out.problem = "it is not UTF-8";
     return out;
   }
@@ -163,7 +143,8 @@ std::string ReadWholeFile(terminal::Door& door, const std::string& path, bool& o
   int handle = -1;
   ok = false;
   if (dos.Open(path, platform::OpenMode::kRead, handle) != 0) return {};
-  std::string bytes(kLargestFile + 1, '\0');
+  // One byte past the most any drop file holds, so that a longer one is known as such.
+  std::string bytes(size_t(kLargestDropFile) + 1, '\0');
   size_t total = 0;
   for (;;) {
     size_t done = 0;
@@ -271,7 +252,7 @@ void ReadBbsDevDrp(terminal::Door& door, const std::string& irq_option_text,
   if (!read) EndWithDropFileMessage(door, UnreadableDropFileMessage(path));
   BbsDevDrp drop;
   std::string problem;
-  if (bytes.size() > kLargestFile) problem = "it is larger than any such file";
+  if (bytes.size() > size_t(kLargestDropFile)) problem = "it is larger than any such file";
   double minutes = kMinutesUnlimited;
   if (problem.empty() && ParseBbsDevDrp(bytes, drop, problem) && drop.deadline) {
     const int64_t left = *drop.deadline - UtcNow(door.machine);

@@ -27,6 +27,10 @@ std::string NormalisedTail(const std::string& command_tail);
 // first blank, or the whole tail.
 std::string TakeConfigurationName(std::string& tail);
 
+// A configuration is four lines and what notes follow them: a longer file is none, and is
+// refused before the door reads a line of it.
+constexpr int64_t kLargestConfiguration = 64 * 1024;
+
 // The options of the tail (what is left after the configuration name), each keyword found
 // anywhere and cut out before the next is looked for: IRQ=, ADDR=&H, PS2, LOCKED:, then the
 // kind options of the drop-file kinds, the last of which present names the kind. `tail`

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "host/command_line/options.h"
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
-#include "platform/regular_file.h"
 
 namespace electa::host {
 namespace {
@@ -67,7 +67,7 @@ Status HostCallLog::Open() {
   // log is never writable by others.
   std::string kind;
   log_fd_ =
-      platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
+      base::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
   const int cause = errno;
   if (log_fd_ < 0 && !kind.empty()) return Error{option + "is " + kind + ", not a regular file"};
   if (log_fd_ < 0 && cause == ELOOP) {

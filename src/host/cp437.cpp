@@ -93,18 +93,6 @@ bool Cp437FromUnicode(char32_t c, uint8_t& byte) {
   return false;
 }
 
-size_t Utf8SequenceLength(uint8_t first) {
-  if (first < 0xC2 || first > 0xF4) return 0;
-  return first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-}
-
-bool Cp437FromUtf8(std::string_view sequence, uint8_t& byte) {
-  char32_t c = uint8_t(sequence[0]) & (0x7F >> sequence.size());
-  for (size_t i = 1; i < sequence.size(); ++i)
-    c = (c << 6) | (uint8_t(sequence[i]) & 0x3F);
-  return Cp437FromUnicode(c, byte);
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(char(c));

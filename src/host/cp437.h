@@ -17,12 +17,6 @@ char32_t Cp437Glyph(uint8_t byte);
 // are accepted too. False when code page 437 has no such character.
 bool Cp437FromUnicode(char32_t c, uint8_t& byte);
 
-// The length of the UTF-8 sequence a byte starts (2 to 4), or 0 when it starts none.
-size_t Utf8SequenceLength(uint8_t first);
-// The byte whose glyph a whole UTF-8 sequence (as long as its first byte says) encodes, for
-// keys typed on a Unicode terminal; false when code page 437 has no such character.
-bool Cp437FromUtf8(std::string_view sequence, uint8_t& byte);
-
 void AppendUtf8(std::string& out, char32_t c);
 // One byte of text as UTF-8: a printable byte as its glyph, a control byte (line ends, tab,
 // bell, escape, delete) as itself.

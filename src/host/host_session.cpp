@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/regular_file.h"
 #include "host/call_hints.h"
 #include "host/call_log_file.h"
 #include "host/console/local_keyboard.h"
@@ -26,7 +27,6 @@
 #include "host/line/stream_line.h"
 #include "host/signals.h"
 #include "host/standard_fds.h"
-#include "platform/regular_file.h"
 #include "platform/video.h"
 
 namespace electa::host {
@@ -261,7 +261,7 @@ Status HostSession::Close(platform::Machine* machine) {
     // written, never writable by others.
     std::string kind;
     const int fd =
-        platform::OpenRegularFile(options_.screen_dump, O_WRONLY | O_CREAT | O_TRUNC, 0664, &kind);
+        base::OpenRegularFile(options_.screen_dump, O_WRONLY | O_CREAT | O_TRUNC, 0664, &kind);
     std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && !f) close(fd);
     bool ok = f && image.cells &&

@@ -1,11 +1,7 @@
 #include "host/poll_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "base/utf8.h"
+#include "base/whole_file.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
 
@@ -27,27 +23,9 @@ std::string_view Trimmed(std::string_view text) {
 Result<std::string> ToCp437(std::string_view utf8) {
   std::string cp437;
   for (size_t i = 0; i < utf8.size();) {
-    const uint8_t first = uint8_t(utf8[i]);
-    char32_t c = first;
-    size_t length = 1;
-    if (first >= 0x80) {
-      length = Utf8SequenceLength(first);
-      if (length == 0 || i + length > utf8.size()) {
-        return Error{"not UTF-8 text"};
-      }
-      c = first & (0x7F >> length);
-      for (size_t k = 1; k < length; ++k) {
-        const uint8_t next = uint8_t(utf8[i + k]);
-        if ((next & 0xC0) != 0x80) {
-          return Error{"not UTF-8 text"};
-        }
-        c = (c << 6) | (next & 0x3F);
-      }
-      static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return Error{"not UTF-8 text"};
-      }
-    }
+    char32_t c = 0;
+    size_t length = 0;
+    if (!base::DecodeCharacter(utf8.substr(i), c, length)) return Error{"not UTF-8 text"};
     uint8_t byte = 0;
     if (c < 0x20 || c == 0x7F || !Cp437FromUnicode(c, byte) || byte < 0x20 || byte == 0x7F) {
       if (c < 0x20 || c == 0x7F) return Error{"a control character cannot be shown"};
@@ -110,39 +88,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
-
-Result<std::string> ReadRegularFile(const std::string& path, size_t largest) {
-  // Never waits on a pipe or a device someone put in the file's place.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int cause = errno;
-    return SystemError(path, cause);
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return Error{path + ": not a regular file"};
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int cause = errno;
-      close(fd);
-      return SystemError(path, cause);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, size_t(n));
-    if (bytes.size() > largest) {
-      close(fd);
-      return Error{path + ": larger than " + std::to_string(largest / 1024) + " KiB"};
-    }
-  }
-  close(fd);
-  return bytes;
-}
 
 std::vector<std::string> ArtLines(std::string_view bytes) {
   if (bytes.size() >= kSauceSize && bytes.substr(bytes.size() - kSauceSize, 7) == kSauceId) {
@@ -235,7 +180,7 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
       // The art's name is a host path: as written, beside the poll file unless absolute.
       const std::string art_path(raw.starts_with('/') ? std::string(raw)
                                                       : FolderOf(path) + std::string(raw));
-      const Result<std::string> art = read(art_path, kLargestArtFile);
+      const Result<std::string> art = read(art_path, kLargestArtFile, "art file");
       if (!art.ok()) return fail(line_number, art.message());
       poll.art = ArtLines(*art);
       for (size_t k = 0; k < poll.art.size(); ++k) {
@@ -263,9 +208,12 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
 }
 
 Result<poll::Poll> ReadPollFile(const std::string& path) {
-  const Result<std::string> bytes = ReadRegularFile(path, kLargestPollFile);
+  const FileReader read = [](const std::string& file, size_t largest, std::string_view what) {
+    return base::ReadWholeFile(file, largest, what);
+  };
+  const Result<std::string> bytes = read(path, kLargestPollFile, "poll file");
   if (!bytes.ok()) return bytes.error();
-  return ParsePollFile(path, *bytes, ReadRegularFile);
+  return ParsePollFile(path, *bytes, read);
 }
 
 }  // namespace electa::host

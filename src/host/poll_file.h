@@ -38,9 +38,10 @@ constexpr size_t kWidestChoice = 40;
 constexpr size_t kLargestPollFile = 64 * 1024;
 constexpr size_t kLargestArtFile = 1024 * 1024;
 
-// Reads a whole regular file of at most `largest` bytes; a failure reads "PATH: reason".
-using FileReader = std::function<Result<std::string>(const std::string& path, size_t largest)>;
-Result<std::string> ReadRegularFile(const std::string& path, size_t largest);
+// Reads a whole regular file of at most `largest` bytes, of the kind `what` names, as
+// base::ReadWholeFile() does; a failure reads "PATH: reason".
+using FileReader = std::function<Result<std::string>(const std::string& path, size_t largest,
+                                                     std::string_view what)>;
 
 // The poll from the file's bytes; `path` names it in messages, and an art file named in it
 // is found beside it and read through `read`. A failure reads "PATH:LINE: reason".

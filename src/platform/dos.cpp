@@ -88,7 +88,7 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
     if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode))
       return Failed(location.Path(), error, 0);
   }
-  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
+  if (base::LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   // An existing file is opened under its host name, whatever case the program used.
   errno = 0;
   std::string not_regular;
@@ -99,7 +99,7 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   }
   if (error != dos_error::kNone) return Failed(location.Path(), error, errno);
   if (const auto held = held_.find(location.Path()); held != held_.end()) {
-    const FileIdentity identity = files_.Identity(handle);
+    const base::FileIdentity identity = files_.Identity(handle);
     if (!held->second.known) {
       held->second = {true, identity};
     } else if (held->second.identity != identity) {
@@ -233,7 +233,7 @@ int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   replacement_path_ = location.Path();
-  if (LinkOfAnotherUser(replacement_path_)) return RefuseLink(replacement_path_);
+  if (base::LinkOfAnotherUser(replacement_path_)) return RefuseLink(replacement_path_);
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, replacement_path_, OpenMode::kWrite))
@@ -267,7 +267,7 @@ int Dos::Rewrite(const std::string& path, std::string_view contents) {
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
-  if (LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
+  if (base::LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, location.Path(), OpenMode::kWrite))
@@ -275,7 +275,7 @@ int Dos::Rewrite(const std::string& path, std::string_view contents) {
     }
   }
   const auto held = held_.find(location.Path());
-  const FileIdentity* expected =
+  const base::FileIdentity* expected =
       held != held_.end() && held->second.known ? &held->second.identity : nullptr;
   std::string not_regular;
   const int e = RewriteInPlace(location.Path(), contents, expected, &not_regular);
@@ -295,7 +295,8 @@ int Dos::CheckWritable(const std::string& path) {
   HostLocation location;
   if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
-  if (location.exists && LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
+  if (location.exists && base::LinkOfAnotherUser(location.Path()))
+    return RefuseLink(location.Path());
   if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
   return FailedErrno(location.folder, MayWriteFolder(location.folder));
 }

@@ -228,7 +228,7 @@ class Dos {
   std::map<int, OpenName> open_names_;  // what each handle is, for the hook and the reasons
   struct HeldFile {
     bool known = false;  // opened since it was held
-    FileIdentity identity;
+    base::FileIdentity identity;
   };
   std::map<std::string, HeldFile> held_;  // by host path
   FileReplacement replacement_;

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/regular_file.h"
 #include "platform/dos.h"
-#include "platform/regular_file.h"
 
 namespace electa::platform {
 namespace {
@@ -103,8 +103,8 @@ int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
 
   // A new file is never writable by others, whatever the creation mask lets through.
   std::string kind;
-  FileIdentity identity;
-  const int fd = OpenRegularFile(host_path, OpenFlags(mode), kNewFileMode, &kind, &identity);
+  base::FileIdentity identity;
+  const int fd = base::OpenRegularFile(host_path, OpenFlags(mode), kNewFileMode, &kind, &identity);
   if (fd < 0 && !kind.empty()) {
     // A folder, a FIFO or a device opens on the host but is no file to DOS.
     if (not_regular) *not_regular = kind;
@@ -122,9 +122,9 @@ int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int&
   const int index = FreeSlot();
   if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
   std::string kind;
-  FileIdentity identity;
+  base::FileIdentity identity;
   constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW;
-  const int fd = OpenRegularFile(host_path, kFlags, 0600, &kind, &identity);
+  const int fd = base::OpenRegularFile(host_path, kFlags, 0600, &kind, &identity);
   if (fd < 0 && !kind.empty()) {
     if (not_regular) *not_regular = kind;
     errno = EACCES;
@@ -147,9 +147,9 @@ int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int&
   return dos_error::kNone;
 }
 
-FileIdentity DosFileTable::Identity(int handle) const {
+base::FileIdentity DosFileTable::Identity(int handle) const {
   const OpenFile* file = Find(handle);
-  return file ? FileIdentity{file->device, file->inode} : FileIdentity{};
+  return file ? base::FileIdentity{file->device, file->inode} : base::FileIdentity{};
 }
 
 int DosFileTable::Read(int handle, void* buffer, size_t count, size_t& done) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/regular_file.h"
+#include "base/regular_file.h"
 
 namespace electa::platform {
 
@@ -48,7 +48,7 @@ class DosFileTable {
   int OpenLock(const std::string& host_path, bool group_shares, int& handle,
                std::string* not_regular = nullptr, const Owner* owner = nullptr);
   // Which file an open handle is; zeros for a handle that is not open.
-  FileIdentity Identity(int handle) const;
+  base::FileIdentity Identity(int handle) const;
   int Read(int handle, void* buffer, size_t count, size_t& done);
   int Write(int handle, const void* data, size_t count, size_t& done);
   int Seek(int handle, int64_t offset, int whence, int64_t& position);

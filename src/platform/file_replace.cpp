@@ -127,7 +127,7 @@ int FileReplacement::Prepare(const std::string& host_path, std::string_view cont
     return e;
   }
   // In place: the room is asked for now, so a full disk is found before the file is touched.
-  in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
+  in_place_fd_ = base::OpenRegularFile(target_, O_WRONLY);
   if (in_place_fd_ < 0) {
     const int open_error = errno == 0 ? EINVAL : errno;
     Drop();
@@ -166,7 +166,7 @@ int FileReplacement::PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mo
 
 int FileReplacement::RewriteTarget() {
   if (in_place_fd_ < 0) {
-    in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
+    in_place_fd_ = base::OpenRegularFile(target_, O_WRONLY);
     if (in_place_fd_ < 0) return errno == 0 ? EINVAL : errno;
   }
   const int e = WriteWhole(in_place_fd_, contents_);
@@ -207,11 +207,11 @@ void FileReplacement::Drop() {
 }
 
 int RewriteInPlace(const std::string& host_path, std::string_view contents,
-                   const FileIdentity* expected, std::string* not_regular) {
+                   const base::FileIdentity* expected, std::string* not_regular) {
   if (const int e = MayWrite(host_path)) return e;
   std::string kind;
-  FileIdentity identity;
-  const int fd = OpenRegularFile(host_path, O_WRONLY, 0, &kind, &identity);
+  base::FileIdentity identity;
+  const int fd = base::OpenRegularFile(host_path, O_WRONLY, 0, &kind, &identity);
   if (fd < 0 && !kind.empty()) {
     if (not_regular) *not_regular = kind;
     return EINVAL;

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/regular_file.h"
+#include "base/regular_file.h"
 
 namespace electa::platform {
 
@@ -62,7 +62,8 @@ constexpr int kNotTheSameFile = -1;
 // (else kNotTheSameFile and nothing written); anything but a regular file is EINVAL with
 // `not_regular` saying what it is.
 int RewriteInPlace(const std::string& host_path, std::string_view contents,
-                   const FileIdentity* expected = nullptr, std::string* not_regular = nullptr);
+                   const base::FileIdentity* expected = nullptr,
+                   std::string* not_regular = nullptr);
 
 // 0 when the program may write the existing file: the system allows it, and the file is not
 // read-only to everyone (which a sysop's chmod says even to root).

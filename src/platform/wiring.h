@@ -1,6 +1,7 @@
 // The small interfaces through which the emulated PC reaches the outside world. The host
 // implements them for real, the tests as fakes; a null pointer in Wiring gets a null device.
-// The platform knows nothing of Linux beyond these.
+// Beyond these, the platform touches Linux in one place: its DOS keeps the door's files as
+// host files, through the system's file calls and the base layer's checks (base/).
 #pragma once
 
 #include <csignal>

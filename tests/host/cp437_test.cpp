@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "base/utf8.h"
 #include "host/console/screen_text.h"
 
 namespace electa::host {
@@ -53,24 +54,13 @@ TEST(Cp437, EveryGlyphTypedInUtf8GivesItsByteBack) {
     std::string typed;
     AppendUtf8(typed, Cp437Glyph(uint8_t(b)));
     if (typed.size() == 1) continue;  // ASCII: no sequence
-    EXPECT_EQ(Utf8SequenceLength(uint8_t(typed[0])), typed.size()) << "byte " << b;
+    char32_t code = 0;
+    size_t length = 0;
+    ASSERT_TRUE(base::DecodeCharacter(typed, code, length)) << "byte " << b;
+    EXPECT_EQ(length, typed.size()) << "byte " << b;
     uint8_t back = 0;
-    ASSERT_TRUE(Cp437FromUtf8(typed, back)) << "byte " << b;
+    ASSERT_TRUE(Cp437FromUnicode(code, back)) << "byte " << b;
     EXPECT_EQ(back, b);
-  }
-  uint8_t back = 0;
-  EXPECT_FALSE(Cp437FromUtf8("\xe2\x82\xac", back));  // the euro
-}
-
-TEST(Cp437, OnlyUtf8LeadBytesStartASequence) {
-  struct Case {
-    uint8_t byte;
-    size_t length;
-  };
-  for (const Case& c : {Case{'A', 0}, Case{0x7F, 0}, Case{0x80, 0}, Case{0xBF, 0}, Case{0xC0, 0},
-                        Case{0xC1, 0}, Case{0xC2, 2}, Case{0xDF, 2}, Case{0xE0, 3}, Case{0xEF, 3},
-                        Case{0xF0, 4}, Case{0xF4, 4}, Case{0xF5, 0}, Case{0xFF, 0}}) {
-    EXPECT_EQ(Utf8SequenceLength(c.byte), c.length) << int(c.byte);
   }
 }
 

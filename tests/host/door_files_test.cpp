@@ -251,7 +251,7 @@ TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallA
   close(pty_main);
 }
 
-TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileAndADropFileOfARealSize) {
+TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileOfARealSize) {
   enum class Put { kFifo, kFolder, kDevZeroLink, kSocket, kLongFile };
   const struct {
     const char* name;  // in the door's folder, whose ELECTA.CFG names DOOR.SYS
@@ -259,6 +259,8 @@ TEST(DoorFilesTest, AFileTheDoorIsGivenOrChoosesMustBeARegularFileAndADropFileOf
     const char* error;  // after the path
   } kCases[] = {
       {"ELECTA.CFG", Put::kFifo, ": is a FIFO, not a regular file"},
+      {"ELECTA.CFG", Put::kLongFile,
+       ": is 65537 bytes long, more than any configuration (65536 at most)"},
       {"DOOR.SYS", Put::kFifo, ": is a FIFO, not a regular file"},
       {"DOOR.SYS", Put::kFolder, ": is a folder, not a regular file"},
       {"DOOR.SYS", Put::kDevZeroLink, ": is a character device, not a regular file"},

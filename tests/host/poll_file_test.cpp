@@ -132,19 +132,19 @@ TEST_F(PollFileTest, ArtAndFilesThatCannotBeUsedAreRefused) {
       {"at.ans", poll_path + ":9: " + folder_.File("at.ans") +
                      ": line 1 holds an @, which would be read as a colour code or a macro"},
       {"empty.ans", poll_path + ":9: " + folder_.File("empty.ans") + ": the art is empty"},
-      {folder_.path(), poll_path + ":9: " + folder_.path() + ": not a regular file"},
+      {folder_.path(), poll_path + ":9: " + folder_.path() + ": is a folder, not a regular file"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Read(std::string(kGoodPoll) + "art = " + c.art + "\n")) << c.art;
     EXPECT_EQ(error_, c.error);
   }
   EXPECT_FALSE(Take(ReadPollFile(folder_.path())));
-  EXPECT_EQ(error_, folder_.path() + ": not a regular file");
+  EXPECT_EQ(error_, folder_.path() + ": is a folder, not a regular file");
   EXPECT_FALSE(Take(ReadPollFile(folder_.File("none.poll"))));
   EXPECT_EQ(error_, folder_.File("none.poll") + ": No such file or directory");
   mkfifo(folder_.File("fifo").c_str(), 0600);  // read without waiting for a writer
   EXPECT_FALSE(Take(ReadPollFile(folder_.File("fifo"))));
-  EXPECT_EQ(error_, folder_.File("fifo") + ": not a regular file");
+  EXPECT_EQ(error_, folder_.File("fifo") + ": is a FIFO, not a regular file");
 }
 
 }  // namespace

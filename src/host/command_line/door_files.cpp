@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/regular_file.h"
+#include "base/whole_file.h"
 #include "door/bbsdev_drp.h"
 #include "door/door32_sys.h"
 #include "door/door_startup.h"
@@ -17,7 +19,6 @@
 #include "host/standard_fds.h"
 #include "platform/com_ports.h"
 #include "platform/dos_path.h"
-#include "platform/regular_file.h"
 #include "poll/poll_definition.h"
 
 namespace electa::host {
@@ -30,39 +31,20 @@ std::string Absolute(const std::string& path) {
   return std::string(folder) + (folder[1] == '\0' ? "" : "/") + path;
 }
 
-// The first `limit` bytes of a regular host file; false when it cannot be read (a FIFO or a
-// device is never waited for).
-bool ReadStart(const std::string& host_path, size_t limit, std::string& bytes) {
-  const int fd = platform::OpenRegularFile(host_path, O_RDONLY);
-  if (fd < 0) return false;
-  // In small pieces: a buffer as large as the limit would stay in the door's memory for the
-  // whole call, for files of a few hundred bytes.
-  bytes.clear();
-  char piece[4096];
-  while (bytes.size() < limit) {
-    const ssize_t n = read(fd, piece, std::min(sizeof piece, limit - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(piece, size_t(n));
-  }
-  close(fd);
-  return true;
-}
-
-// The lines of a host file, ended as the door's line reader ends them (CR LF, LF or CR);
-// false when it cannot be read. Only as much is read as a drop file may hold: the
-// configuration's first lines and a drop file's are all anybody needs here.
-bool ReadLines(const std::string& host_path, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!ReadStart(host_path, size_t(door::kLargestDropFile), bytes)) return false;
+// The lines of a host file of at most `largest` bytes, ended as the door's line reader ends
+// them (CR LF, LF or CR); false when it cannot be read.
+bool ReadLines(const std::string& host_path, int64_t largest, std::string_view what,
+               std::vector<std::string>& lines) {
+  const Result<std::string> bytes = base::ReadWholeFile(host_path, size_t(largest), what);
+  if (!bytes.ok()) return false;
   std::string line;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
+  for (size_t i = 0; i < bytes->size(); ++i) {
+    const char c = (*bytes)[i];
     if (c != '\r' && c != '\n') {
       line += c;
       continue;
     }
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    if (c == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n') ++i;
     lines.push_back(std::move(line));
     line.clear();
   }
@@ -86,7 +68,11 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
   std::vector<std::string> lines;
-  if (configuration.empty() || !ReadLines(configuration, lines) || lines.empty()) return false;
+  if (configuration.empty() ||
+      !ReadLines(configuration, door::kLargestConfiguration, "configuration", lines) ||
+      lines.empty()) {
+    return false;
+  }
   dos_path = options.drop_file.empty() ? lines[0] : options.drop_file;
   kind = door::BbsTypeFromName(dos_path);
   if (kind.empty()) kind = door::kDefaultBbsType;
@@ -106,7 +92,7 @@ Status UsableHandle(int comm_type, int handle) {
   if (S_ISSOCK(st.st_mode)) return Status();
   if (comm_type == int(door::Door32CommType::kSerial) && isatty(handle)) return Status();
   return Error{
-      named + " is " + platform::FileKindName(st.st_mode) + ", not " +
+      named + " is " + base::FileKindName(st.st_mode) + ", not " +
       (comm_type == int(door::Door32CommType::kTelnet) ? "a socket" : "a socket or a terminal")};
 }
 
@@ -114,7 +100,8 @@ Status UsableHandle(int comm_type, int handle) {
 Status WireDoor32Caller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
   door::DropFileLines file;
-  if (host_path.empty() || !ReadLines(host_path, file.lines)) return Status();  // the door says so
+  if (host_path.empty() || !ReadLines(host_path, door::kLargestDropFile, "drop file", file.lines))
+    return Status();  // the door says so
   int comm_type = 0;
   int handle = -1;
   if (!door::Door32Connection(file, comm_type, handle)) {
@@ -144,12 +131,13 @@ Status WireDoor32Caller(Options& options, const std::string& dos_path) {
 // (it says why itself).
 Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
   const std::string host_path = HostFileOf(options, dos_path);
-  std::string bytes;
-  if (host_path.empty() || !ReadStart(host_path, size_t(door::kLargestDropFile), bytes))
-    return Status();
+  if (host_path.empty()) return Status();
+  const Result<std::string> bytes =
+      base::ReadWholeFile(host_path, size_t(door::kLargestDropFile), "drop file");
+  if (!bytes.ok()) return Status();
   door::BbsDevDrp drop;
   std::string problem;
-  if (!door::ParseBbsDevDrp(bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
+  if (!door::ParseBbsDevDrp(*bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
     return Status();
   }
   Link link;
@@ -200,35 +188,37 @@ void AnchorConfigurationName(Options& options) {
 }
 
 // Fails with "PATH: is a FIFO, not a regular file" for a file that is there and is no regular
-// file, and the like for another user's symbolic link and a drop file longer than any board
-// writes.
-Status Usable(const std::string& host_path, bool drop_file) {
+// file, and the like for another user's symbolic link and, where `largest` is given, a file
+// longer than any of its kind (`what`) is, as the bounded reader refuses it.
+Status Usable(const std::string& host_path, size_t largest = 0, std::string_view what = {}) {
   if (host_path.empty()) return Status();
-  if (platform::LinkOfAnotherUser(host_path))
+  if (base::LinkOfAnotherUser(host_path))
     return Error{host_path + ": is another user's symbolic link; it is not followed"};
-  if (std::string error = platform::NotRegularFile(host_path); !error.empty()) return Error{error};
-  struct stat st;
-  if (drop_file && stat(host_path.c_str(), &st) == 0 && st.st_size > door::kLargestDropFile) {
-    return Error{host_path + ": is " + std::to_string(st.st_size) +
-                 " bytes long, more than any drop file (" + std::to_string(door::kLargestDropFile) +
-                 " at most)"};
-  }
+  if (std::string error = base::NotRegularFile(host_path); !error.empty()) return Error{error};
+  if (largest == 0) return Status();
+  // Only its length stops the start here: a file that cannot be read, the door reports itself.
+  const Result<std::string> read = base::ReadWholeFile(host_path, largest, what);
+  if (!read.ok() && read.system_error() == base::kTooLong) return read.status();
   return Status();
 }
 
 // The configuration, the drop file and the poll's data files, where they are there: every
-// one must be a regular file, and the drop file no longer than any board writes. The door
-// would otherwise wait for ever on a FIFO or read a device without end.
+// one must be a regular file, and the configuration and the drop file no longer than any of
+// theirs. The door would otherwise wait for ever on a FIFO or read a device without end.
 Status CheckDoorFiles(const Options& options) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
-  if (const Status s = Usable(configuration, false); !s.ok()) return s;
+  if (const Status s = Usable(configuration, size_t(door::kLargestConfiguration), "configuration");
+      !s.ok())
+    return s;
   std::string dos_path, kind;
   if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
-    if (const Status s = Usable(HostFileOf(options, dos_path), true); !s.ok()) return s;
+    const Status s =
+        Usable(HostFileOf(options, dos_path), size_t(door::kLargestDropFile), "drop file");
+    if (!s.ok()) return s;
   }
   for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
-    if (const Status s = Usable(HostFileOf(options, name), false); !s.ok()) return s;
+    if (const Status s = Usable(HostFileOf(options, name)); !s.ok()) return s;
   }
   return Status();
 }

@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/regular_file.h"
+#include "base/whole_file.h"
 #include "host/console/stderr_console.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
-#include "platform/regular_file.h"
 #include "poll/poll_definition.h"
 #include "poll/poll_files.h"
 #include "runtime/run_time_error.h"
@@ -28,38 +29,18 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr char32_t kFullBlock = U'\u2588';
 
+// More than a tally or a voter list ever holds (a million voters' names are some 20 MB).
+constexpr size_t kLargestDataFile = size_t(1) << 30;
+
 // The file's whole content, and in `path` where it was found; `path` stays empty, and the
 // content with it, for a file that is not there. One that is there but cannot be read is an
 // error.
-Result<std::string> ReadFile(const std::string& folder, const char* name, std::string& path) {
+Result<std::string> ReadFile(const std::string& folder, const char* name, std::string_view what,
+                             std::string& path) {
   std::string host_name;
   if (!platform::FindEntryIgnoringCase(folder, name, host_name)) return std::string();
   path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
-  std::string kind;
-  const int fd = platform::OpenRegularFile(path, O_RDONLY, 0, &kind);
-  if (fd < 0) {
-    const int cause = errno;
-    if (!kind.empty()) return Error{path + ": is " + kind + ", not a regular file"};
-    return SystemError(path, cause);
-  }
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      content.append(buffer, size_t(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0) {
-      const int cause = errno;
-      close(fd);
-      return SystemError(path, cause);
-    } else {
-      break;
-    }
-  }
-  close(fd);
-  return content;
+  return base::ReadWholeFile(path, kLargestDataFile, what);
 }
 
 std::string Number(float value) {
@@ -132,7 +113,7 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
   }
   std::string path;
   try {
-    const Result<std::string> tally = ReadFile(folder, poll::kTallyFile, path);
+    const Result<std::string> tally = ReadFile(folder, poll::kTallyFile, "tally", path);
     if (!tally.ok()) return tally.error();
     if (!path.empty()) {
       runtime::TextSource source(*tally);
@@ -156,7 +137,7 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
   }
   path.clear();
   try {
-    const Result<std::string> voters = ReadFile(folder, poll::kVoterListFile, path);
+    const Result<std::string> voters = ReadFile(folder, poll::kVoterListFile, "voter list", path);
     if (!voters.ok()) return voters.error();
     if (!path.empty()) {
       runtime::TextSource source(*voters);
@@ -219,7 +200,7 @@ Status RegularDataFiles(const std::string& folder) {
     std::string host_name;
     if (!platform::FindEntryIgnoringCase(folder, name, host_name)) continue;
     const std::string path = (folder.ends_with('/') ? folder : folder + "/") + host_name;
-    if (std::string error = platform::NotRegularFile(path); !error.empty()) return Error{error};
+    if (std::string error = base::NotRegularFile(path); !error.empty()) return Error{error};
   }
   return Status();
 }

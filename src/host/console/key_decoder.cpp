@@ -123,7 +123,7 @@ void KeyDecoder::FeedPlain(uint8_t byte) {
     // Ctrl-Space: no character the BIOS would report with a code.
   } else if (byte < 0x80) {
     Emit(scan::KeyForAscii(byte));
-  } else if (Utf8SequenceLength(byte) > 0) {
+  } else if (utf8_.Feed(byte) == base::Utf8Decoder::Step::kMore) {
     held_.assign(1, char(byte));
   } else {
     Meta(byte);
@@ -217,19 +217,21 @@ void KeyDecoder::FinishSs3(uint8_t final_byte) {
 }
 
 void KeyDecoder::FeedUtf8(uint8_t byte) {
-  if ((byte & 0xC0) != 0x80) {
+  using Step = base::Utf8Decoder::Step;
+  const Step step = utf8_.Feed(byte);
+  if (step == Step::kBrokenOff) {
     // The lead byte was not UTF-8 after all but a key with the eighth bit set.
     Timeout();
     Feed(byte);
     return;
   }
   held_.push_back(char(byte));
-  if (held_.size() < Utf8SequenceLength(uint8_t(held_[0]))) return;
-  uint8_t cp437 = 0;
-  const bool known = Cp437FromUtf8(held_, cp437);
+  if (step == Step::kMore) return;
   held_.clear();
+  uint8_t cp437 = 0;
   // Characters the code page lacks are no key the PC could have typed.
-  if (known && cp437 != 0) Emit({cp437, scan::ForAscii(cp437)});
+  if (step == Step::kCharacter && Cp437FromUnicode(utf8_.code(), cp437) && cp437 != 0)
+    Emit({cp437, scan::ForAscii(cp437)});
 }
 
 void KeyDecoder::Meta(uint8_t byte) {
@@ -241,6 +243,7 @@ void KeyDecoder::Timeout() {
   if (held_.empty()) return;
   std::string held;
   held.swap(held_);
+  utf8_.Reset();
   if (uint8_t(held[0]) != kEscByte) {
     if (held.size() == 1) Meta(uint8_t(held[0]));
     return;

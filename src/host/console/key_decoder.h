@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/wiring.h"
 
 namespace electa::host {
@@ -35,6 +36,7 @@ class KeyDecoder {
   void Emit(platform::PcKey key) { keys_.push_back(key); }
 
   std::string held_;  // an unfinished escape sequence or UTF-8 character
+  base::Utf8Decoder utf8_;
   std::deque<platform::PcKey> keys_;
 };
 

@@ -29,21 +29,21 @@ void StdinKeys::Feed(const uint8_t* bytes, size_t count) {
     const bool lf_after_cr = after_cr_ && b == '\n';
     after_cr_ = b == '\r';
     if (lf_after_cr) continue;
-    if (!utf8_.empty()) {
-      if ((b & 0xC0) == 0x80) {
-        utf8_.push_back(char(b));
-        if (utf8_.size() < Utf8SequenceLength(uint8_t(utf8_[0]))) continue;
-        uint8_t cp437 = 0;
-        if (Cp437FromUtf8(utf8_, cp437) && cp437 != 0) keys_.push_back({cp437, 0});
-        utf8_.clear();
-        continue;
-      }
+    using Step = base::Utf8Decoder::Step;
+    bool in_sequence = utf8_.holding();
+    Step step = utf8_.Feed(b);
+    if (step == Step::kBrokenOff) {
       // Not UTF-8 after all: the held byte was a code page 437 character itself.
-      keys_.push_back({uint8_t(utf8_[0]), 0});
-      utf8_.clear();
+      keys_.push_back({utf8_lead_, 0});
+      in_sequence = false;
+      step = utf8_.Feed(b);
     }
-    if (Utf8SequenceLength(b) > 0) {
-      utf8_.assign(1, char(b));
+    if (step == Step::kMore) {
+      if (!in_sequence) utf8_lead_ = b;
+    } else if (in_sequence) {
+      uint8_t cp437 = 0;
+      if (step == Step::kCharacter && Cp437FromUnicode(utf8_.code(), cp437) && cp437 != 0)
+        keys_.push_back({cp437, 0});
     } else if (b >= 0x80) {
       keys_.push_back({b, 0});
     } else if (b != 0) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "base/utf8.h"
 #include "host/console/local_keyboard.h"
 #include "platform/wiring.h"
 
@@ -36,7 +37,8 @@ class StdinKeys : public LocalKeyboard {
   int fd_;
   bool closed_ = false;
   bool after_cr_ = false;
-  std::string utf8_;  // an unfinished UTF-8 character
+  base::Utf8Decoder utf8_;
+  uint8_t utf8_lead_ = 0;  // the first byte of an unfinished UTF-8 character
   std::deque<platform::PcKey> keys_;
   int64_t last_read_ = 0;
   bool taken_since_wait_ = false;

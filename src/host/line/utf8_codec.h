@@ -8,6 +8,7 @@
 // until it is complete.
 #pragma once
 
+#include "base/utf8.h"
 #include "host/line/line_codec.h"
 
 namespace electa::host {
@@ -18,11 +19,7 @@ class Utf8Codec : public LineCodec {
   void FromDoor(uint8_t byte, std::string& to_caller) override;
 
  private:
-  void Finish(std::string& to_door);
-
-  char32_t code_ = 0;
-  char32_t lowest_ = 0;  // below it the sequence was longer than needed (overlong)
-  int needed_ = 0;       // continuation bytes still to come
+  base::Utf8Decoder decoder_;
 };
 
 }  // namespace electa::host

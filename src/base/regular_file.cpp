@@ -1,11 +1,11 @@
-#include "platform/regular_file.h"
+#include "base/regular_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace electa::platform {
+namespace electa::base {
 
 std::string FileKindName(mode_t mode) {
   switch (mode & S_IFMT) {
@@ -88,4 +88,4 @@ std::string NotRegularFile(const std::string& path) {
   return path + ": is " + FileKindName(st.st_mode) + ", not a regular file";
 }
 
-}  // namespace electa::platform
+}  // namespace electa::base

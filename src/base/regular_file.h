@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace electa::platform {
+namespace electa::base {
 
 // What a file of this mode is, for a message: "a FIFO", "a character device", "a folder", ...
 std::string FileKindName(mode_t mode);
@@ -37,4 +37,4 @@ bool LinkOfAnotherUser(const std::string& path);
 // regular file (links followed).
 std::string NotRegularFile(const std::string& path);
 
-}  // namespace electa::platform
+}  // namespace electa::base
