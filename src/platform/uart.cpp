@@ -49,7 +49,7 @@ uint8_t Uart::In(uint16_t port) {
         value = rbr_;  // with nothing new, the last byte stays readable
         cleared = lsr_ & uart_lsr::kDataReady;
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
-        settled_.Forget();  // the receiver is free for the next byte
+        nothing_to_do_.Forget();  // the receiver is free for the next byte
         machine_.NoteDeviceMoved();
       }
       break;
@@ -119,16 +119,16 @@ void Uart::Out(uint16_t port, uint8_t value) {
       break;  // IIR, LSR and MSR are read-only
   }
   UpdateInterrupt();
-  NoteWhetherDormant();
+  NoteWhetherIdleUntilWritten();
   // What the boundaries do for the port follows the interrupts enabled, loopback and a byte
   // the line could not take; the other registers leave it as it was.
   const uint16_t offset = uint16_t(port - base_);
-  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) settled_.Forget();
+  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) nothing_to_do_.Forget();
   if (!quiet()) machine_.NoteDeviceMoved();
 }
 
 void Uart::SyncWithLine() {
-  settled_.Forget();  // until this look finds nothing left to do
+  nothing_to_do_.Forget();  // until this look finds nothing left to do
   bool moved = false;
   if (tsr_full_) {
     RunTransmitter();
@@ -161,7 +161,7 @@ void Uart::SyncWithLine() {
   // The registers the program touched have updated the output already; only what moved here
   // can change it, and with every interrupt disabled it stays low whatever happened.
   if (ier_ && moved) UpdateInterrupt();
-  NoteWhetherDormant();
+  NoteWhetherIdleUntilWritten();
   const LineChanges* changes = line_ ? line_->changes() : nullptr;
   if (changes && !tsr_full_ && !loopback()) {
     const uint64_t count = changes->count();
@@ -169,15 +169,15 @@ void Uart::SyncWithLine() {
         (lsr_ & uart_lsr::kDataReady) || !line_->may_receive() || receiver_empty_.Holds(count);
     const bool modem_done = !ier_ || modem_followed_.Holds(count);
     if (receiver_done && modem_done) {
-      settled_.Make(count);
+      nothing_to_do_.Make(count);
     } else {
-      settled_.Forget();
+      nothing_to_do_.Forget();
     }
   }
 }
 
-void Uart::NoteWhetherDormant() {
-  dormant_ = !tsr_full_ && !ier_ && !loopback() && !(line_ && line_->may_receive());
+void Uart::NoteWhetherIdleUntilWritten() {
+  idle_until_written_ = !tsr_full_ && !ier_ && !loopback() && !(line_ && line_->may_receive());
 }
 
 uint8_t Uart::LineStatus() const {

@@ -133,8 +133,8 @@ class Uart : public PortDevice {
   // one instead: a change and its return in between show as no change. A line that keeps a
   // count of its changes is asked again only once the count has moved.
   void Sync() {
-    if (dormant_) return;
-    if (settled_.made() && settled_.Holds(line_->changes()->count())) return;
+    if (idle_until_written_) return;
+    if (nothing_to_do_.made() && nothing_to_do_.Holds(line_->changes()->count())) return;
     SyncWithLine();
   }
 
@@ -145,7 +145,7 @@ class Uart : public PortDevice {
   bool irq_level() const { return irq_level_; }
   // The boundaries have nothing to do for the port until the program touches a register or
   // its line's change count moves.
-  bool quiet() const { return dormant_ || settled_.made(); }
+  bool quiet() const { return idle_until_written_ || nothing_to_do_.made(); }
 
  private:
   uint8_t LineStatus() const;
@@ -158,7 +158,7 @@ class Uart : public PortDevice {
   void WriteTransmitter(uint8_t value);
 
   void SyncWithLine();
-  void NoteWhetherDormant();
+  void NoteWhetherIdleUntilWritten();
   void RunTransmitter();
   bool Deliver(uint8_t byte);
   void Receive(uint8_t byte);
@@ -192,10 +192,10 @@ class Uart : public PortDevice {
   uint8_t scratch_ = 0;
 
   bool irq_level_ = false;
-  // What the boundaries know of the port without asking its line again. Each finding was
-  // made at a change count of the line and holds while the count stands there, unless the
-  // program touches a register that bears on it first.
-  class Finding {
+  // What the boundaries know of the port without asking its line again: each was found at a
+  // change count of the line and holds while the count stands there, unless the program
+  // touches a register that bears on it first.
+  class KnownAtCount {
    public:
     void Make(uint64_t change_count) {
       made_ = true;
@@ -210,14 +210,14 @@ class Uart : public PortDevice {
     uint64_t at_ = 0;
   };
   // The receiver found nothing to take.
-  Finding receiver_empty_;
+  KnownAtCount receiver_empty_;
   // The modem inputs were followed.
-  Finding modem_followed_;
+  KnownAtCount modem_followed_;
   // The last look found nothing to do: the next boundaries have nothing to do either.
-  Finding settled_;
+  KnownAtCount nothing_to_do_;
   // A port the program leaves alone, on a line that will give it nothing: no boundary has
   // anything to do for it until the program writes a register, whatever the line's change count.
-  bool dormant_ = false;
+  bool idle_until_written_ = false;
   // What the line was last told.
   bool dtr_out_ = false, rts_out_ = false;
   LineSettings reported_settings_;

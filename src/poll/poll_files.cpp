@@ -156,7 +156,7 @@ bool WaitForLock(terminal::Door& door, int lock_handle) {
     if (result == platform::dos_error::kNone) break;
     if (result != platform::dos_error::kLockViolation)
       throw runtime::RunTimeError(runtime::error_number::kPermissionDenied);
-    if (terminal::CarrierPresent(door) == 0) {
+    if (terminal::CarrierPresent(door) == terminal::kNoCarrier) {
       door::TellSysop(door, "vote not stored: " + door.machine.dos().HostPath(kVoterListFile) +
                                 ": the caller hung up while it was locked by another program");
       terminal::CarrierLostSequence(door);

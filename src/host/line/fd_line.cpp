@@ -77,7 +77,7 @@ void FdLine::Flush() {
   FlushOutput();
   // The machine flushes just before it waits: what this read takes from the descriptor is
   // no longer there for the wait's poll() to see, so the wait must hear of it otherwise.
-  // (A wake-up's reads are changed of the wake-up itself, in PollResult().)
+  // (What a wake-up reads, PollResult() counts as a change of the wake-up itself.)
   if (ReadSome()) {
     changed_at_flush_ = true;
     NoteChange();
