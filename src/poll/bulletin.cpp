@@ -70,18 +70,19 @@ std::string BulletinText(const Poll& poll, const std::string& board_name, const 
   return text + kReset;
 }
 
-std::string WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
-                          const Tally& tally) {
+base::Status WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
+                           const Tally& tally) {
   door.machine.dos().ClearLastFailure();
   try {
     const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
     runtime::FileReplacement bulletin(
         door.machine, name, BulletinText(poll, door.startup.BoardName, tally.counts, closed));
     bulletin.Put();
-    return {};
+    return base::Status();
   } catch (const runtime::RunTimeError& error) {
     std::string failure = runtime::LastFileFailure(door.machine);
-    return failure.empty() ? door.machine.dos().HostPath(name) + ": " + error.message() : failure;
+    return base::Error{failure.empty() ? door.machine.dos().HostPath(name) + ": " + error.message()
+                                       : failure};
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "poll/poll_definition.h"
 
 namespace electa::terminal {
@@ -22,9 +23,9 @@ std::string BulletinText(const Poll& poll, const std::string& board_name, const 
 // The widest a bar gets, at 100 per cent; narrower where long names leave less room.
 constexpr size_t kBulletinBarWidth = 30;
 
-// Writes the bulletin `name` (a DOS path) for the tally; empty, or "PATH: reason" when it
+// Writes the bulletin `name` (a DOS path) for the tally; it fails with "PATH: reason" when it
 // could not be written (the old one then stays as it was).
-std::string WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
-                          const Tally& tally);
+base::Status WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
+                           const Tally& tally);
 
 }  // namespace electa::poll

@@ -286,13 +286,13 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
   }
 }
 
-std::string UnwritablePollFile(terminal::Door& door) {
+base::Status PollFilesWritable(terminal::Door& door) {
   platform::Dos& dos = door.machine.dos();
   // A missing file needs a folder the door may make it in; a file there, only itself.
   for (const char* name : {kVoterListFile, kTallyFile}) {
-    if (dos.CheckWritable(name) != 0) return dos.last_failure();
+    if (dos.CheckWritable(name) != 0) return base::Error{dos.last_failure()};
   }
-  return {};
+  return base::Status();
 }
 
 }  // namespace electa::poll

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/status.h"
 #include "poll/poll_definition.h"
 
 namespace electa::terminal {
@@ -57,9 +58,10 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
                      const Poll& poll = DefaultPoll());
 constexpr int kLockPatience = 10;  // seconds, as DOS retries a sharing conflict
 
-// The first of the two data files that the door could not store a vote in, or the folder
-// where a missing one cannot be made ("PATH: reason"); empty when a vote can be stored.
-std::string UnwritablePollFile(terminal::Door& door);
+// Whether a vote can be stored: it fails with the first of the two data files that the door
+// could not store a vote in, or the folder where a missing one cannot be made ("PATH:
+// reason").
+base::Status PollFilesWritable(terminal::Door& door);
 
 // The caller's name as the voter list holds it, without the quotes a comma needs.
 std::string ListedName(const std::string& user_name);

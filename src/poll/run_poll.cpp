@@ -47,8 +47,8 @@ void ShowArt(terminal::Door& door, const Poll& poll) {
     terminal::PrintArtLine(door, line, 1);
 }
 
-void TellIfNotWritten(terminal::Door& door, const std::string& failure) {
-  if (!failure.empty()) door::TellSysop(door, "bulletin not written: " + failure);
+void TellIfNotWritten(terminal::Door& door, const base::Status& written) {
+  if (!written.ok()) door::TellSysop(door, "bulletin not written: " + written.message());
 }
 
 // A tally of some other poll: nothing is shown of it and nothing changed.
@@ -171,8 +171,8 @@ void RunPoll(terminal::Door& door, const PollSetup& setup) {
     door.runtime.ReportAndEnd(error);
   }
   // Said before the caller is served, who may still see the standing.
-  if (const std::string unwritable = UnwritablePollFile(door); !unwritable.empty())
-    door::TellSysop(door, "votes cannot be stored: " + unwritable);
+  if (const base::Status writable = PollFilesWritable(door); !writable.ok())
+    door::TellSysop(door, "votes cannot be stored: " + writable.message());
   const char* in_use = nullptr;
   door.machine.dos().ClearLastFailure();
   try {
