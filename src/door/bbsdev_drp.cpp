@@ -138,12 +138,13 @@ bool ParseComm(std::string_view type, std::string_view parameter, BbsDevDrp& dro
       "comm type " + std::string(type) + " is not one the door serves (local, stdio, socket)");
 }
 
-std::string ReadWholeFile(terminal::Door& door, const std::string& path, bool& ok) {
+// The whole file through the emulated DOS, as the door reads every file of its own, up to one
+// byte past the most any drop file holds.
+std::string ReadThroughDos(terminal::Door& door, const std::string& path, bool& ok) {
   platform::Dos& dos = door.machine.dos();
   int handle = -1;
   ok = false;
   if (dos.Open(path, platform::OpenMode::kRead, handle) != 0) return {};
-  // One byte past the most any drop file holds, so that a longer one is known as such.
   std::string bytes(size_t(kLargestDropFile) + 1, '\0');
   size_t total = 0;
   for (;;) {
@@ -248,7 +249,7 @@ void ReadBbsDevDrp(terminal::Door& door, const std::string& irq_option_text,
   BeginDropFileReading(door);
   const std::string& path = door.startup.DropFilePath;
   bool read = false;
-  const std::string bytes = ReadWholeFile(door, path, read);
+  const std::string bytes = ReadThroughDos(door, path, read);
   if (!read) EndWithDropFileMessage(door, UnreadableDropFileMessage(path));
   BbsDevDrp drop;
   std::string problem;
