@@ -4,8 +4,8 @@
 # compile. What the build cannot tell is a system header from a header of the C++ library:
 # this fails when a layer between the emulated PC and the host includes one. Those layers
 # reach Linux only through the platform (its DOS services), the base layer under it (whole
-# files, their checks and UTF-8, for the host and the door alike) and the host; a C or POSIX header
-# there (<unistd.h>, <sys/stat.h>) would tie the door's own logic to this system.
+# files, their checks and UTF-8, for the host and the door alike) and the host; a C or POSIX
+# header there (<unistd.h>, <sys/stat.h>) would tie the door's own logic to this system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
