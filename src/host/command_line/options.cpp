@@ -524,8 +524,9 @@ Machine options:
                           choices, closing day, art) in place of the door's own
   --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
                           written after every vote and at start when missing
-  --network=FILE          the poll runs across the boards FILE names: this board's count
-                          goes to them through the FTN mailer, and theirs are counted too
+  --network=FILE          run the poll across the boards FILE names: this
+                          board's count goes to them by FTN mail, and theirs
+                          count here too
   -h, --help              show this help and end
   -V, --version           show the version and end
 
@@ -557,13 +558,13 @@ Other modes:
   --attach PATH           watch and type into a door's local screen over its console socket
                           (Ctrl-] detaches; the door goes on)
   --results [FOLDER] [--json] [--poll=FILE]
-                          the poll's standing from its data files (of the poll FILE holds;
-                          with --network, the network's and each board's)
+                          the poll's standing from its data files (of the poll FILE holds)
+                          with --network: the network's and each board's
   --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
-                          read the other boards' counts from the inbound and queue this
-                          board's anew (for the board's event scheduler or a timer)
-  --network-key=FILE      make a key pair: the secret key in FILE (mode 0600), the public
-                          key printed for the other boards' peer lines
+                          read the other boards' counts from the inbound and
+                          queue this board's anew (for an event or a timer)
+  --network-key=FILE      make a key pair: the secret key in FILE (mode
+                          0600), the public key printed for peer lines
 
 Examples:
   electa --com=stdio --folder=/bbs/doors/electa --drop-file=/bbs/node1/DOOR.SYS \
