@@ -362,7 +362,7 @@ TEST_F(NetworkFixture, EachBoardsHighestSequenceStandsWhateverOrderFilesComeIn) 
   ASSERT_TRUE(standing.ok());
   EXPECT_EQ(OtherBoardsCounts(board.file(), *standing, 4), (poll::Counts{5, 0, 0, 0}));
   EXPECT_EQ(StandingLine(board.file(), *standing, 1'800'000'000 + 7200),
-            "T1: the standing of 2 of 3 boards; the oldest count is 2 hours old");
+            "Network: 2 of 3 boards counted, the oldest count is 2 hours old");
 }
 
 TEST_F(NetworkFixture, OwnCountIsQueuedOncePerPeerReplacingTheUnsentOne) {

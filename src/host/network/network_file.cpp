@@ -3,7 +3,9 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "host/poll_file.h"
 
@@ -41,6 +43,26 @@ bool HasControl(std::string_view text) {
     if (uint8_t(c) < 0x20 || c == 0x7F) return true;
   }
   return false;
+}
+
+// The path without "." and ".." and repeated slashes, as the mailer and the sysop read it.
+std::string WholePath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string whole;
+  for (const std::string& part : parts)
+    whole += "/" + part;
+  return whole.empty() ? "/" : whole;
 }
 
 }  // namespace
@@ -179,7 +201,7 @@ Result<NetworkFile> ReadNetworkFile(const std::string& path) {
   char* cwd = getcwd(nullptr, 0);
   if (cwd) {
     for (std::string* folder : {&file->outbound, &file->inbound, &file->key_path}) {
-      if (!folder->starts_with('/')) *folder = std::string(cwd) + "/" + *folder;
+      if (!folder->starts_with('/')) *folder = WholePath(std::string(cwd) + "/" + *folder);
     }
     free(cwd);
   }

@@ -143,9 +143,10 @@ std::string StandingLine(const NetworkFile& file, const NetworkStanding& standin
     oldest = std::min(oldest, board.time);
   }
   const std::string of = " of " + std::to_string(file.peers.size() + 1);
-  if (boards == 1) return file.name + ": this board's count alone so far (1" + of + " boards)";
-  return file.name + ": the standing of " + std::to_string(boards) + of +
-         " boards; the oldest count is " + AgeText(std::max<int64_t>(0, now - oldest)) + " old";
+  // Short enough for a line of its own below the standing whatever the board numbers.
+  if (boards == 1) return "Network: this board's count alone so far (1" + of + " boards)";
+  return "Network: " + std::to_string(boards) + of + " boards counted, the oldest count is " +
+         AgeText(std::max<int64_t>(0, now - oldest)) + " old";
 }
 
 std::string StandingFileText(const std::string& network, const std::string& poll_id,

@@ -90,7 +90,8 @@ class NetworkPoll {
 poll::Counts OtherBoardsCounts(const NetworkFile& file, const NetworkStanding& standing,
                                size_t choices);
 // The line the caller, the bulletin and --results show below the standing: how many boards
-// it counts and how old the oldest count is, at `now` (seconds since 1970).
+// it counts and how old the oldest count is, at `now` (seconds since 1970); at most 78
+// columns.
 std::string StandingLine(const NetworkFile& file, const NetworkStanding& standing, int64_t now);
 // "under a minute", "5 minutes", "2 hours", "3 days".
 std::string AgeText(int64_t seconds);
