@@ -134,8 +134,10 @@ Result<poll::Counts> ReadTallyCounts(const std::string& folder_arg, const poll::
                                [&] { return source.Peek() < 0; })
                    .counts;
     }
-    if (!std::isfinite(poll::TotalVotes(counts)))
-      throw runtime::RunTimeError(runtime::error_number::kOverflow);
+    const float total = poll::TotalVotes(counts);
+    if (!std::isfinite(total)) throw runtime::RunTimeError(runtime::error_number::kOverflow);
+    // Counts the door could not show are no tally to give either.
+    poll::PercentsShown(counts, total);
   } catch (const poll::WrongTallySize& wrong) {
     return Error{path + ": " + poll::WrongTallySizeText(wrong.counts, poll)};
   } catch (const runtime::RunTimeError& e) {
