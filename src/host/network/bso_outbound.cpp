@@ -12,6 +12,7 @@
 
 #include "host/poll_file.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 
 namespace electa::host::network {
 namespace {
@@ -32,6 +33,9 @@ Status MakeFolder(const std::string& path) {
 }
 
 Status Replace(const std::string& path, std::string_view contents) {
+  // Whoever else may write the outbound could send the write anywhere through a link.
+  if (platform::LinkOfAnotherUser(path))
+    return Error{path + ": is a symbolic link of another user; it is not followed"};
   platform::FileReplacement replacement;
   int e = replacement.Prepare(path, contents);
   if (e == 0) e = replacement.Put();

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kLockRetryMillis = 20;
 constexpr size_t kLargestStandingFile = 1024 * 1024;
+// The end of the year 9999, the last time a count file can say.
+constexpr uint64_t kLastTime = 253'402'300'799;
 
 int64_t Now() {
   return int64_t(std::time(nullptr));
@@ -186,7 +188,8 @@ std::optional<NetworkStanding> ParseStandingFile(const std::string& network,
       BoardStanding board;
       const std::optional<FtnAddress> address = ParseFtnAddress(words[0]);
       uint64_t time = 0;
-      if (!address || !ParseUnsigned(words[1], board.sequence) || !ParseUnsigned(words[2], time))
+      if (!address || !ParseUnsigned(words[1], board.sequence) || !ParseUnsigned(words[2], time) ||
+          time > kLastTime)
         return std::nullopt;
       board.board = *address;
       board.time = int64_t(time);
@@ -226,6 +229,8 @@ std::string NetworkPoll::FolderPath(const char* name) const {
 Result<NetworkStanding> NetworkPoll::ReadStanding() const {
   const std::string path = FolderPath(kStandingFile);
   if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) return NetworkStanding{};
+  if (platform::LinkOfAnotherUser(path))
+    return Error{path + ": is a symbolic link of another user; it is not followed"};
   const Result<std::string> text = ReadRegularFile(path, kLargestStandingFile);
   if (!text.ok()) return text.error();
   // Another network's or another poll's standing is none of this one's: it starts afresh.
@@ -240,6 +245,8 @@ Result<NetworkStanding> NetworkPoll::Standing() const {
 
 Status NetworkPoll::WriteStanding(const NetworkStanding& standing) const {
   const std::string path = FolderPath(kStandingFile);
+  if (platform::LinkOfAnotherUser(path))
+    return Error{path + ": is a symbolic link of another user; it is not followed"};
   platform::FileReplacement replacement;
   int e = replacement.Prepare(path, StandingFileText(file_.name, poll_id_, standing));
   if (e == 0) e = replacement.Put();

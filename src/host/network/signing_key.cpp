@@ -131,7 +131,8 @@ Result<SecretKey> ReadKeyFile(const std::string& path) {
     return Error{path + ": others may read or change this secret key; it is not used (chmod 600 " +
                  path + ")"};
   }
-  if (st.st_uid != geteuid()) {
+  // Root may use the board's key, as it may read it anyway.
+  if (st.st_uid != geteuid() && geteuid() != 0) {
     close(fd);
     return Error{path + ": belongs to another user; this board's secret key must be its own"};
   }

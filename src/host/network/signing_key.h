@@ -44,7 +44,7 @@ bool Verify(const PublicKey& key, std::string_view message, const Signature& sig
 // is never replaced). Gives the public key as a peer line takes it.
 Result<std::string> MakeKeyFile(const std::string& path);
 // The secret key from its file; refused where the file may be read or written by anyone but
-// its owner, or belongs to another user.
+// its owner, or belongs to another user (but for root, who may read it anyway).
 Result<SecretKey> ReadKeyFile(const std::string& path);
 
 }  // namespace electa::host::network
