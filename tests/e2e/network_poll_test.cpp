@@ -342,7 +342,7 @@ TEST_F(NetworkOfBoards, ForgedStaleAndForeignCountFilesAreRefusedAndNamed) {
               "choice = never\n");
   std::string out;
   ASSERT_EQ(Shell("cd " + boards_[1].door() + " && " + ELECTA_BINARY +
-                      " --network-sync --network=net.cfg --poll=" + other_poll + " .",
+                      " --network-sync --network=net.cfg --poll=" + other_poll + " . 2>/dev/null",
                   out),
             0);
   Session(2, 1);
@@ -363,6 +363,18 @@ TEST_F(NetworkOfBoards, ForgedStaleAndForeignCountFilesAreRefusedAndNamed) {
   // Read once: the next start says nothing more.
   Seen(2, voters[2], &errors);
   EXPECT_EQ(errors, "");
+  // --network-sync says the same, and in the log.
+  WriteFileAt(in + forged_name, forged);
+  out.clear();
+  ASSERT_EQ(Shell("cd " + boards_[2].door() + " && " + ELECTA_BINARY +
+                      " --network-sync --network=net.cfg --log=calls.log . 2>&1",
+                  out),
+            0);
+  const std::string refused = "network count refused: " + in + forged_name + ": its signature";
+  EXPECT_EQ(out.rfind("electa: " + refused, 0), 0u) << out;
+  const std::string log = ReadFileAt(boards_[2].door() + "/calls.log");
+  EXPECT_NE(log.find(" network: " + refused), std::string::npos) << log;
+  EXPECT_EQ(CountLines(log), 1);
 }
 
 TEST_F(NetworkOfBoards, AVoteNeverWaitsForTheNetworkAndStillCounts) {
