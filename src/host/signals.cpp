@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/fd_state.h"
+#include "platform/file_replace.h"
 
 namespace electa::host {
 namespace {
@@ -56,6 +57,8 @@ void WriteOut(const char* text, sig_atomic_t length) {
 }
 
 void PutTerminalBack() {
+  // A tally or bulletin half written beside the file it replaces goes with the program.
+  platform::RemoveScratchFiles();
   RestoreAllFdStates();
   if (emergency_path_set) unlink(emergency_path);
   WriteOut(emergency_text, emergency_length);
