@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ struct DoorSetup {
   bool as_user = false;              // run with the ids below instead of the test's own
   uid_t uid = 0;
   gid_t gid = 0;
+  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE for the door, with SIGXFSZ's own action; 0: none
 };
 
 // The door on one node of a board: its own configuration and DOOR.SYS in the node folder,
@@ -82,6 +84,11 @@ class DoorProcess {
           (setgroups(0, nullptr) != 0 || setgid(setup.gid) != 0 || setuid(setup.uid) != 0))
         _exit(125);
       if (chdir(folder.c_str()) != 0) _exit(126);
+      if (setup.file_size_limit > 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+      }
       std::vector<char*> argv = ElectaArgv(args);
       execv(argv[0], argv.data());
       _exit(127);
@@ -138,6 +145,12 @@ class DoorProcess {
     voted_ = true;
     Send(choice_ + "\r");
     voted_at = std::chrono::steady_clock::now();
+  }
+
+  // The caller's end of the line closes, as when the caller hangs up.
+  void HangUp() {
+    if (to_door_ >= 0) close(to_door_);
+    to_door_ = -1;
   }
 
   void Send(const std::string& bytes) {
