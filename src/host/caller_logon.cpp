@@ -204,10 +204,13 @@ Result<std::unique_ptr<LogonDropFile>> LogonDropFile::Make() {
       stat(by_descriptor.c_str(), &seen) == 0 &&
       platform::FileIdentity{uint64_t(seen.st_dev), uint64_t(seen.st_ino)} == made->identity_;
   made->path_ = (proc_there ? by_descriptor : parent + "/" + made->name_) + "/" + kDropFileName;
+  // A signal that ends the door before the call does takes the folder with it too.
+  SetEmergencyRemoveFolder(made->parent_, made->name_, made->folder_);
   return made;
 }
 
 LogonDropFile::~LogonDropFile() {
+  SetEmergencyRemoveFolder(-1, "", -1);
   if (folder_ >= 0) {
     // The door writes the file back through files of its own beside it: all of them go,
     // each named in the folder's own descriptor.

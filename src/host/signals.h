@@ -44,6 +44,9 @@ void SetEmergencyTerminalText(std::string_view text, std::string_view resume = {
 // A file the handler removes when it must end the program itself (the console's socket);
 // empty for none.
 void SetEmergencyRemovePath(std::string_view path);
+// A folder of the call's own the handler empties and removes when it must end the program
+// itself (--logon's): open as `folder`, named `name` in the open folder `parent`; -1 for none.
+void SetEmergencyRemoveFolder(int parent, std::string_view name, int folder);
 
 // While a child has the terminal, the keys that signal (Ctrl-C, Ctrl-\) are meant for it.
 class InterruptsToChild {

@@ -96,6 +96,9 @@ class SuperServer {
     return fd;
   }
 
+  // The process of the door the loop spawned last.
+  pid_t last_door() const { return door_; }
+
   // The exit code of the door the loop spawned last (the other starter does not say).
   int LastDoorExit() {
     if (door_ <= 0) return 0;
@@ -278,6 +281,21 @@ TEST(SuperServer, ALinkPutInPlaceOfTheCallsFolderIsNeitherFollowedNorEmptied) {
   // The call's own folder was emptied where it had been moved; the link was left alone.
   EXPECT_TRUE(std::filesystem::is_empty(tmp.File("moved")));
   EXPECT_TRUE(std::filesystem::is_symlink(tmp.File(made[0])));
+}
+
+// A signal that ends the door before the call does still takes the call's folder with it.
+TEST(SuperServer, ASignalThatEndsTheDoorRemovesTheCallsFolder) {
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  Caller caller(server.Connect());
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+  ASSERT_EQ(tmp.Entries().size(), 1u);
+  kill(server.last_door(), SIGVTALRM);
+  EXPECT_EQ(server.LastDoorExit(), 128 + SIGVTALRM);
+  EXPECT_EQ(tmp.Entries(), std::vector<std::string>{});
 }
 
 // Started from a shell rather than a super-server, the door says how it is meant to start.
