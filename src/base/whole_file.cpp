@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/folder_walk.h"
 #include "base/regular_file.h"
 
 namespace electa::base {
@@ -18,11 +19,10 @@ Error TooLong(const std::string& path, size_t length, size_t largest, std::strin
                kTooLong};
 }
 
-}  // namespace
-
-Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::string_view what) {
-  std::string kind;
-  const int fd = OpenRegularFile(path, O_RDONLY, 0, &kind);
+// The whole file once opened on `fd` (-1 when it could not be, with `kind` or errno saying
+// why), closed again.
+Result<std::string> ReadOpened(int fd, const std::string& path, const std::string& kind,
+                               size_t largest, std::string_view what) {
   if (fd < 0) {
     const int cause = errno;
     if (!kind.empty()) return Error{path + ": is " + kind + ", not a regular file"};
@@ -31,6 +31,22 @@ Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::
   Result<std::string> bytes = ReadWholeFile(fd, path, largest, what);
   close(fd);
   return bytes;
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::string_view what) {
+  std::string kind;
+  const int fd = OpenRegularFile(path, O_RDONLY, 0, &kind);
+  return ReadOpened(fd, path, kind, largest, what);
+}
+
+Result<std::string> ReadWholeWalkedFile(const std::string& path, size_t largest,
+                                        std::string_view what) {
+  std::string kind, refused_link;
+  const int fd = OpenWalkedFile(path, O_RDONLY, 0, &kind, nullptr, &refused_link);
+  if (fd < 0 && !refused_link.empty()) return Error{RefusedLinkText(refused_link), errno};
+  return ReadOpened(fd, path, kind, largest, what);
 }
 
 Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t largest,

@@ -23,6 +23,11 @@ constexpr int kTooLong = EFBIG;
 // naming the kind of file ("drop file").
 Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::string_view what);
 
+// The same for a file reached one folder at a time (OpenWalkedFile): another user's link on
+// the way is refused too, as "LINK: is another user's symbolic link; it is not followed".
+Result<std::string> ReadWholeWalkedFile(const std::string& path, size_t largest,
+                                        std::string_view what);
+
 // The same for a regular file already open on `fd`, which is left open; `path` names it.
 Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t largest,
                                   std::string_view what);

@@ -122,7 +122,7 @@ Status QueueFile(const Outbound& outbound, const FtnAddress& node, const std::st
   const std::string flow = base + ".flo";
   std::string lines;
   if (access(flow.c_str(), F_OK) == 0) {
-    const Result<std::string> old = base::ReadWholeFile(flow, kLargestFlowFile, "flow file");
+    const Result<std::string> old = base::ReadWholeWalkedFile(flow, kLargestFlowFile, "flow file");
     if (!old.ok()) return old.error();
     lines = *old;
   }

@@ -192,7 +192,8 @@ Result<NetworkFile> ParseNetworkFile(const std::string& path, std::string_view b
 }
 
 Result<NetworkFile> ReadNetworkFile(const std::string& path) {
-  const Result<std::string> bytes = base::ReadWholeFile(path, kLargestNetworkFile, "network file");
+  const Result<std::string> bytes =
+      base::ReadWholeWalkedFile(path, kLargestNetworkFile, "network file");
   if (!bytes.ok()) return bytes.error();
   Result<NetworkFile> file = ParseNetworkFile(path, *bytes);
   if (!file.ok()) return file;

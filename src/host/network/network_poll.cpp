@@ -231,7 +231,8 @@ Result<NetworkStanding> NetworkPoll::ReadStanding() const {
   if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) return NetworkStanding{};
   if (base::LinkOfAnotherUser(path))
     return Error{path + ": is a symbolic link of another user; it is not followed"};
-  const Result<std::string> text = base::ReadWholeFile(path, kLargestStandingFile, "standing file");
+  const Result<std::string> text =
+      base::ReadWholeWalkedFile(path, kLargestStandingFile, "standing file");
   if (!text.ok()) return text.error();
   // Another network's or another poll's standing is none of this one's: it starts afresh.
   std::optional<NetworkStanding> standing =
