@@ -67,6 +67,7 @@ file(READ ${CMAKE_SOURCE_DIR}/doc/electa.1 manual)
 string(REGEX REPLACE "\n\\.TH [^\n]*" "\n.TH ELECTA 1 \"${ELECTA_RELEASE_DATE}\" \"electa ${PROJECT_VERSION}\" \"User Commands\""
                      manual "\n${manual}")
 string(SUBSTRING "${manual}" 1 -1 manual)
+string(REGEX REPLACE "^\\.\\\\\" The build writes[^\n]*\n" "" manual "${manual}")
 file(WRITE ${docs}/electa.1 "${manual}")
 
 # A day's name for Debian's changelog dates, by Zeller's rule.
