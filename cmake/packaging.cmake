@@ -50,12 +50,21 @@ else()
     endif()
   endif()
 endif()
+if(NOT maintainer)
+  # Last, the builder's login on this machine, which the warning below asks to replace where
+  # it is no address mail reaches.
+  execute_process(COMMAND id -un OUTPUT_VARIABLE login OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND hostname -f OUTPUT_VARIABLE host OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(maintainer "${login} <${login}@${host}>")
+endif()
 set(ELECTA_PACKAGE_MAINTAINER "${maintainer}" CACHE STRING
     "the Debian package's maintainer, \"Name <address>\" (default: DEBFULLNAME and DEBEMAIL, else git's user)")
-if(NOT ELECTA_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
-  message(WARNING "The package needs a maintainer, \"Name <address>\": set DEBFULLNAME and DEBEMAIL "
-                  "(or git's user.name and user.email), or -DELECTA_PACKAGE_MAINTAINER. "
-                  "Now: \"${ELECTA_PACKAGE_MAINTAINER}\"")
+if(NOT ELECTA_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$"
+   OR ELECTA_PACKAGE_MAINTAINER MATCHES "^root |<root@")
+  message(WARNING "The package's maintainer, \"${ELECTA_PACKAGE_MAINTAINER}\", names no "
+                  "address mail reaches: set DEBFULLNAME and DEBEMAIL (as Debian's tools read "
+                  "them), or git's user.name and user.email, in a new build folder, or give "
+                  "-DELECTA_PACKAGE_MAINTAINER=\"Name <address>\"")
 endif()
 
 # The manual page with the version and date of this release, compressed as Debian keeps
