@@ -71,10 +71,10 @@ grep -qE "^ Stack clash protection: (yes|unknown, no -fstack-clash-protection in
 producer=$(readelf --debug-dump=info "$build/electa" 2>/dev/null | grep -m 1 "DW_AT_producer" || true)
 [[ $producer == *-fstack-clash-protection* ]] || fail "not built with -fstack-clash-protection"
 
-# Linked as Debian links: the C and terminal libraries shared (what dpkg-shlibdeps found them
-# to be), the C++ runtime linked in.
+# Linked as Debian links: the C, terminal and signing libraries shared (as dpkg-shlibdeps found
+# them), the C++ runtime linked in.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libncursesw6 libtinfo6; do
+for library in libc6 libncursesw6 libtinfo6 libsodium23; do
   [[ $depends == *"$library "* ]] || fail "$library is not among the dependencies: $depends"
 done
 if echo "$depends" | grep -qE "libstdc|libgcc|libgtest|libvterm|ncurses-base"; then
