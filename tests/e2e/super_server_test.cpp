@@ -263,7 +263,8 @@ TEST(SuperServer, ALinkPutInPlaceOfTheCallsFolderIsNeitherFollowedNorEmptied) {
   folder.WriteFile("electa.dat", " 1\r\n 0\r\n 0\r\n 0\r\n");
   folder.WriteFile("electa.usr", "ANN\r\n");
   setenv("TMPDIR", tmp.path().c_str(), 1);  // the door the loop spawns inherits it
-  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path(), folder.path()),
+                     tmp.path());
   Caller caller(server.Connect());
   unsetenv("TMPDIR");
   ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
@@ -296,7 +297,8 @@ TEST(SuperServer, ASignalThatEndsTheDoorRemovesTheCallsFolder) {
   const electa::testing::TempFolder folder, tmp("electa-tmp");
   folder.WriteFile("ELECTA.CFG", kConfig);
   setenv("TMPDIR", tmp.path().c_str(), 1);
-  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path(), folder.path()),
+                     tmp.path());
   Caller caller(server.Connect());
   unsetenv("TMPDIR");
   ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
