@@ -38,6 +38,8 @@ void AwaitTerminalType(CodecLine& line, const TelnetSession& telnet, const LineC
                        int wait_ms) {
   const int64_t give_up = HostClock::MonotonicMicros() + int64_t(wait_ms) * 1000;
   std::vector<pollfd> fds;
+  // What the connection already read (at the opening's flush) and the answers it brings.
+  line.Flush();
   while (!telnet.terminal_type_settled() && line.Inputs().dcd &&
          !(context.hangup && *context.hangup)) {
     const int64_t left = give_up - HostClock::MonotonicMicros();
@@ -49,6 +51,7 @@ void AwaitTerminalType(CodecLine& line, const TelnetSession& telnet, const LineC
     if (poll(fds.data(), fds.size(), int(left / 1000 + 1)) < 0 && errno != EINTR) return;
     line.PollResult(std::span<const pollfd>(fds.data(), line_fds));
     if (context.wake_fd >= 0 && (fds.back().revents & POLLIN)) DrainSignalWake();
+    line.Flush();
   }
 }
 
