@@ -4,8 +4,11 @@
 //   electa --attach PATH
 //   electa --results [FOLDER] [--json] [--poll=FILE]
 //
-// Machine options come first and start with "--"; the first other argument, or everything
-// after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
+// Machine options come first and start with "--" (-h and -V, alone or together, are --help
+// and --version); the first other argument, or everything after "--", is the DOS command
+// line, joined by single blanks as DOS passes a command tail. --attach and --results may
+// stand anywhere among the options; the modes they choose take their own options and
+// arguments in any order, as getopt_long does.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +69,8 @@ struct ParsedCommandLine {
 Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                            platform::MachineTime today);
 
+// The help, built from the option rows, the line sides' and the drop-file kinds', within 80
+// columns.
 std::string HelpText();
 // Every long option's name, without the leading "--", as the command line knows them.
 std::vector<std::string_view> LongOptionNames();
