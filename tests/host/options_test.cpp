@@ -151,6 +151,11 @@ std::string Needs(Link::Kind kind) {
 std::string Bad(const std::string& written, const std::string& reason) {
   return written + ": " + reason;
 }
+// The message of an option whose one rule its row words.
+std::string Refused(const std::string& written) {
+  const std::string name = written.substr(2, written.find('=') - 2);
+  return Bad(written, std::string(ValueNeeds(name)));
+}
 void PrintTo(const BadLine& c, std::ostream* os) {
   *os << c.args;
 }
@@ -208,20 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--uart=2A0:16=stdio X", "--uart=2A0:16=stdio: the interrupt line is 0 to 15"},
         BadLine{"--uart=2A0:0x5=stdio X", "--uart=2A0:0x5=stdio: the interrupt line is 0 to 15"},
         BadLine{"--uart=2A0:5=serial X", Bad("--uart=2A0:5=serial", UnknownLineSide())},
-        BadLine{"--screen=vga X", "--screen=vga: the screen is tty or none"},
+        BadLine{"--screen=vga X", Refused("--screen=vga")},
         BadLine{"--mono=yes X", "--mono=yes: takes no value"},
-        BadLine{"--drive=C X", "--drive=C: expected X:DIR, a drive letter and a host folder"},
-        BadLine{"--drive=1:/tmp X",
-                "--drive=1:/tmp: expected X:DIR, a drive letter and a host folder"},
+        BadLine{"--drive=C X", Refused("--drive=C")},
+        BadLine{"--drive=1:/tmp X", Refused("--drive=1:/tmp")},
         BadLine{"--drive=D:/no/such/folder X", "--drive=D:/no/such/folder: no such folder"},
         BadLine{"--drive=D:/tmp --drive=d:/ X", "--drive=d:/: D: is already given"},
-        BadLine{"--clock=25:00:00 X", "--clock=25:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
-        BadLine{"--clock=2026-02-30T10:00:00 X",
-                "--clock=2026-02-30T10:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
-        BadLine{"--clock-rate=0 X", "--clock-rate=0: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=-2 X", "--clock-rate=-2: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=fast X", "--clock-rate=fast: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
+        BadLine{"--clock=25:00:00 X", Refused("--clock=25:00:00")},
+        BadLine{"--clock=2026-02-30T10:00:00 X", Refused("--clock=2026-02-30T10:00:00")},
+        BadLine{"--clock-rate=0 X", Refused("--clock-rate=0")},
+        BadLine{"--clock-rate=-2 X", Refused("--clock-rate=-2")},
+        BadLine{"--clock-rate=fast X", Refused("--clock-rate=fast")},
+        BadLine{"--clock-rate=inf X", Refused("--clock-rate=inf")},
         // The modes of their own take their own options, in any order, and no others.
         BadLine{"--mono --results X",
                 "--mono: is not an option of electa --results [FOLDER] [--json] [--poll=FILE]"},
@@ -265,14 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
   struct Case {
     const char* option;
-    const char* error;  // empty: accepted
+    std::string error;  // empty: accepted
   };
-  const char* const kRate = "the rate is a number from 0.01 to 1000";
+  const std::string kRate(ValueNeeds("clock-rate"));
   const char* const kAddress = "the address is hex, a multiple of 8 from 100 to FFF8";
   const char* const kLine = "the interrupt line is 0 to 15";
-  const char* const kTcp = "tcp: needs HOST:PORT with a port from 1 to 65535";
-  const char* const kListen = "listen: needs [HOST:]PORT with a port from 1 to 65535";
-  const char* const kClock = "expected [YYYY-MM-DDT]HH:MM:SS";
+  const std::string kTcp = Needs(Link::Kind::kTcp), kListen = Needs(Link::Kind::kListen);
+  const std::string kClock(ValueNeeds("clock"));
   const Case cases[] = {
       {"--clock-rate=0.01", ""},
       {"--clock-rate=0.0099", kRate},
@@ -288,7 +290,7 @@ TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
       {"--uart=2A0:16=stdio", kLine},
       {"--com1=fd:0", ""},
       {"--com1=fd:1048576", ""},
-      {"--com1=fd:1048577", "fd: needs a descriptor number"},
+      {"--com1=fd:1048577", Needs(Link::Kind::kFd)},
       {"--com1=tcp:host:1", ""},
       {"--com1=tcp:host:0", kTcp},
       {"--com1=tcp:host:65535", ""},
@@ -312,7 +314,7 @@ TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
   };
   for (const Case& c : cases) {
     const Result<ParsedCommandLine> parsed = ParseCommandLine({c.option, "X"}, kToday);
-    const std::string expected = *c.error ? std::string(c.option) + ": " + c.error : "";
+    const std::string expected = c.error.empty() ? "" : std::string(c.option) + ": " + c.error;
     EXPECT_EQ(parsed.ok() ? "" : parsed.message(), expected) << c.option;
   }
 }

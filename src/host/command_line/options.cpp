@@ -56,6 +56,8 @@ struct OptionRow {
   bool (Parser::*handle)(const std::string& written, std::string_view value);
   // What --help says of it; empty: --help's own lines name it.
   std::string_view help;
+  // Where one rule covers every value: what a value it refuses is told.
+  std::string_view needs = "";
   bool takes_value() const { return !value.empty(); }
 };
 
@@ -147,11 +149,13 @@ const OptionRow Parser::kRows[] = {
      "a UART at another address (hex) and line (0-15), e.g. 2A0:5=stdio"},
     {"screen", "tty|none", 0, kRunMode, &Parser::ScreenOption,
      "where the local screen and keyboard are (default: the terminal when standard input and "
-     "output are one that no port uses)"},
+     "output are one that no port uses)",
+     "the screen is tty or none"},
     {"screen-dump", "FILE", 0, kRunMode, &Parser::TextOption,
      "at the end, write the text screen: 4000 bytes of character and attribute cells"},
     {"drive", "X:DIR", 0, kRunMode, &Parser::DriveOption,
-     "DOS drive X: is the host folder DIR (repeatable)"},
+     "DOS drive X: is the host folder DIR (repeatable)",
+     "expected X:DIR, a drive letter and a host folder"},
     {"drop-file", "PATH", 0, kRunMode, &Parser::DropFileOption,
      "the drop file for this call, in place of the configuration's line 1 and of BBSDEV_DRP "
      "(its kind from its name, as line 1's)"},
@@ -164,9 +168,10 @@ const OptionRow Parser::kRows[] = {
     {"mono", "", 0, kRunMode, &Parser::Flag, "a monochrome display adapter"},
     {"no-share", "", 0, kRunMode, &Parser::Flag, "DOS reports no file sharing"},
     {"clock", "[YYYY-MM-DDT]HH:MM:SS", 0, kRunMode, &Parser::ClockOption,
-     "the PC's clock starts at that date and time"},
+     "the PC's clock starts at that date and time", "expected [YYYY-MM-DDT]HH:MM:SS"},
     {"clock-rate", "R", 0, kRunMode, &Parser::ClockRateOption,
-     "the PC's clock runs R times as fast as the host's (0.01-1000)"},
+     "the PC's clock runs R times as fast as the host's (0.01-1000)",
+     "the rate is a number from 0.01 to 1000"},
     {"console", "PATH", 0, kRunMode, &Parser::TextOption,
      "also serve the local screen and keyboard on a Unix-domain socket"},
     {"log", "FILE", 0, kRunMode, &Parser::TextOption,
@@ -376,7 +381,7 @@ bool Parser::ScreenOption(const std::string& written, std::string_view value) {
   } else if (value == "none") {
     result_.options.screen = ScreenChoice::kNone;
   } else {
-    return Fail(written, "the screen is tty or none");
+    return Fail(written, std::string(row_->needs));
   }
   return true;
 }
@@ -400,7 +405,7 @@ bool Parser::BulletinOption(const std::string& written, std::string_view value) 
 
 bool Parser::ClockOption(const std::string& written, std::string_view value) {
   if (!platform::ParseClockOption(std::string(value), today_, result_.options.clock_start)) {
-    return Fail(written, "expected [YYYY-MM-DDT]HH:MM:SS");
+    return Fail(written, std::string(row_->needs));
   }
   return true;
 }
@@ -411,7 +416,7 @@ bool Parser::ClockRateOption(const std::string& written, std::string_view value)
   const double rate = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !(rate >= kSlowestClockRate) ||
       !(rate <= kFastestClockRate)) {
-    return Fail(written, "the rate is a number from 0.01 to 1000");
+    return Fail(written, std::string(row_->needs));
   }
   result_.options.clock_rate = rate;
   return true;
@@ -471,7 +476,7 @@ bool Parser::UartOption(const std::string& arg, std::string_view value) {
 
 bool Parser::DriveOption(const std::string& arg, std::string_view value) {
   if (value.size() < 3 || value[1] != ':' || !std::isalpha(uint8_t(value[0]))) {
-    return Fail(arg, "expected X:DIR, a drive letter and a host folder");
+    return Fail(arg, std::string(row_->needs));
   }
   const char letter = char(std::toupper(uint8_t(value[0])));
   const std::string folder(value.substr(2));
@@ -534,6 +539,13 @@ void Parser::FinishPorts() {
 Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                            platform::MachineTime today) {
   return Parser(args, today).Run();
+}
+
+std::string_view ValueNeeds(std::string_view name) {
+  for (const OptionRow& row : Parser::Rows()) {
+    if (row.name == name) return row.needs;
+  }
+  return {};
 }
 
 std::vector<std::string_view> LongOptionNames() {

@@ -74,6 +74,9 @@ Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
 std::string HelpText();
 // Every long option's name, without the leading "--", as the command line knows them.
 std::vector<std::string_view> LongOptionNames();
+// What the option `name` (without "--") says of a value it refuses, where one rule covers
+// every value; empty otherwise.
+std::string_view ValueNeeds(std::string_view name);
 constexpr std::string_view kVersionText =
     "electa 1.0\n"
     "Licence: MIT. This is free software: you may change and pass it on; there is no "
