@@ -138,7 +138,7 @@ void TelnetSession::EndSubnegotiation() {
     return;
   }
   type_settled_ = true;
-  // Only the name's visible characters: it is matched against names, and may be logged.
+  // Only the name's visible characters: it is matched against the names of terminal families.
   for (char c : std::string_view(sub_data_).substr(1, kLongestType)) {
     if (c > ' ' && c < 0x7F) terminal_type_.push_back(c);
   }
