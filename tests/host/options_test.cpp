@@ -227,13 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--clock-rate=inf X", Refused("--clock-rate=inf")},
         // The modes of their own take their own options, in any order, and no others.
         BadLine{"--mono --results X",
-                "--mono: is not an option of electa --results [FOLDER] [--json] [--poll=FILE]"},
+                "--mono: is not an option of electa --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
         BadLine{"--results --com=stdio",
                 "--com=stdio: is not an option of electa --results [FOLDER] [--json] "
-                "[--poll=FILE]"},
+                "[--poll=FILE] [--network=FILE]"},
         BadLine{"--json X",
-                "--json: goes only with --results: electa --results [FOLDER] "
-                "[--json] [--poll=FILE]"},
+                "--json: goes only with electa --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
+        BadLine{"--log=/tmp/l --results",
+                "--log=/tmp/l: is not an option of electa --results "
+                "[FOLDER] [--json] [--poll=FILE] [--network=FILE]"},
         BadLine{"--mono --attach /tmp/a", "--mono: is not an option of electa --attach PATH"},
         BadLine{"--attach=/tmp/a --attach=/tmp/b", "--attach=/tmp/b: --attach is already given"},
         BadLine{"-xh", "-x: unknown option (see electa --help)"},
@@ -256,10 +260,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "--com1=LINK)"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
-        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json] [--poll=FILE]"},
+        BadLine{"--results a b",
+                "b: not an argument of --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
         BadLine{"--results --poll= a", "--poll=: needs a value: --poll=..."},
         BadLine{"--results a -- b",
-                "b: not an argument of --results [FOLDER] [--json] [--poll=FILE]"},
+                "b: not an argument of --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
+        BadLine{"--network-sync /bbs",
+                "--network-sync: needs --network: --network-sync "
+                "--network=FILE [FOLDER] [--poll=FILE] [--log=FILE]"},
+        BadLine{"--network-sync --network=n --json",
+                "--json: is not an option of electa --network-sync --network=FILE [FOLDER] "
+                "[--poll=FILE] [--log=FILE]"},
+        BadLine{"--network-key", "--network-key: needs the secret key's FILE"},
+        BadLine{"--network-key=k x", "--network-key: takes only FILE"},
+        BadLine{"--poll=p --network-key=k",
+                "--poll=p: is not an option of electa "
+                "--network-key=FILE"},
         BadLine{"--poll", "--poll: needs a value: --poll=..."},
         BadLine{"--bulletin=/tmp/ X", "--bulletin=/tmp/: names a folder, not the bulletin"}),
     electa::testing::CaseName{});
@@ -336,7 +354,11 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
         Case{"--results /bbs/electa --json", Options::Mode::kResults},
         // Clustered short options, the first that ends the parse deciding.
         Case{"-hV", Options::Mode::kHelp}, Case{"-Vh", Options::Mode::kVersion},
-        Case{"--results --help", Options::Mode::kHelp}}) {
+        Case{"--results --help", Options::Mode::kHelp},
+        Case{"--network-sync --network=net.cfg /bbs", Options::Mode::kNetworkSync},
+        Case{"--network=net.cfg --network-sync /bbs", Options::Mode::kNetworkSync},
+        Case{"--network-key=board.key", Options::Mode::kNetworkKey},
+        Case{"--network-key board.key", Options::Mode::kNetworkKey}}) {
     const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(c.args), kToday);
     ASSERT_TRUE(parsed.ok()) << c.args << ": " << parsed.message();
     EXPECT_EQ(parsed->options.mode, c.mode) << c.args;
@@ -355,6 +377,18 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
   EXPECT_FALSE(ParseCommandLine(Split("--results"), kToday)->options.results_json);
   for (const char* line : {"--attach /tmp/s", "--attach=/tmp/s", "--att /tmp/s"})
     EXPECT_EQ(ParseCommandLine(Split(line), kToday)->options.attach_path, "/tmp/s") << line;
+  for (const char* line : {"--network-sync /bbs --network net.cfg --poll=p --log=l",
+                           "--log=l --network net.cfg --poll=p --network-sync /bbs"}) {
+    const Options sync = ParseCommandLine(Split(line), kToday)->options;
+    EXPECT_EQ(sync.results_folder, "/bbs") << line;
+    EXPECT_EQ(sync.network_file, "net.cfg") << line;
+    EXPECT_EQ(sync.poll_file, "p") << line;
+    EXPECT_EQ(sync.log_path, "l") << line;
+  }
+  EXPECT_EQ(ParseCommandLine(Split("--network=net.cfg X"), kToday)->options.network_file,
+            "net.cfg");
+  EXPECT_EQ(ParseCommandLine(Split("--results --network=n"), kToday)->options.network_file, "n");
+  EXPECT_EQ(ParseCommandLine(Split("--network-key k"), kToday)->options.network_key, "k");
 }
 
 TEST(CommandLineDocuments, HelpFitsATerminalOf80Columns) {

@@ -41,7 +41,9 @@ enum Modes : unsigned {
   kRunMode = 1,
   kResultsMode = 2,
   kAttachMode = 4,
-  kEveryMode = kRunMode | kResultsMode | kAttachMode,
+  kSyncMode = 8,
+  kKeyMode = 16,
+  kEveryMode = kRunMode | kResultsMode | kAttachMode | kSyncMode | kKeyMode,
 };
 
 // One row per long option. Options are matched as getopt_long matches them: the whole name,
@@ -56,7 +58,8 @@ struct OptionRow {
   bool (Parser::*handle)(const std::string& written, std::string_view value);
   // What --help says of it; empty: --help's own lines name it.
   std::string_view help;
-  // Where one rule covers every value: what a value it refuses is told.
+  // Where one rule covers every value: what a value it refuses is told; for the option of a
+  // mode of its own that takes a value, what is said when there is none.
   std::string_view needs = "";
   bool takes_value() const { return !value.empty(); }
 };
@@ -134,8 +137,42 @@ class Parser {
 };
 
 // The modes of their own, as their usage lines write them after "electa ".
-constexpr std::string_view kResultsUsage = "--results [FOLDER] [--json] [--poll=FILE]";
 constexpr std::string_view kAttachUsage = "--attach PATH";
+constexpr std::string_view kResultsUsage =
+    "--results [FOLDER] [--json] [--poll=FILE] [--network=FILE]";
+constexpr std::string_view kSyncUsage =
+    "--network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]";
+constexpr std::string_view kKeyUsage = "--network-key=FILE";
+
+// A mode's bit among the rows' modes, and its usage line.
+unsigned ModeBit(Options::Mode mode) {
+  switch (mode) {
+    case Options::Mode::kResults:
+      return kResultsMode;
+    case Options::Mode::kAttach:
+      return kAttachMode;
+    case Options::Mode::kNetworkSync:
+      return kSyncMode;
+    case Options::Mode::kNetworkKey:
+      return kKeyMode;
+    default:
+      return kRunMode;
+  }
+}
+std::string_view UsageOf(Options::Mode mode) {
+  switch (mode) {
+    case Options::Mode::kResults:
+      return kResultsUsage;
+    case Options::Mode::kAttach:
+      return kAttachUsage;
+    case Options::Mode::kNetworkSync:
+      return kSyncUsage;
+    case Options::Mode::kNetworkKey:
+      return kKeyUsage;
+    default:
+      return "";
+  }
+}
 
 // In the order --help lists them.
 const OptionRow Parser::kRows[] = {
@@ -174,20 +211,25 @@ const OptionRow Parser::kRows[] = {
      "the rate is a number from 0.01 to 1000"},
     {"console", "PATH", 0, kRunMode, &Parser::TextOption,
      "also serve the local screen and keyboard on a Unix-domain socket"},
-    {"log", "FILE", 0, kRunMode, &Parser::TextOption,
+    {"log", "FILE", 0, kRunMode | kSyncMode, &Parser::TextOption,
      "append one line per call to FILE: when, node, caller, line side, how the call ended and "
      "the minutes it took"},
-    {"poll", "FILE", 0, kRunMode | kResultsMode, &Parser::TextOption,
+    {"poll", "FILE", 0, kRunMode | kResultsMode | kSyncMode, &Parser::TextOption,
      "ask the poll FILE holds (title, question, prompt, 2 to 9 choices, closing day, art) in "
      "place of the door's own"},
     {"bulletin", "FILE", 0, kRunMode, &Parser::BulletinOption,
      "keep the standing in FILE as an ANSI bulletin for the board, written after every vote "
      "and at start when missing"},
+    {"network", "FILE", 0, kRunMode | kResultsMode | kSyncMode, &Parser::TextOption,
+     "run the poll across the boards FILE names: this board's count goes to them by FTN mail, "
+     "and theirs count here too"},
     {"help", "", 'h', kEveryMode, &Parser::HelpOrVersion, "show this help and end"},
     {"version", "", 'V', kEveryMode, &Parser::HelpOrVersion, "show the version and end"},
-    {"attach", "PATH", 0, kAttachMode, &Parser::ModeOption, ""},
+    {"attach", "PATH", 0, kAttachMode, &Parser::ModeOption, "", "needs the console socket's PATH"},
     {"results", "", 0, kResultsMode, &Parser::ModeOption, ""},
     {"json", "", 0, kResultsMode, &Parser::Flag, ""},
+    {"network-sync", "", 0, kSyncMode, &Parser::ModeOption, ""},
+    {"network-key", "FILE", 0, kKeyMode, &Parser::ModeOption, "", "needs the secret key's FILE"},
 };
 
 std::span<const OptionRow> Parser::Rows() {
@@ -232,8 +274,11 @@ Options::Mode Parser::ModeOfLine() const {
     if (!arg.starts_with("--")) continue;
     const Result<const OptionRow*> row = Match(NameOf(arg));
     if (!row.ok()) continue;
-    if ((*row)->name == "attach") return Options::Mode::kAttach;
-    if ((*row)->name == "results") return Options::Mode::kResults;
+    const std::string_view name = (*row)->name;
+    if (name == "attach") return Options::Mode::kAttach;
+    if (name == "results") return Options::Mode::kResults;
+    if (name == "network-sync") return Options::Mode::kNetworkSync;
+    if (name == "network-key") return Options::Mode::kNetworkKey;
     if ((*row)->takes_value() && arg.find('=') == std::string::npos) ++i;
   }
   return Options::Mode::kRun;
@@ -241,15 +286,17 @@ Options::Mode Parser::ModeOfLine() const {
 
 bool Parser::Handle(const OptionRow& row, const std::string& written, std::string_view value) {
   const Options::Mode mode = result_.options.mode;
-  const unsigned here = mode == Options::Mode::kResults  ? kResultsMode
-                        : mode == Options::Mode::kAttach ? kAttachMode
-                                                         : kRunMode;
-  if (!(row.modes & here)) {
-    if (here == kRunMode) {
-      return Fail(written, "goes only with --results: electa " + std::string(kResultsUsage));
+  if (!(row.modes & ModeBit(mode))) {
+    if (mode == Options::Mode::kRun) {
+      std::string usages;
+      for (const Options::Mode other :
+           {Options::Mode::kResults, Options::Mode::kNetworkSync, Options::Mode::kNetworkKey}) {
+        if (row.modes & ModeBit(other))
+          usages += (usages.empty() ? "electa " : ", electa ") + std::string(UsageOf(other));
+      }
+      return Fail(written, "goes only with " + usages);
     }
-    return Fail(written, "is not an option of electa " +
-                             std::string(here == kResultsMode ? kResultsUsage : kAttachUsage));
+    return Fail(written, "is not an option of electa " + std::string(UsageOf(mode)));
   }
   row_ = &row;
   return (this->*row.handle)(written, value);
@@ -266,7 +313,7 @@ bool Parser::LongOption(const std::string& arg, size_t& i) {
     return Handle(*row, full, "");
   }
   if (eq == std::string::npos && i + 1 == args_.size()) {
-    if (row->handle == &Parser::ModeOption) return Fail(full, "needs the console socket's PATH");
+    if (row->handle == &Parser::ModeOption) return Fail(full, std::string(row->needs));
     return Fail(full, "needs a value: " + full + "=...");
   }
   const std::string value = eq != std::string::npos ? arg.substr(eq + 1) : args_[++i];
@@ -296,8 +343,13 @@ bool Parser::ModeArgument(const std::string& arg) {
     o.attach_path = arg;
     return true;
   }
+  if (o.mode == Options::Mode::kNetworkKey) {
+    if (!o.network_key.empty()) return Fail("--network-key", "takes only FILE");
+    o.network_key = arg;
+    return true;
+  }
   if (!o.results_folder.empty()) {
-    return Fail(arg, "not an argument of " + std::string(kResultsUsage));
+    return Fail(arg, "not an argument of " + std::string(UsageOf(o.mode)));
   }
   o.results_folder = arg;
   return true;
@@ -332,11 +384,18 @@ Result<ParsedCommandLine> Parser::Run() {
   if (!failure_.ok() || o.mode == Options::Mode::kHelp || o.mode == Options::Mode::kVersion) {
     return Finished();
   }
-  if (o.mode == Options::Mode::kAttach) {
-    if (o.attach_path.empty()) Fail("--attach", "needs the console socket's PATH");
+  if (o.mode == Options::Mode::kAttach || o.mode == Options::Mode::kNetworkKey) {
+    const bool attach = o.mode == Options::Mode::kAttach;
+    if ((attach ? o.attach_path : o.network_key).empty()) {
+      const std::string_view name = attach ? "attach" : "network-key";
+      Fail("--" + std::string(name), std::string((*Match(name))->needs));
+    }
     return Finished();
   }
-  if (o.mode == Options::Mode::kResults) return Finished();
+  if (o.mode == Options::Mode::kNetworkSync && o.network_file.empty()) {
+    Fail("--network-sync", "needs --network: " + std::string(kSyncUsage));
+  }
+  if (o.mode != Options::Mode::kRun) return Finished();
   for (size_t first = i; i < args_.size(); ++i) {
     if (i > first) o.command_tail += ' ';
     o.command_tail += args_[i];
@@ -366,12 +425,14 @@ bool Parser::HelpOrVersion(const std::string&, std::string_view) {
   return true;
 }
 
-// The mode itself was chosen before the parse; --attach's value is its PATH.
+// The mode itself was chosen before the parse; --attach's value is its PATH, --network-key's
+// the key's FILE.
 bool Parser::ModeOption(const std::string& written, std::string_view value) {
   Options& o = result_.options;
-  if (row_->name == "results") return true;
-  if (!o.attach_path.empty()) return Fail(written, "--attach is already given");
-  o.attach_path = std::string(value);
+  if (!row_->takes_value()) return true;
+  std::string& target = row_->name == "attach" ? o.attach_path : o.network_key;
+  if (!target.empty()) return Fail(written, "--" + std::string(row_->name) + " is already given");
+  target = std::string(value);
   return true;
 }
 
@@ -392,6 +453,7 @@ bool Parser::TextOption(const std::string&, std::string_view value) {
   std::string& target = row_->name == "screen-dump" ? o.screen_dump
                         : row_->name == "console"   ? o.console_path
                         : row_->name == "poll"      ? o.poll_file
+                        : row_->name == "network"   ? o.network_file
                                                     : o.log_path;
   target = std::string(value);
   return true;
@@ -600,10 +662,10 @@ void AppendEntry(std::string& out, std::string_view name, std::string_view words
 }  // namespace
 
 std::string HelpText() {
-  std::string out =
-      "Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]\n"
-      "       electa " +
-      std::string(kAttachUsage) + "\n       electa " + std::string(kResultsUsage) + "\n\n";
+  std::string out = "Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]\n";
+  for (const std::string_view usage : {kAttachUsage, kResultsUsage, kSyncUsage, kKeyUsage})
+    out += "       electa " + std::string(usage) + "\n";
+  out += "\n";
   AppendWrapped(out,
                 "Runs the door on an emulated PC. Machine options come first; the first other "
                 "argument, or everything after --, is the door's own command line. A value "
@@ -643,7 +705,14 @@ std::string HelpText() {
               "watch and type into a door's local screen over its console socket (Ctrl-] "
               "detaches; the door goes on)");
   AppendEntry(out, kResultsUsage,
-              "the poll's standing from its data files (of the poll FILE holds)");
+              "the poll's standing from its data files (of the poll FILE holds); with "
+              "--network: the network's and each board's");
+  AppendEntry(out, kSyncUsage,
+              "read the other boards' counts from the inbound and queue this board's anew (for "
+              "an event or a timer)");
+  AppendEntry(out, kKeyUsage,
+              "make a key pair: the secret key in FILE (mode 0600), the public key printed for "
+              "peer lines");
   out += R"(
 Examples:
   electa --com=stdio --folder=/bbs/doors/electa \
