@@ -8,9 +8,9 @@
 //
 // Machine options come first and start with "--" (-h and -V, alone or together, are --help
 // and --version); the first other argument, or everything after "--", is the DOS command
-// line, joined by single blanks as DOS passes a command tail. --attach and --results may
-// stand anywhere among the options; the modes they choose take their own options and
-// arguments in any order, as getopt_long does.
+// line, joined by single blanks as DOS passes a command tail. --attach, --results,
+// --network-sync and --network-key may stand anywhere among the options; the modes they
+// choose take their own options and arguments in any order, as getopt_long does.
 #pragma once
 
 #include <cstdint>
