@@ -13,6 +13,7 @@
 #include "host/command_line/results_report.h"
 #include "host/console/stderr_console.h"
 #include "host/console_socket/console_attach.h"
+#include "host/control_characters.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
 #include "host/poll_file.h"
@@ -92,6 +93,7 @@ int RunDoor(Options options) {
     // A caller who leaves before logging on ends the call in order, as a lost carrier does.
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
+      session.LogCallBeforeDoor(kLeftBeforeLogon);
       (void)session.Close(nullptr);
       return platform::exit_code::kClosed;
     }
@@ -136,7 +138,7 @@ int Main(int argc, char** argv) {
     return platform::exit_code::kStartupFailed;
   }
   for (const std::string& hint : parsed->hints)
-    WriteAll(STDERR_FILENO, hint + "\n");
+    WriteAll(STDERR_FILENO, ShownSafely(hint) + "\n");
   const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:
