@@ -81,8 +81,10 @@ std::vector<std::string_view> LongOptionNames();
 // What the option `name` (without "--") says of a value it refuses, where one rule covers
 // every value; empty otherwise.
 std::string_view ValueNeeds(std::string_view name);
+// ELECTA_VERSION: the project's version, which the build defines.
 constexpr std::string_view kVersionText =
-    "electa 1.0\n"
+    "electa " ELECTA_VERSION
+    "\n"
     "Licence: MIT. This is free software: you may change and pass it on; there is no "
     "warranty.\n";
 
