@@ -224,13 +224,15 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
   return poll;
 }
 
+Result<std::string> ReadPollFileBytes(const std::string& path, size_t largest,
+                                      std::string_view what) {
+  return base::ReadWholeWalkedFile(path, largest, what);
+}
+
 Result<poll::Poll> ReadPollFile(const std::string& path) {
-  const FileReader read = [](const std::string& file, size_t largest, std::string_view what) {
-    return base::ReadWholeWalkedFile(file, largest, what);
-  };
-  const Result<std::string> bytes = read(path, kLargestPollFile, "poll file");
+  const Result<std::string> bytes = ReadPollFileBytes(path, kLargestPollFile, "poll file");
   if (!bytes.ok()) return bytes.error();
-  return ParsePollFile(path, *bytes, read);
+  return ParsePollFile(path, *bytes, ReadPollFileBytes);
 }
 
 }  // namespace electa::host

@@ -42,6 +42,10 @@ constexpr size_t kLargestArtFile = 1024 * 1024;
 // base::ReadWholeFile() does; a failure reads "PATH: reason".
 using FileReader = std::function<Result<std::string>(const std::string& path, size_t largest,
                                                      std::string_view what)>;
+// How a poll file and its art are read from the disk: whole, one folder at a time, another
+// user's link refused (base::ReadWholeWalkedFile()).
+Result<std::string> ReadPollFileBytes(const std::string& path, size_t largest,
+                                      std::string_view what);
 
 // The poll from the file's bytes; `path` names it in messages, and an art file named in it
 // is found beside it and read through `read`. A failure reads "PATH:LINE: reason".
