@@ -132,8 +132,9 @@ class Machine {
   // Flush the lines, show the screen, sleep until the next whole second or an outside event.
   void WaitForHost();
   // The same with an earlier end of the sleep, for a program that tries again soon (a lock
-  // another program holds) and has nothing else to wait for.
-  void WaitForHostUntil(MachineTime until);
+  // another program holds) and has nothing else to wait for; it ends at once too when
+  // descriptor `also` becomes readable (the lock's holder letting go), given one.
+  void WaitForHostUntil(MachineTime until, int also = -1);
   // Lets the bytes that every UART's line has batched leave, and lets the lines look for
   // new input unless `output_only`.
   void FlushLines(bool output_only = false);
