@@ -168,7 +168,7 @@ class Machine {
     // between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
     // This many make the program idle: the machine flushes, shows the screen and waits.
-    static constexpr int kIdlePollsBeforeWait = 32;
+    static constexpr int kIdlePollsBeforeWait = 20;
     enum class Step { kGoOn, kFlush, kWait };
     // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
     static constexpr Step AfterPoll(int polls, bool unflushed) {
