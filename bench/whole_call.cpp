@@ -580,6 +580,35 @@ bool HasProgram(const char* name) {
   return std::system(command.c_str()) == 0;
 }
 
+// The instructions callgrind counted for `program` (with `arguments`) in `folder`, its caller
+// pressing a key after 3 seconds and hanging up `idle` seconds later: the whole run, or with
+// `first_wait` up to the first time the door waits for the host (its title is out then, or
+// leaving). -1 where it could not be read.
+long long CountedInstructions(const std::string& folder, const std::string& program,
+                              const std::string& arguments, int idle, bool first_wait) {
+  const std::string out = folder + "/callgrind.out";
+  const std::string dump =
+      first_wait ? " --dump-before='electa::platform::Machine::WaitForHostUntil*'" : "";
+  const std::string command = "cd " + folder + " && (sleep 3; printf ' '; sleep " +
+                              std::to_string(idle) + ") | valgrind --tool=callgrind" + dump +
+                              " --callgrind-out-file=" + out + " " + program + " " + arguments +
+                              " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  std::ifstream counted(first_wait ? out + ".1" : out);
+  if (first_wait && !counted) counted.open(out);  // the least door never waits so
+  long long total = -1;
+  for (std::string line; std::getline(counted, line);) {
+    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+      total = std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().rfind("callgrind.out", 0) == 0)
+      fs::remove(entry.path(), error);
+  }
+  return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -613,7 +642,8 @@ int main(int argc, char** argv) {
   auto ratio = [&](double a, double b) { return b > 0 ? fmt("%.2f x", a / b) : std::string(); };
   auto yard_cpu_of = [](const std::vector<double>& v) { return Percentile(v, 0.5); };
   std::printf("  (yardstick: the least door unless the row names another)\n");
-  // ELECTA_BENCH_PARTS=idle,memory,echo,start,voters,votes,many,dosbox runs only those parts.
+  // ELECTA_BENCH_PARTS=idle,memory,echo,start,voters,votes,many,counts,dosbox runs only those
+  // parts.
   const char* parts = std::getenv("ELECTA_BENCH_PARTS");
   auto part = [&](const char* name) {
     if (!parts || !*parts) return true;
@@ -1072,6 +1102,42 @@ int main(int argc, char** argv) {
                         fmt("%.1f ms", 1e3 * (cpu_after - cpu_before)) + " of processor time"};
     if (stored < ready) votes_goal.value = 1e9;
     goals.push_back(votes_goal);
+  }
+
+  // Instructions, which callgrind counts the same however busy the machine is: from exec to
+  // the title, and an idle second at the ballot (the difference of two calls that wait 3 and
+  // 9 seconds there, over 6), each beside the least door's.
+  if (part("counts")) {
+    if (!HasProgram("valgrind")) {
+      std::printf("  valgrind was not found: the instruction counts are left out\n");
+    } else {
+      const std::string where = folder();
+      const std::string door = DoorBinary();
+      const long long start = CountedInstructions(where, door, "--com=stdio ELECTA.CFG", 3, true);
+      const long long yard_start =
+          least.empty() ? -1 : CountedInstructions(where, least, "< /dev/null", 0, false);
+      row("instructions to the title", fmt("%.0f", double(start)),
+          yard_start > 0 ? fmt("%.0f", double(yard_start)) : "",
+          ratio(double(start), double(yard_start)), "(callgrind; the least door's whole run)");
+      auto idle_second = [&](const std::string& program, const std::string& arguments) {
+        const long long shorter = CountedInstructions(where, program, arguments, 3, false);
+        const long long longer = CountedInstructions(where, program, arguments, 9, false);
+        return shorter > 0 && longer > 0 ? double(longer - shorter) / 6 : -1.0;
+      };
+      const double idle = idle_second(door, "--com=stdio ELECTA.CFG");
+      const double yard_idle = least.empty() ? -1 : idle_second(least, "");
+      row("instructions an idle second at the ballot", fmt("%.0f", idle),
+          yard_idle > 0 ? fmt("%.0f", yard_idle) : "", ratio(idle, yard_idle), "(callgrind)");
+      // What the time figures' floors are made of, beside them.
+      for (Goal& g : goals) {
+        if (g.figure == "start to first byte" && start > 0)
+          g.floor += fmt("; %.0f instructions to the title", double(start)) +
+                     fmt(" beside the least door's %.0f", double(yard_start));
+        if ((g.figure == "idle processor time" || g.figure == "200 idle doors") && idle > 0)
+          g.floor +=
+              fmt("; %.0f instructions an idle second", idle) + fmt(" beside %.0f", yard_idle);
+      }
+    }
   }
 
   // The sysop's alternative, for information: a DOS door in DOSBox.
