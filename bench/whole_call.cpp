@@ -589,10 +589,11 @@ long long CountedInstructions(const std::string& folder, const std::string& prog
   const std::string out = folder + "/callgrind.out";
   const std::string dump =
       first_wait ? " --dump-before='electa::platform::Machine::WaitForHostUntil*'" : "";
+  // A program that left early (the least door reading no caller) leaves the key unread.
   const std::string command = "cd " + folder + " && (sleep 3; printf ' '; sleep " +
-                              std::to_string(idle) + ") | valgrind --tool=callgrind" + dump +
-                              " --callgrind-out-file=" + out + " " + program + " " + arguments +
-                              " >/dev/null 2>&1";
+                              std::to_string(idle) + ") 2>/dev/null | valgrind --tool=callgrind" +
+                              dump + " --callgrind-out-file=" + out + " " + program + " " +
+                              arguments + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return -1;
   std::ifstream counted(first_wait ? out + ".1" : out);
   if (first_wait && !counted) counted.open(out);  // the least door never waits so
@@ -1106,7 +1107,8 @@ int main(int argc, char** argv) {
 
   // Instructions, which callgrind counts the same however busy the machine is: from exec to
   // the title, and an idle second at the ballot (the difference of two calls that wait 3 and
-  // 9 seconds there, over 6), each beside the least door's.
+  // 15 seconds there, over 12: the wake-ups in a window move the count a little), each beside
+  // the least door's.
   if (part("counts")) {
     if (!HasProgram("valgrind")) {
       std::printf("  valgrind was not found: the instruction counts are left out\n");
@@ -1121,8 +1123,8 @@ int main(int argc, char** argv) {
           ratio(double(start), double(yard_start)), "(callgrind; the least door's whole run)");
       auto idle_second = [&](const std::string& program, const std::string& arguments) {
         const long long shorter = CountedInstructions(where, program, arguments, 3, false);
-        const long long longer = CountedInstructions(where, program, arguments, 9, false);
-        return shorter > 0 && longer > 0 ? double(longer - shorter) / 6 : -1.0;
+        const long long longer = CountedInstructions(where, program, arguments, 15, false);
+        return shorter > 0 && longer > 0 ? double(longer - shorter) / 12 : -1.0;
       };
       const double idle = idle_second(door, "--com=stdio ELECTA.CFG");
       const double yard_idle = least.empty() ? -1 : idle_second(least, "");

@@ -167,7 +167,8 @@ class Machine {
     // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
     // between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
-    // This many make the program idle: the machine flushes, shows the screen and waits.
+    // This many make the program idle: the machine flushes, shows the screen and waits. A few
+    // past the flush, no more: every idle wake-up runs them before the machine sleeps again.
     static constexpr int kIdlePollsBeforeWait = 20;
     enum class Step { kGoOn, kFlush, kWait };
     // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
