@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "host/caller_logon.h"
+#include "host/command_line/board_network.h"
 #include "host/command_line/door_files.h"
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
 #include "host/console/stderr_console.h"
 #include "host/console_socket/console_attach.h"
+#include "host/control_characters.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
 #include "host/poll_file.h"
@@ -43,6 +45,17 @@ bool LoadPoll(const std::string& path, poll::Poll& poll) {
 int RunDoor(Options options) {
   poll::Poll own_poll;
   if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+  const poll::Poll& the_poll = options.poll_file.empty() ? poll::DefaultPoll() : own_poll;
+  std::unique_ptr<BoardNetwork> network;
+  if (!options.network_file.empty()) {
+    Result<std::unique_ptr<BoardNetwork>> opened =
+        BoardNetwork::Open(options.network_file, options.folder, the_poll, options.log_path, true);
+    if (!opened.ok()) {
+      Complain(opened.message());
+      return kExitBadOption;
+    }
+    network = std::move(*opened);
+  }
   std::unique_ptr<LogonDropFile> logon_file;
   if (options.logon) {
     Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
@@ -66,11 +79,18 @@ int RunDoor(Options options) {
     Complain(opened.message());
     return kExitBadOption;
   }
+  if (network) {
+    // Quick local file work, before the caller sees anything: what it refuses is said as the
+    // door's other notices are.
+    network->Import(session.wiring().notices);
+    setup.network = &network->DoorPart();
+  }
   if (logon_file) {
     LoggedOnCaller caller;
     // A caller who leaves before logging on ends the call in order, as a lost carrier does.
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
+      session.LogCallBeforeDoor(kLeftBeforeLogon);
       (void)session.Close(nullptr);
       return platform::exit_code::kClosed;
     }
@@ -115,7 +135,7 @@ int Main(int argc, char** argv) {
     return kExitBadOption;
   }
   for (const std::string& hint : parsed->hints)
-    WriteAll(STDERR_FILENO, hint + "\n");
+    WriteAll(STDERR_FILENO, ShownSafely(hint) + "\n");
   const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:
@@ -130,8 +150,16 @@ int Main(int argc, char** argv) {
       poll::Poll own_poll;
       if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
       return RunResults(options.results_folder, options.results_json,
-                        options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
+                        options.poll_file.empty() ? poll::DefaultPoll() : own_poll,
+                        options.network_file);
     }
+    case Options::Mode::kNetworkSync: {
+      poll::Poll own_poll;
+      if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+      return RunNetworkSync(options, options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
+    }
+    case Options::Mode::kNetworkKey:
+      return RunNetworkKey(options.network_key);
     case Options::Mode::kRun:
       break;
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "host/control_characters.h"
 #include "host/cp437.h"
 
 namespace electa::host {
@@ -28,7 +29,7 @@ void WriteAll(int fd, std::string_view text) {
 }
 
 void Complain(std::string_view text) {
-  WriteAll(STDERR_FILENO, "electa: " + std::string(text) + "\n");
+  WriteAll(STDERR_FILENO, "electa: " + ShownSafely(text) + "\n");
 }
 
 void StderrConsole::ConsoleText(std::string_view cp437) {

@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include "host/console/stderr_console.h"
+#include "host/control_characters.h"
 #include "host/cp437.h"
 
 namespace electa::host {
 
 void StderrNotices::Notice(std::string_view cp437) {
-  const std::string line = "electa: " + Cp437ToUtf8(cp437) + "\n";
+  const std::string line = "electa: " + ShownSafely(Cp437ToUtf8(cp437)) + "\n";
   if (holding_) {
     held_ += line;
   } else {
