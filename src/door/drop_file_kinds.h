@@ -34,6 +34,10 @@ struct DropFileKind {
   std::string_view option;  // empty: no option chooses it
   DropFileReader read;
   DropFileWriter write;  // null: nothing is written back
+  // What the door option means, for --help and the refusal of a file of no kind; for a kind
+  // whose name is matched anywhere, the name as the files are called (DORINFOn.DEF).
+  std::string_view help;
+  std::string_view file_name;  // empty: `name`
 };
 
 // The kind when neither the name nor an option names one.
@@ -52,6 +56,10 @@ const DropFileKind* FindDropFileKind(std::string_view bbs_type);
 // blanks around the path do not count. No two names at the end are the end of one another,
 // so at most one of them matches.
 std::string_view BbsTypeFromName(std::string_view path);
+
+// The words for a drop file whose bytes are not its kind: the names and the door options
+// that choose the other kinds.
+std::string NotThisKindHint();
 
 // The kind options of the tail, each cut out at its first occurrence, found anywhere (also
 // inside a longer word), in table order; the BbsType of the last one present, or empty.
