@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/console/local_keyboard.h"
+#include "host/console/sysop_lines.h"
 
 namespace electa::host {
 
@@ -11,6 +12,13 @@ void CallHints::Tell(const std::string& hint) {
 }
 
 bool CallHints::CallSettled(bool local) {
+  const bool served = Settle(local);
+  // From here the call is under way: the sysop's lines go to the log alone, where one is kept.
+  if (served) SysopLinesStarted();
+  return served;
+}
+
+bool CallHints::Settle(bool local) {
   if (!gate_) {
     if (local && !sysop_console_) Tell(NoKeyboardHint());
     return sysop_console_;

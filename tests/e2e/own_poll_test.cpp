@@ -114,28 +114,72 @@ TEST(OwnPollProcess, APollFileTheDoorCannotUseStopsTheStartWithOneLine) {
   }
 }
 
+// A folder whose tally is another poll's or damaged: a forgotten --poll, a second node set
+// up wrongly, a hand edit. Whatever the poll, the tally is never read as this one's or
+// written back: the caller is told, standard error and the log name the file, exit code 1.
 TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
+  const struct {
+    const char* name;
+    bool club;  // run with --poll=club.poll; otherwise the election
+    const char* tally;
+    const char* why;
+  } cases[] = {
+      {"club poll, the election's tally", true, " 3\r\n 1\r\n 0\r\n 0\r\n",
+       "the tally holds 4 counts, the poll has 3 choices"},
+      {"election, a five-choice poll's tally", false, " 3\r\n 1\r\n 0\r\n 0\r\n 7\r\n",
+       "the tally holds 5 counts, the poll has 4 choices"},
+      {"election, a count that is no number", false, "x y z\r\n 1\r\n 0\r\n 0\r\n",
+       "count 1 of the tally, \"x y z\", is no number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.WriteFile("club.poll", kClubPoll);
+    folder.WriteFile("ELECTA.DAT", c.tally);
+    DoorSetup setup;
+    setup.options = {"--log=calls.log"};
+    if (c.club) setup.options.push_back("--poll=club.poll");
+    DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(30'000), 1);
+    EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
+    const std::string said =
+        "poll not shown: " + folder.path() + "/ELECTA.DAT: " + c.why + "; it is left as it is";
+    // The log holds it; standard error holds it too, since the poll could not run at all.
+    EXPECT_NE(folder.ReadFile("calls.log").find(said), std::string::npos)
+        << folder.ReadFile("calls.log");
+    EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), c.tally);
+    EXPECT_FALSE(folder.Exists("electa.usr"));
+    std::string out;
+    EXPECT_EQ(Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results" +
+                        (c.club ? " --poll=club.poll" : "") + " 2>&1",
+                    out),
+              1);
+    EXPECT_EQ(out, "electa: --results: ./ELECTA.DAT: " + std::string(c.why) +
+                       "; it is left as it is\n");
+  }
+}
+
+// Another node's set-up put a five-count tally in place while this caller was at the
+// ballot: the vote is not stored, nothing changes, and the exit code is the start's.
+TEST(OwnPollProcess, ATallyOfAnotherPollFoundAtTheVoteStopsTheDoorWithCode1) {
   TempFolder folder;
-  folder.WriteFile("club.poll", kClubPoll);
   folder.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
-  DoorSetup setup;
-  setup.options = {"--poll=club.poll"};
-  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2");
+  door.hold_vote = true;
+  while (!door.at_ballot() && door.Serve(100)) {
+  }
+  ASSERT_TRUE(door.at_ballot());
+  const char kOther[] = " 3\r\n 1\r\n 0\r\n 0\r\n 7\r\n";
+  folder.WriteFile("ELECTA.DAT", kOther);
+  door.Vote();
   EXPECT_EQ(door.RunToEnd(30'000), 1);
-  EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
-  EXPECT_NE(door.Errors().find("electa: poll not shown: " + folder.path() +
-                               "/ELECTA.DAT: the tally holds 4 counts, the poll has 3 choices"),
+  EXPECT_NE(door.received.find("Sorry, your vote could not be stored."), std::string::npos);
+  EXPECT_NE(door.Errors().find("electa: vote not stored: " + folder.path() +
+                               "/ELECTA.DAT: the tally holds 5 counts, the poll has 4 choices"),
             std::string::npos)
       << door.Errors();
-  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
-  std::string out;
-  EXPECT_EQ(
-      Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results --poll=club.poll 2>&1",
-            out),
-      1);
-  EXPECT_EQ(out,
-            "electa: --results: ./ELECTA.DAT: the tally holds 4 counts, the poll has 3 "
-            "choices; it is left as it is\n");
+  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), kOther);
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/console_socket/console_attach.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
@@ -115,7 +116,7 @@ int Main(int argc, char** argv) {
     return kExitBadOption;
   }
   for (const std::string& hint : parsed->hints)
-    WriteAll(STDERR_FILENO, hint + "\n");
+    Complain(hint);
   const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:

@@ -75,7 +75,7 @@ class Parser {
   // A machine option after the configuration name reaches the door as one of its own, and
   // the door ignores it: the sysop is told where it belongs.
   void HintLateOption(const std::string& option, const std::string& config) {
-    result_.hints.push_back("electa: " + option + " comes after the configuration name " + config +
+    result_.hints.push_back(option + " comes after the configuration name " + config +
                             ", so the door takes it as one of its own options; " +
                             "put it first: electa " + option + " " + config);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/regular_file.h"
@@ -144,8 +145,8 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
     if (!std::isfinite(standing.total))
       throw runtime::RunTimeError(runtime::error_number::kOverflow);
     standing.percents = poll::PercentsShown(standing.counts, standing.total);
-  } catch (const poll::WrongTallySize& wrong) {
-    return Error{path + ": " + poll::WrongTallySizeText(wrong.counts, poll)};
+  } catch (const poll::UnusableTally& wrong) {
+    return Error{path + ": " + wrong.why};
   } catch (const runtime::RunTimeError& e) {
     if (e.number() == runtime::error_number::kInputPastEnd) {
       return Error{path + ": the tally holds fewer than " +
