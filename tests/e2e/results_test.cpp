@@ -56,7 +56,8 @@ TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
   std::string out;
   EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1", out), 1);
   EXPECT_EQ(out, "electa: --results: " + folder_.path() +
-                     "/electa.dat: the tally holds fewer than four counts\n");
+                     "/electa.dat: the tally holds 2 counts, the poll has 4 choices; it is left "
+                     "as it is\n");
 }
 
 TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {

@@ -80,18 +80,18 @@ std::string HostFileOf(const Options& options, const std::string& dos_path) {
   return where.Path();
 }
 
-// The drop file's DOS path and BbsType as start-up will settle them; false when the
-// configuration cannot be read (the door says so itself).
+// The drop file's DOS path and BbsType as start-up settles them, by the door's own rule;
+// false when the configuration cannot be read (the door says so itself).
 bool DropFileAndKind(const Options& options, std::string& dos_path, std::string& kind) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
   std::vector<std::string> lines;
   if (configuration.empty() || !ReadLines(configuration, lines) || lines.empty()) return false;
-  dos_path = options.drop_file.empty() ? lines[0] : options.drop_file;
-  kind = door::BbsTypeFromName(dos_path);
-  if (kind.empty()) kind = door::kDefaultBbsType;
   const door::CommandOptions door_options = door::TakeCommandOptions(tail);
-  if (!door_options.bbs_type.empty()) kind = door_options.bbs_type;
+  door::SettledDropFile settled =
+      door::SettleDropFile(lines[0], options.drop_file, door_options.bbs_type);
+  dos_path = std::move(settled.path);
+  kind = std::move(settled.bbs_type);
   return true;
 }
 
@@ -160,9 +160,11 @@ Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
     link.fd = drop.socket;
   }
   link.utf8 = drop.utf8;
+  // The comm type stands on line 2, a socket's descriptor on line 3.
+  const bool socket = drop.comm == door::BbsDevDrp::Comm::kSocket;
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
-                                  host_path + " line 2"});
+                                  host_path + (socket ? " line 3" : " line 2")});
   return Status();
 }
 
