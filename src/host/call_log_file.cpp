@@ -108,8 +108,9 @@ void HostCallLog::CallEnded(const platform::CallSummary& call) {
     written = write(log_fd_, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   if (written != ssize_t(line.size())) {
-    ComplainOnStandardError("--log=" + log_path_ + ": " +
-             (written < 0 ? std::string(std::strerror(errno)) : "the line was cut short"));
+    ComplainOnStandardError(
+        "--log=" + log_path_ + ": " +
+        (written < 0 ? std::string(std::strerror(errno)) : "the line was cut short"));
   }
 }
 

@@ -154,8 +154,8 @@ TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
                         (c.club ? " --poll=club.poll" : "") + " 2>&1",
                     out),
               1);
-    EXPECT_EQ(out, "electa: --results: ./ELECTA.DAT: " + std::string(c.why) +
-                       "; it is left as it is\n");
+    EXPECT_EQ(out,
+              "electa: --results: ./ELECTA.DAT: " + std::string(c.why) + "; it is left as it is\n");
   }
 }
 
