@@ -122,6 +122,9 @@ struct Profile {
   int handle = -1;               // the number the board gives the door's socket, else its own
   bool stderr_logged = false;    // on a pty, standard error is still a pipe to the board's log
   const char* environment = "";  // NAME=VALUE ... the board adds, placeholders expanded
+  // The board stops copying the door's output the moment the door's process ends (WWIV's
+  // STDIO pump): what the door wrote last must have left by then.
+  bool copies_until_exit = false;
 };
 
 // The path the README's lines give the program; the tests run the one just built.
@@ -193,7 +196,8 @@ const Profile kProfiles[] = {
     // Run on WWIV 5: %R the drop file itself, bytes raw in every mode.
     {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
      "{electa} --com=stdio,utf8 --folder={doors} --drop-file=%R {doors}/ELECTA.CFG",
-     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump},
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump,
+     false, 0, -1, false, "", true},
     {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
      "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} --drop-file=%R "
      "{doors}/ELECTA.CFG",
@@ -606,9 +610,11 @@ class NodeCall {
   // The door's exit code, once the caller has read all it sent; -1 when it hangs.
   int Finish() {
     int status = 0;
-    for (int waited = 0; waited < kWaitMs; waited += 10) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < give_up) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        if (profile_.copies_until_exit) return electa::testing::ExitCode(status);
         // What is left (a virtual COM port's master never reads an end while its slave is
         // held here).
         for (size_t before = 0; before != raw_.size() + log_.size() + side_.size();) {
@@ -617,7 +623,9 @@ class NodeCall {
         }
         return electa::testing::ExitCode(status);
       }
-      if (!Pump(10)) usleep(10'000);
+      // As WWIV's pump copies: one byte per system call, the door's end looked for between.
+      const bool open = profile_.copies_until_exit ? PumpOneByte(10) : Pump(10);
+      if (!open) usleep(10'000);
     }
     return -1;
   }
@@ -651,6 +659,25 @@ class NodeCall {
 
   static void Put(int fd, const std::string& bytes) {
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // One byte of the door's output, waited for up to `timeout_ms`, at the pace of a board's
+  // pump that copies a byte per system call; false once the caller's end has closed.
+  bool PumpOneByte(int timeout_ms) {
+    if (read_fd_ < 0) return false;
+    pollfd p{read_fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return true;
+    // A board busy with other nodes copies no faster than this.
+    usleep(1000);
+    char byte;
+    if (read(read_fd_, &byte, 1) != 1) {
+      close(read_fd_);
+      read_fd_ = write_fd_ = -1;
+      return false;
+    }
+    raw_ += byte;
+    seen_.Add(Relayed(profile_.relay, std::string(1, byte), pump_drop_));
+    return true;
   }
 
   // One round of reading every end; false once the caller's end has closed.
@@ -793,7 +820,10 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     ASSERT_TRUE(call.WaitFor(kPrompt));
     call.Type(std::string(c.vote) + "\r");
     ASSERT_TRUE(call.WaitFor(Shown(poll::kThanks)));
-    ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
+    // A board that copies until the door's exit shows what had left the door by then.
+    if (!p.copies_until_exit) {
+      ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
+    }
     EXPECT_EQ(call.Finish(), 0) << call.log();
 
     // No telnet of the door's own: a board that hands over its caller negotiated already.
@@ -810,7 +840,9 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
       EXPECT_NE(call.seen().find("\u2580"), std::string::npos) << "the art's half blocks";
       EXPECT_EQ(call.seen().find("\xc3\xa2\xc2"), std::string::npos) << "UTF-8 made twice";
     }
-    EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS"));
+    // The whole goodbye, to its last line.
+    EXPECT_TRUE(ScreenShows(call.seen(), "Click!"));
+    EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS . . . Please wait . . ."));
     EXPECT_EQ(call.side().find("Election"), std::string::npos)
         << "the local screen drawn where the board left standard output: " << call.side();
     // Written back where the board wrote it, under the board's own name.
