@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "e2e/child_process.h"
@@ -111,6 +112,52 @@ TEST(OwnPollProcess, APollFileTheDoorCannotUseStopsTheStartWithOneLine) {
               out),
         2);
     EXPECT_EQ(out, "electa: club.poll" + c.line + "\n");
+  }
+}
+
+// A bulletin named, by any case or path, as one of the door's own files would take its place
+// (the art, the tally with its votes): the start ends before anything is written.
+TEST(OwnPollProcess, ABulletinThatIsAnotherOfTheDoorsFilesStopsTheStart) {
+  const struct {
+    const char* bulletin;
+    const char* what;  // and the file it is
+    const char* file;
+    bool door_folder;  // named by its path in the door's folder, else as the option gave it
+    std::vector<std::string> options;
+  } cases[] = {
+      {"SNACKS.ANS", "the poll's art", "snacks.ans", false, {"--poll=club.poll"}},
+      {"ELECTA.DAT", "the tally", "ELECTA.DAT", true, {}},
+      {"sub/../electa.dat", "the tally", "ELECTA.DAT", true, {}},
+      {"tally-link", "the tally", "ELECTA.DAT", true, {}},
+      {"ELECTA.USR", "the voter list", "electa.usr", true, {}},  // not there yet
+      {"Electa.Lck", "the voters' lock", "electa.lck", true, {}},
+      {"node1.cfg", "the configuration", "NODE1.CFG", true, {}},
+      {"NODE1.sys", "the drop file", "NODE1.SYS", true, {}},
+      {"CLUB.POLL", "the poll file", "club.poll", false, {"--poll=club.poll"}},
+      {"calls.log", "--log", "calls.log", true, {"--log=calls.log"}},  // made absolute
+      {"screen.bin", "--screen-dump", "screen.bin", false, {"--screen-dump=screen.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bulletin);
+    TempFolder folder;
+    folder.WriteFile("club.poll", std::string(kClubPoll) + "art = snacks.ans\n");
+    folder.WriteFile("snacks.ans", "\x1b[1;33mSNACKS\r\n");
+    folder.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
+    std::filesystem::create_directory(folder.File("sub"));
+    std::filesystem::create_symlink("ELECTA.DAT", folder.File("tally-link"));
+    DoorSetup setup;
+    setup.options = c.options;
+    setup.options.push_back(std::string("--bulletin=") + c.bulletin);
+    DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(30'000), 2);
+    EXPECT_EQ(door.received, "") << "the caller saw nothing";
+    const std::string named = c.door_folder ? folder.File(c.file) : c.file;
+    EXPECT_EQ(door.Errors(), std::string("electa: --bulletin=") + c.bulletin + ": is " + c.what +
+                                 " (" + named + "); the bulletin needs a file of its own\n");
+    EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
+    EXPECT_EQ(folder.ReadFile("snacks.ans"), "\x1b[1;33mSNACKS\r\n");
+    for (const char* made : {"electa.usr", "electa.lck", "calls.log", "screen.bin"})
+      EXPECT_FALSE(folder.Exists(made)) << made;
   }
 }
 

@@ -54,7 +54,7 @@ int RunDoor(Options options) {
     logon_file = std::move(*made);
     options.drop_file = logon_file->path();
   }
-  if (const Status prepared = PrepareDoorFiles(options); !prepared.ok()) {
+  if (const Status prepared = PrepareDoorFiles(options, own_poll.art_file); !prepared.ok()) {
     Complain(prepared.message());
     return kExitBadOption;
   }
