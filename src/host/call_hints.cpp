@@ -12,10 +12,11 @@ void CallHints::Tell(const std::string& hint) {
 }
 
 bool CallHints::CallSettled(bool local) {
-  const bool served = Settle(local);
-  // From here the call is under way: the sysop's lines go to the log alone, where one is kept.
-  if (served) SysopLinesStarted();
-  return served;
+  const bool keyboard = Settle(local);
+  // A caller on a line, or a local one someone can type for: the call is under way, and the
+  // sysop's lines go to the log alone from here, where one is kept.
+  if (keyboard || !local) SysopLinesStarted();
+  return keyboard;
 }
 
 bool CallHints::Settle(bool local) {
