@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +157,7 @@ const Profile kProfiles[] = {
     // Run on Synchronet 3.22a: Start-up Directory the door's folder, the configuration named
     // relative to it; Standard I/O translates code page 437 itself and passes the form feed.
     {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=stdio,ansi-clear --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS", "DOOR.SYS",
+     "{electa} --com=stdio,ansi-clear --log=electa.log --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS", "DOOR.SYS",
      kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8, false, kSynchronetCommandLength,
      -1, true},
     // Its socket is one end of a pair the board relays, translating and clearing the screen.
@@ -179,32 +180,34 @@ const Profile kProfiles[] = {
      "temp{node}/DOOR32.SYS", "DOOR.SYS", kMysticDoor32, Side::kNull, true, Relay::kRaw, true},
     // Run on ENiGMA½: it converts code page 437 itself and passes the form feed.
     {"EnigmaStdio", Launch::kPty, false, "doors/electa", "{bin}",
-     "{electa} --com=stdio,ansi-clear --folder={doors} --drop-file={dropFilePath} "
-     "{doors}/ELECTA.CFG",
+     "{electa} --com=stdio,ansi-clear --folder={doors} --log={doors}/electa.log "
+     "--drop-file={dropFilePath} {doors}/ELECTA.CFG",
      "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kNull, false,
      Relay::kCp437ToUtf8},
     {"EnigmaSocket", Launch::kServer, false, "doors/electa", "{bin}",
      "{electa} --com=tcp:127.0.0.1:{srvPort},ansi-clear --screen=none --folder={doors} "
-     "--drop-file={dropFilePath} {doors}/ELECTA.CFG",
+     "--log={doors}/electa.log --drop-file={dropFilePath} {doors}/ELECTA.CFG",
      "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kPty, false,
      Relay::kCp437ToUtf8},
     // BBSDEV.DRP as ENiGMA½ documents it, named in the environment.
     {"EnigmaBbsDev", Launch::kPty, false, "doors/electa", "{bin}",
-     "{electa} --com=stdio,ansi-clear --folder={doors} {doors}/ELECTA.CFG",
+     "{electa} --com=stdio,ansi-clear --folder={doors} --log={doors}/electa.log "
+     "{doors}/ELECTA.CFG",
      "drop/node{node}/BBSDEV.DRP", "/nowhere/DOOR.SYS", kEnigmaBbsDev, Side::kNull, false,
      Relay::kCp437ToUtf8, false, 0, -1, false, "BBSDEV_DRP={drop}"},
     // Run on WWIV 5: %R the drop file itself, bytes raw in every mode.
     {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
-     "{electa} --com=stdio,utf8 --folder={doors} --drop-file=%R {doors}/ELECTA.CFG",
+     "{electa} --com=stdio,utf8 --folder={doors} --log={doors}/electa.log --drop-file=%R "
+     "{doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump,
      false, 0, -1, false, "", true},
     {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
-     "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} --drop-file=%R "
-     "{doors}/ELECTA.CFG",
+     "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} "
+     "--log={doors}/electa.log --drop-file=%R {doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
     {"WwivSocketPort", Launch::kServer, true, "doors/electa", "",
-     "{electa} --com=tcp:127.0.0.1:%Z,utf8 --screen=none --folder={doors} --drop-file=%R "
-     "{doors}/ELECTA.CFG",
+     "{electa} --com=tcp:127.0.0.1:%Z,utf8 --screen=none --folder={doors} "
+     "--log={doors}/electa.log --drop-file=%R {doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole},
     // Run on Envy: the shipped wrapper script, given the node number, from the board's run/.
     {"EnvyScript", Launch::kPty, false, "doors/electa", "run", "{doors}/electa-envy.sh {node}",
@@ -825,6 +828,10 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
       ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
     }
     EXPECT_EQ(call.Finish(), 0) << call.log();
+    // With the door's own log nothing is said where a board may show it to the caller.
+    if (std::string(p.command).find("--log=") != std::string::npos) {
+      EXPECT_EQ(call.log().find("electa:"), std::string::npos) << call.log();
+    }
 
     // No telnet of the door's own: a board that hands over its caller negotiated already.
     EXPECT_EQ(call.raw().find("\xff\xfb"), std::string::npos) << "the door sent WILL";
@@ -860,6 +867,13 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     }
   }
   EXPECT_EQ(ReadAt(doors + "/electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
+  // Where the README's line keeps a log, one file in the door's folder serves both nodes.
+  const std::string log = ReadAt(doors + "/electa.log");
+  if (!log.empty()) {
+    EXPECT_NE(log.find("caller=\"ALICE ADAMS\" "), std::string::npos) << log;
+    EXPECT_NE(log.find("caller=\"BOB BROWN\" "), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  }
   EXPECT_EQ(ReadAt(doors + "/electa.usr"), "ALICE ADAMS\r\nBOB BROWN\r\n");
   EXPECT_EQ(FilesNamed(root, "electa.dat").size(), 1u) << "the tally only in the door's folder";
   EXPECT_EQ(FilesNamed(root, "electa.usr").size(), 1u);
