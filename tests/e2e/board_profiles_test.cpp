@@ -157,9 +157,9 @@ const Profile kProfiles[] = {
     // Run on Synchronet 3.22a: Start-up Directory the door's folder, the configuration named
     // relative to it; Standard I/O translates code page 437 itself and passes the form feed.
     {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=stdio,ansi-clear --log=electa.log --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS", "DOOR.SYS",
-     kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8, false, kSynchronetCommandLength,
-     -1, true},
+     "{electa} --com=stdio,ansi-clear --log=electa.log --drop-file=%f ELECTA.CFG",
+     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8,
+     false, kSynchronetCommandLength, -1, true},
     // Its socket is one end of a pair the board relays, translating and clearing the screen.
     {"SynchronetSocket", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
      "{electa} --com=fd:%H --screen=none --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS",

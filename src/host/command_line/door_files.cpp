@@ -281,7 +281,8 @@ bool SameFile(const FilePlace& a, const FilePlace& b, bool dos_names) {
   if (a.exists != b.exists) return false;
   if (a.device != b.device || a.inode != b.inode) return false;
   if (a.exists) return true;
-  return dos_names ? platform::UpperAscii(a.name) == platform::UpperAscii(b.name) : a.name == b.name;
+  return dos_names ? platform::UpperAscii(a.name) == platform::UpperAscii(b.name)
+                   : a.name == b.name;
 }
 
 // The bulletin is written whole, in place of what its path holds: it must be none of the
@@ -297,8 +298,8 @@ Status BulletinOfItsOwn(const Options& options, const std::string& given,
   };
   std::vector<Other> others;
   std::string tail = door::NormalisedTail(options.command_tail);
-  others.push_back({"the configuration", HostPlaceOf(options, door::TakeConfigurationName(tail)),
-                    true});
+  others.push_back(
+      {"the configuration", HostPlaceOf(options, door::TakeConfigurationName(tail)), true});
   std::string dos_path, kind;
   if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType)
     others.push_back({"the drop file", HostPlaceOf(options, dos_path), true});
