@@ -506,7 +506,7 @@ class NodeCall {
     int slave_for_caller = -1;
     switch (p.launch) {
       case Launch::kPty:
-        break;  // forkpty below
+        break;  // a terminal of its own, below
       case Launch::kPipe: {
         int in[2], out[2];
         EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -555,29 +555,29 @@ class NodeCall {
     for (std::string setting; settings >> setting;)
       environment.push_back(Expand(setting, values));
     std::vector<std::string> args = CommandArgs(p, command);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
     const std::string start = Expand(p.folder, values);
     const std::string folder = start.starts_with("/") ? start : root + "/" + start;
     fs::create_directories(folder);  // the board's own folder, there before any door
 
+    electa::testing::Launch launch{.args = {args.begin() + 1, args.end()},
+                                   .folder = folder,
+                                   .environment = environment,
+                                   .descriptors = child_fds,
+                                   .program = args.front()};
     if (p.launch == Launch::kPty) {
+      // A terminal of the door's own, in the pty's own modes (cooked).
+      int slave = -1;
       winsize size{25, 80, 0, 0};
-      pid_ = forkpty(&read_fd_, nullptr, nullptr, &size);  // the pty's own modes: cooked
-      if (pid_ == 0) {
-        Exec(folder, argv,
-             p.stderr_logged ? std::vector<std::pair<int, int>>{{2, log[1]}}
-                             : std::vector<std::pair<int, int>>{},
-             environment);
-      }
+      EXPECT_EQ(openpty(&read_fd_, &slave, nullptr, nullptr, &size), 0);
       fcntl(read_fd_, F_SETFD, FD_CLOEXEC);
+      fcntl(slave, F_SETFD, FD_CLOEXEC);
+      launch.terminal = slave;
+      launch.descriptors.clear();
+      if (p.stderr_logged) launch.descriptors.push_back({2, log[1]});
+      close_after.push_back(slave);
       write_fd_ = read_fd_;
-    } else {
-      pid_ = fork();
-      if (pid_ == 0) Exec(folder, argv, child_fds, environment);
     }
+    pid_ = electa::testing::Start(launch);
     for (int fd : close_after)
       close(fd);
     if (server) {
@@ -642,24 +642,6 @@ class NodeCall {
   const std::string& log() const { return log_; }
 
  private:
-  [[noreturn]] static void Exec(const std::string& folder, std::vector<char*>& argv,
-                                const std::vector<std::pair<int, int>>& fds,
-                                const std::vector<std::string>& environment) {
-    for (const std::string& setting : environment) {
-      const size_t equals = setting.find('=');
-      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-    }
-    for (const auto& [target, ours] : fds) {
-      if (target == ours)
-        fcntl(ours, F_SETFD, 0);  // inherited as it is, under its own number
-      else
-        dup2(ours, target);
-    }
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-
   static void Put(int fd, const std::string& bytes) {
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
@@ -894,8 +876,10 @@ TEST(DemoFolder, ServesATelnetCallerAsTheReadmeSays) {
   const int port = electa::testing::FreePort();
   int err[2];
   ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-  const pid_t child = electa::testing::StartQuietly(
-      {"--com=listen:" + std::to_string(port) + ",utf8", "ELECTA.CFG"}, err[1], copy.path());
+  const pid_t child = electa::testing::Start(
+      {.args = {"--com=listen:" + std::to_string(port) + ",utf8", "ELECTA.CFG"},
+       .folder = copy.path(),
+       .descriptors = {{2, err[1]}}});
   close(err[1]);
   std::string told;
   for (int waited = 0; waited < kWaitMs && told.find("waiting") == std::string::npos;) {

@@ -1,5 +1,6 @@
-// What the tests that start the built program share: its argument vector, a start at a
-// terminal, a child's end as an exit code, and a whole run on pipes.
+// What the tests that start the built program share: one way to start it (its arguments,
+// folder, environment and descriptors), a child's end as an exit code, and a whole run on
+// pipes.
 #pragma once
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace electa::testing {
@@ -28,53 +32,70 @@ inline int Shell(const std::string& command, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The vector execv() takes: the built program, `args`, and the null that ends it. It points
-// into `args`, which must outlive it.
-inline std::vector<char*> ElectaArgv(std::vector<std::string>& args) {
-  static std::string binary = ELECTA_BINARY;
-  std::vector<char*> argv{binary.data()};
-  for (std::string& a : args)
-    argv.push_back(a.data());
+// How a test starts the program, as a board, a super-server or a sysop would.
+struct Launch {
+  std::vector<std::string> args;         // after the program's own name
+  std::string folder;                    // its working folder; empty: the test's
+  std::vector<std::string> environment;  // NAME=VALUE settings added to the test's own
+  // Its descriptors: {its number, the test's descriptor to hand on there}, or -1 to leave
+  // that number closed. Standard input, output and error that are not named are /dev/null
+  // (the terminal's, below); no other descriptor of the test's reaches the program, as a
+  // board hands a door only what it means to.
+  std::vector<std::pair<int, int>> descriptors;
+  // A pseudo-terminal's slave: the controlling terminal of a session of the program's own,
+  // and its standard input, output and error where they are not named.
+  int terminal = -1;
+  // Run in the child once its descriptors are in place, before it enters the folder (another
+  // user, a limit, a process group).
+  std::function<void()> before_exec;
+  // What is run: the built program, or a starter given its path among `args`.
+  std::string program = ELECTA_BINARY;
+};
+
+// Starts `launch` as a child; its process id, or -1 when no child could be made.
+inline pid_t Start(const Launch& launch) {
+  std::vector<std::string> strings = launch.args;
+  std::string program = launch.program;
+  std::vector<char*> argv{program.data()};
+  for (std::string& s : strings)
+    argv.push_back(s.data());
   argv.push_back(nullptr);
-  return argv;
-}
-
-// Starts the built program as at a console: a pseudo-terminal's `slave` is its controlling
-// terminal and its standard input, output and error, and TERM says xterm. Both ends stay
-// open here.
-inline pid_t StartOnTerminal(std::vector<std::string> args, int master, int slave) {
-  std::vector<char*> argv = ElectaArgv(args);
   const pid_t child = fork();
-  if (child == 0) {
+  if (child != 0) return child;
+  if (launch.terminal >= 0) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd)
-      dup2(slave, fd);
-    close(master);
-    close(slave);
-    setenv("TERM", "xterm", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ioctl(launch.terminal, TIOCSCTTY, 0);
   }
-  return child;
-}
-
-// Starts the built program with standard input and output on /dev/null and standard error
-// on `err_fd`, in `folder` when one is given.
-inline pid_t StartQuietly(std::vector<std::string> args, int err_fd,
-                          const std::string& folder = "") {
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(err_fd, 2);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+  const int null_fd = open("/dev/null", O_RDWR);
+  std::map<int, int> plan;  // the program's descriptor -> the one it is made from
+  for (int fd = 0; fd < 3; ++fd)
+    plan[fd] = launch.terminal >= 0 ? launch.terminal : null_fd;
+  for (const auto& [target, ours] : launch.descriptors)
+    plan[target] = ours;
+  // Each source moves out of the way first, so no target overwrites one still to be given.
+  constexpr int kAboveTargets = 100;
+  for (auto& [target, source] : plan) {
+    if (source >= 0) source = fcntl(source, F_DUPFD_CLOEXEC, kAboveTargets);
   }
-  return child;
+  int next = 0;
+  for (const auto& [target, source] : plan) {
+    if (target > next) close_range(unsigned(next), unsigned(target - 1), 0);
+    if (source >= 0) {
+      dup2(source, target);  // without close-on-exec, as a board hands it on
+    } else {
+      close(target);
+    }
+    next = target + 1;
+  }
+  close_range(unsigned(next), ~0U, 0);
+  if (launch.before_exec) launch.before_exec();
+  if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(126);
+  for (const std::string& setting : launch.environment) {
+    const size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 // The exit code in a wait status, or 128 + the signal that ended the child.
@@ -101,26 +122,15 @@ inline int WaitForExit(pid_t child) {
   return -1;
 }
 
-// Runs electa on pipes, in `folder` when one is given: `input` on standard input, then its
-// end.
-inline Finished RunElecta(std::vector<std::string> args, const std::string& input = "",
-                          const std::string& folder = "") {
+// Runs `launch` with standard output and error on pipes and `input` on standard input,
+// then its end.
+inline Finished Run(Launch launch, const std::string& input = "") {
   int in[2], out[2], err[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-      close(fd);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  launch.descriptors.insert(launch.descriptors.begin(), {{0, in[0]}, {1, out[1]}, {2, err[1]}});
+  const pid_t child = Start(launch);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -151,6 +161,13 @@ inline Finished RunElecta(std::vector<std::string> args, const std::string& inpu
   }
   f.code = WaitForExit(child);
   return f;
+}
+
+// Runs electa on pipes, in `folder` when one is given: `input` on standard input, then its
+// end.
+inline Finished RunElecta(std::vector<std::string> args, const std::string& input = "",
+                          const std::string& folder = "") {
+  return Run({.args = std::move(args), .folder = folder}, input);
 }
 
 }  // namespace electa::testing

@@ -21,7 +21,6 @@ namespace {
 // The door did not start: the set-up (here no configuration in the folder) cannot serve.
 constexpr int kStartupFailed = 2;
 
-using electa::testing::ElectaArgv;
 using electa::testing::ExitCode;
 using electa::testing::Finished;
 using electa::testing::kPatienceMs;
@@ -41,7 +40,8 @@ OnPty RunOnPty(std::vector<std::string> args) {
   winsize size{25, 80, 0, 0};
   EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   tcgetattr(slave, &r.before);
-  const pid_t child = electa::testing::StartOnTerminal(args, master, slave);
+  const pid_t child = electa::testing::Start(
+      {.args = std::move(args), .environment = {"TERM=xterm"}, .terminal = slave});
   // The terminal is read while the program runs, or a full pty would stop it.
   int status_code = -1;
   for (int waited = 0; waited < kPatienceMs; waited += 10) {

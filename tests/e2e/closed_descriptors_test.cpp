@@ -18,7 +18,8 @@
 
 namespace {
 
-using electa::testing::ElectaArgv;
+using electa::testing::Launch;
+using electa::testing::Start;
 using electa::testing::TempFolder;
 
 constexpr int kPatienceMs = 20'000;
@@ -37,21 +38,11 @@ Finished RunWithClosed(const TempFolder& folder, const std::set<int>& closed,
   EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
   EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
   EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    const int mine[3] = {in[0], out[1], err[1]};
-    for (int fd = 0; fd < 3; ++fd) {
-      if (closed.count(fd)) {
-        close(fd);
-      } else {
-        dup2(mine[fd], fd);
-      }
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  Launch launch{.args = std::move(args), .folder = folder.path()};
+  const int mine[3] = {in[0], out[1], err[1]};
+  for (int fd = 0; fd < 3; ++fd)
+    launch.descriptors.push_back({fd, closed.count(fd) ? -1 : mine[fd]});
+  const pid_t child = Start(launch);
   for (int fd : {in[0], out[1], err[1]})
     close(fd);
   Finished f;

@@ -32,7 +32,6 @@ namespace electa::host {
 namespace {
 
 using platform::PcKey;
-using testing::ElectaArgv;
 using testing::ExitCode;
 using testing::TempFolder;
 
@@ -47,7 +46,7 @@ struct Finished {
 Finished RunQuietly(std::vector<std::string> args) {
   int err[2];
   EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  const pid_t child = testing::StartQuietly(args, err[1]);
+  const pid_t child = testing::Start({.args = std::move(args), .descriptors = {{2, err[1]}}});
   close(err[1]);
   Finished f;
   char buffer[4096];
@@ -93,7 +92,8 @@ class Viewer {
     int slave = -1;
     winsize size{25, 80, 0, 0};
     EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
-    child_ = testing::StartOnTerminal({"--attach", path}, master_, slave);
+    child_ = testing::Start(
+        {.args = {"--attach", path}, .environment = {"TERM=xterm"}, .terminal = slave});
     close(slave);
   }
   ~Viewer() {
@@ -258,21 +258,10 @@ class DoorProcess {
  public:
   DoorProcess(const std::string& folder, std::vector<std::string> args) {
     int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    std::vector<char*> argv = ElectaArgv(args);
-    child_ = fork();
-    if (child_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], null_fd})
-        close(fd);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    child_ = testing::Start(
+        {.args = std::move(args), .folder = folder, .descriptors = {{0, in[0]}, {1, out[1]}}});
     close(in[0]);
     close(out[1]);
     to_door_ = in[1];

@@ -39,20 +39,9 @@ Call RunCall(const std::string& start_folder, std::vector<std::string> args) {
   Call call;
   int pair[2], err[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(err) != 0) return call;
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    dup2(pair[1], kHandle);
-    for (int fd : {null, pair[0], pair[1], err[0], err[1]})
-      if (fd != kHandle) close(fd);
-    if (chdir(start_folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t child = Start({.args = std::move(args),
+                             .folder = start_folder,
+                             .descriptors = {{2, err[1]}, {kHandle, pair[1]}}});
   close(pair[1]);
   close(err[1]);
   const int caller = pair[0];

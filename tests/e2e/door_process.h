@@ -67,25 +67,18 @@ class DoorProcess {
     const int errors_fd = mkstemp(errors);
     errors_path_ = errors;
     int in[2], out[2];
-    if (errors_fd < 0 || pipe(in) != 0 || pipe(out) != 0) return;
-    std::vector<std::string> args = setup.options;
-    args.insert(args.end(), {"--com=stdio", "--screen=none",
-                             setup.node_folder.empty() ? node + ".CFG" : config, "DOORSYS"});
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(errors_fd, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], errors_fd})
-        close(fd);
-      if (setup.as_user &&
-          (setgroups(0, nullptr) != 0 || setgid(setup.gid) != 0 || setuid(setup.uid) != 0))
-        _exit(125);
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      std::vector<char*> argv = ElectaArgv(args);
-      execv(argv[0], argv.data());
-      _exit(127);
+    if (errors_fd < 0 || pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    Launch launch{.folder = folder, .descriptors = {{0, in[0]}, {1, out[1]}, {2, errors_fd}}};
+    launch.args = setup.options;
+    launch.args.insert(launch.args.end(),
+                       {"--com=stdio", "--screen=none",
+                        setup.node_folder.empty() ? node + ".CFG" : config, "DOORSYS"});
+    if (setup.as_user) {
+      launch.before_exec = [uid = setup.uid, gid = setup.gid] {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+      };
     }
+    pid_ = Start(launch);
     close(errors_fd);
     close(in[0]);
     close(out[1]);

@@ -224,19 +224,9 @@ TEST(LocalKeys, ABoardsStandardInputNeverTypesIntoACallersDoor) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   const std::string typed = " 1\r";
   ASSERT_EQ(write(console[1], typed.data(), typed.size()), ssize_t(typed.size()));
-  std::vector<std::string> args = {"--com=fd:3", "--screen=none", "ELECTA.CFG"};
-  std::vector<char*> argv = electa::testing::ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(console[0], 0);
-    dup2(pair[1], 3);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t child = electa::testing::Start({.args = {"--com=fd:3", "--screen=none", "ELECTA.CFG"},
+                                              .folder = folder.path(),
+                                              .descriptors = {{0, console[0]}, {3, pair[1]}}});
   close(pair[1]);
   std::string seen;
   auto wait_for = [&](const std::string& text, int ms) {

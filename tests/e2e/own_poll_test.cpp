@@ -42,29 +42,33 @@ TEST(OwnPollProcess, ACallerVotesAndResultsJsonAndTheBulletinShowIt) {
   EXPECT_NE(bulletin.find("Caf\x82 Corner"), std::string::npos);  // code page 437
   EXPECT_NE(bulletin.find("Total votes: \x1B[0;1;36m4"), std::string::npos);
 
-  const std::string results =
-      std::string(ELECTA_BINARY) + " --results " + folder.path() + " --poll=club.poll";
+  const Finished json =
+      RunElecta({"--results", folder.path(), "--poll=club.poll", "--json"}, "", folder.path());
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, "");
+  folder.WriteFile("results.json", json.out);
   std::string out;
-  EXPECT_EQ(Shell("cd " + folder.path() + " && " + results +
-                      " --json | python3 -c '"
-                      "import json, sys\n"
-                      "d = json.load(sys.stdin)\n"
-                      "assert d[\"question\"] == \"Where shall we meet next month?\", d\n"
-                      "c = d[\"choices\"]\n"
-                      "assert [x[\"name\"] for x in c] == "
-                      "[\"Caf\\u00e9 Corner\", \"The \\\"Park\\\"\", \"Stay home\"], c\n"
-                      "assert [x[\"count\"] for x in c] == [1, 1, 2], c\n"
-                      "assert [x[\"percent\"] for x in c] == [25, 25, 50], c\n"
-                      "assert d[\"total\"] == 4 and d[\"voters\"] == 1, d\n"
-                      "print(\"ok\")'",
+  EXPECT_EQ(Shell("python3 -c '"
+                  "import json, sys\n"
+                  "d = json.load(sys.stdin)\n"
+                  "assert d[\"question\"] == \"Where shall we meet next month?\", d\n"
+                  "c = d[\"choices\"]\n"
+                  "assert [x[\"name\"] for x in c] == "
+                  "[\"Caf\\u00e9 Corner\", \"The \\\"Park\\\"\", \"Stay home\"], c\n"
+                  "assert [x[\"count\"] for x in c] == [1, 1, 2], c\n"
+                  "assert [x[\"percent\"] for x in c] == [25, 25, 50], c\n"
+                  "assert d[\"total\"] == 4 and d[\"voters\"] == 1, d\n"
+                  "print(\"ok\")' < " +
+                      folder.File("results.json"),
                   out),
             0);
   EXPECT_EQ(out, "ok\n");
-  out.clear();
-  EXPECT_EQ(Shell("cd " + folder.path() + " && " + results, out), 0);
-  EXPECT_TRUE(out.starts_with("Where shall we meet next month?\n")) << out;
-  EXPECT_NE(out.find("Caf\xC3\xA9 Corner  1  25%"), std::string::npos) << out;
-  EXPECT_NE(out.find("Stay home    2  50%"), std::string::npos) << out;
+  const Finished text =
+      RunElecta({"--results", folder.path(), "--poll=club.poll"}, "", folder.path());
+  EXPECT_EQ(text.code, 0);
+  EXPECT_TRUE(text.out.starts_with("Where shall we meet next month?\n")) << text.out;
+  EXPECT_NE(text.out.find("Caf\xC3\xA9 Corner  1  25%"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Stay home    2  50%"), std::string::npos) << text.out;
 }
 
 TEST(OwnPollProcess, AClosedPollShowsTheStandingAndTakesNoVote) {
@@ -106,12 +110,10 @@ TEST(OwnPollProcess, APollFileTheDoorCannotUseStopsTheStartWithOneLine) {
     EXPECT_EQ(door.Errors(), "electa: club.poll" + c.line + "\n");
     EXPECT_FALSE(folder.Exists("electa.usr"));
     // --results refuses it the same way.
-    std::string out;
-    EXPECT_EQ(
-        Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results --poll=club.poll 2>&1",
-              out),
-        2);
-    EXPECT_EQ(out, "electa: club.poll" + c.line + "\n");
+    const Finished results = RunElecta({"--results", "--poll=club.poll"}, "", folder.path());
+    EXPECT_EQ(results.code, 2);
+    EXPECT_EQ(results.out, "");
+    EXPECT_EQ(results.err, "electa: club.poll" + c.line + "\n");
   }
 }
 
@@ -196,12 +198,12 @@ TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
         << folder.ReadFile("calls.log");
     EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), c.tally);
     EXPECT_FALSE(folder.Exists("electa.usr"));
-    std::string out;
-    EXPECT_EQ(Shell("cd " + folder.path() + " && " + ELECTA_BINARY + " --results" +
-                        (c.club ? " --poll=club.poll" : "") + " 2>&1",
-                    out),
-              1);
-    EXPECT_EQ(out,
+    std::vector<std::string> results = {"--results"};
+    if (c.club) results.push_back("--poll=club.poll");
+    const Finished f = RunElecta(results, "", folder.path());
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err,
               "electa: --results: ./ELECTA.DAT: " + std::string(c.why) + "; it is left as it is\n");
   }
 }

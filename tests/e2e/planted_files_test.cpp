@@ -435,18 +435,9 @@ class TelnetCall {
     WriteFileAt(folder.File("N1.CFG"), "N1.SYS\r\nTest BBS\r\nSam\r\nSysop\r\n");
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-    std::vector<std::string> args = {"--com=fd:7,telnet", "--screen=none", "N1.CFG", "DOORSYS"};
-    std::vector<char*> argv = ElectaArgv(args);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd)
-        dup2(null, fd);
-      dup2(pair[1], 7);  // without close-on-exec, as a board hands it on
-      if (chdir(folder.path().c_str()) != 0) _exit(126);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    pid_ = Start({.args = {"--com=fd:7,telnet", "--screen=none", "N1.CFG", "DOORSYS"},
+                  .folder = folder.path(),
+                  .descriptors = {{7, pair[1]}}});
     close(pair[1]);
     caller_ = pair[0];
     fcntl(caller_, F_SETFL, O_NONBLOCK);
@@ -535,22 +526,13 @@ TEST(PlantedFiles, AHangUpEndsTheDoorAsSoonWhateverTheCallerSentBefore) {
 int RunWithDescriptors(const TempFolder& folder, rlim_t descriptors, std::string& errors) {
   int err[2];
   if (pipe(err) != 0) return -1;
-  std::vector<std::string> args = {"--com=stdio", "--screen=none", "N1.CFG", "DOORSYS"};
-  std::vector<char*> argv = ElectaArgv(args);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    for (int fd = 3; fd < 1024; ++fd)
-      close(fd);
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    const rlimit limit{descriptors, descriptors};
-    setrlimit(RLIMIT_NOFILE, &limit);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t child = Start({.args = {"--com=stdio", "--screen=none", "N1.CFG", "DOORSYS"},
+                             .folder = folder.path(),
+                             .descriptors = {{2, err[1]}},
+                             .before_exec = [descriptors] {
+                               const rlimit limit{descriptors, descriptors};
+                               setrlimit(RLIMIT_NOFILE, &limit);
+                             }});
   close(err[1]);
   char buffer[4096];
   for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)

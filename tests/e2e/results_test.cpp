@@ -14,6 +14,8 @@
 
 namespace {
 
+using electa::testing::Finished;
+using electa::testing::RunElecta;
 using electa::testing::Shell;
 
 class ResultsCommand : public ::testing::Test {
@@ -28,36 +30,41 @@ class ResultsCommand : public ::testing::Test {
 TEST_F(ResultsCommand, JsonForScriptsAndTextForPeople) {
   Write("ELECTA.dat", " 3\r\n 1\r\n 0\r\n 0\r\n");
   Write("ELECTA.USR", "ANN\r\nBOB\r\nCY\r\nDEE\r\n");
-  const std::string electa = std::string(ELECTA_BINARY) + " --results " + folder_.path();
+  const Finished json = RunElecta({"--results", folder_.path(), "--json"});
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, "");
+  Write("results.json", json.out);
   std::string out;
-  EXPECT_EQ(Shell(electa + " --json | python3 -c '"
-                           "import json, sys\n"
-                           "d = json.load(sys.stdin)\n"
-                           "c = d[\"choices\"]\n"
-                           "assert [x[\"name\"] for x in c] == "
-                           "[\"VOSK\", \"MARRICK\", \"DELMA\", \"Undecided\"], c\n"
-                           "assert [x[\"count\"] for x in c] == [3, 1, 0, 0], c\n"
-                           "assert [x[\"percent\"] for x in c] == [75, 25, 0, 0], c\n"
-                           "assert d[\"total\"] == 4 and d[\"voters\"] == 4, d\n"
-                           "print(\"ok\")'",
+  EXPECT_EQ(Shell("python3 -c '"
+                  "import json, sys\n"
+                  "d = json.load(sys.stdin)\n"
+                  "c = d[\"choices\"]\n"
+                  "assert [x[\"name\"] for x in c] == "
+                  "[\"VOSK\", \"MARRICK\", \"DELMA\", \"Undecided\"], c\n"
+                  "assert [x[\"count\"] for x in c] == [3, 1, 0, 0], c\n"
+                  "assert [x[\"percent\"] for x in c] == [75, 25, 0, 0], c\n"
+                  "assert d[\"total\"] == 4 and d[\"voters\"] == 4, d\n"
+                  "print(\"ok\")' < " +
+                      folder_.File("results.json"),
                   out),
             0);
   EXPECT_EQ(out, "ok\n");
 
-  out.clear();
   // From inside the folder, with no argument.
-  EXPECT_EQ(Shell("cd " + folder_.path() + " && " + ELECTA_BINARY + " --results", out), 0);
-  EXPECT_NE(out.find("VOSK       3  75%  \u2588"), std::string::npos) << out;
-  EXPECT_NE(out.find("Total votes: 4\nVoters: 4\n"), std::string::npos) << out;
+  const Finished text = RunElecta({"--results"}, "", folder_.path());
+  EXPECT_EQ(text.code, 0);
+  EXPECT_NE(text.out.find("VOSK       3  75%  \u2588"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Total votes: 4\nVoters: 4\n"), std::string::npos) << text.out;
 }
 
 TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
   Write("electa.dat", " 3\r\n 1\r\n");
-  std::string out;
-  EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1", out), 1);
-  EXPECT_EQ(out, "electa: --results: " + folder_.path() +
-                     "/electa.dat: the tally holds 2 counts, the poll has 4 choices; it is left "
-                     "as it is\n");
+  const Finished f = RunElecta({"--results", folder_.path()});
+  EXPECT_EQ(f.code, 1);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(f.err, "electa: --results: " + folder_.path() +
+                       "/electa.dat: the tally holds 2 counts, the poll has 4 choices; it is left "
+                       "as it is\n");
 }
 
 TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {
@@ -81,12 +88,10 @@ TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {
     } else {
       std::filesystem::create_symlink("/dev/zero", path);
     }
-    std::string out;
-    EXPECT_EQ(
-        Shell("timeout 10 " + std::string(ELECTA_BINARY) + " --results " + folder_.path() + " 2>&1",
-              out),
-        2);
-    EXPECT_EQ(out, "electa: --results: " + path + ": is " + c.kind + ", not a regular file\n");
+    const Finished f = RunElecta({"--results", folder_.path()});
+    EXPECT_EQ(f.code, 2);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err, "electa: --results: " + path + ": is " + c.kind + ", not a regular file\n");
   }
 }
 

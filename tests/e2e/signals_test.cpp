@@ -54,29 +54,25 @@ class DoorJob {
     tcgetattr(slave_, &before_);
     int report[2];
     EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
-    std::vector<char*> argv = electa::testing::ElectaArgv(args);
     const std::string err = folder.File("stderr.txt");
     shell_ = fork();
     if (shell_ == 0) {
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
-      const pid_t door = fork();
-      if (door == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(slave_, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        dup2(slave_, 0);
-        dup2(slave_, 1);
-        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err_fd, 2);
-        if (chdir(folder.path().c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const pid_t door =
+          electa::testing::Start({.args = std::move(args),
+                                  .folder = folder.path(),
+                                  .environment = {"TERM=xterm"},
+                                  .descriptors = {{0, slave_}, {1, slave_}, {2, err_fd}},
+                                  .before_exec = [] {
+                                    setpgid(0, 0);
+                                    signal(SIGTTOU, SIG_IGN);
+                                    tcsetpgrp(0, getpid());
+                                    signal(SIGTTOU, SIG_DFL);
+                                    const rlimit no_core{0, 0};
+                                    setrlimit(RLIMIT_CORE, &no_core);
+                                  }});
       setpgid(door, door);
       if (write(report[1], &door, sizeof door) != sizeof door) _exit(125);
       int status = 0;

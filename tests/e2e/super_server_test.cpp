@@ -71,27 +71,11 @@ class SuperServer {
       return;
     }
     port_ = electa::testing::FreePort();
-    std::vector<std::string> args = {kSocketActivateProgram,
-                                     "--accept",
-                                     "--inetd",
-                                     "-l",
-                                     "127.0.0.1:" + std::to_string(port_),
-                                     "-E",
-                                     "TMPDIR=" + tmp,
-                                     ELECTA_BINARY};
+    std::vector<std::string> args = {
+        "--accept", "--inetd",       "-l",         "127.0.0.1:" + std::to_string(port_),
+        "-E",       "TMPDIR=" + tmp, ELECTA_BINARY};
     args.insert(args.end(), door_args_.begin(), door_args_.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null_fd = open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd)
-        dup2(null_fd, fd);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    pid_ = electa::testing::Start({.args = args, .program = kSocketActivateProgram});
   }
   ~SuperServer() {
     if (pid_ > 0) {
@@ -123,16 +107,9 @@ class SuperServer {
  private:
   void Spawn(int connection) {
     ASSERT_GE(connection, 0);
-    std::vector<std::string> args = door_args_;
-    std::vector<char*> argv = electa::testing::ElectaArgv(args);
-    door_ = fork();
-    if (door_ == 0) {
-      // As inetd does: the connection on standard input, output and error.
-      for (int fd = 0; fd < 3; ++fd)
-        dup2(connection, fd);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    // As inetd does: the connection on standard input, output and error.
+    door_ = electa::testing::Start(
+        {.args = door_args_, .descriptors = {{0, connection}, {1, connection}, {2, connection}}});
     close(connection);
   }
 

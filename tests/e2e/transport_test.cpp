@@ -40,20 +40,10 @@ class Electa {
  public:
   explicit Electa(std::vector<std::string> args) {
     int out[2], err[2];
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    std::vector<char*> argv = electa::testing::ElectaArgv(args);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      for (int fd : {null, out[0], out[1], err[0], err[1]})
-        close(fd);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid_ = electa::testing::Start(
+        {.args = std::move(args), .descriptors = {{1, out[1]}, {2, err[1]}}});
     close(out[1]);
     close(err[1]);
     pipes_[0] = out[0];

@@ -145,7 +145,9 @@ class Call {
     std::vector<std::string> args = {side == Side::kDevice ? "--com1=" + link : "--com=" + link};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     args.push_back("ELECTA.CFG");
-    pid_ = Spawn(args, folder.path(), child_fds, err[1]);
+    child_fds.push_back({2, err[1]});
+    pid_ = electa::testing::Start(
+        {.args = std::move(args), .folder = folder.path(), .descriptors = child_fds});
     for (int fd : close_after_fork)
       close(fd);
 
@@ -231,24 +233,6 @@ class Call {
   int line_fd() const { return read_fd_; }
 
  private:
-  static pid_t Spawn(std::vector<std::string>& args, const std::string& folder,
-                     const std::vector<std::pair<int, int>>& child_fds, int err_fd) {
-    std::vector<char*> argv = electa::testing::ElectaArgv(args);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null_fd = open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd)
-        dup2(null_fd, fd);
-      dup2(err_fd, 2);
-      for (const auto& [target, ours] : child_fds)
-        dup2(ours, target);  // dup2 clears close-on-exec on the copy
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
   static void Reap(pid_t& pid) {
     if (pid <= 0) return;
     int status = 0;
