@@ -193,9 +193,10 @@ TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
     EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
     const std::string said =
         "poll not shown: " + folder.path() + "/ELECTA.DAT: " + c.why + "; it is left as it is";
-    // The log holds it; standard error holds it too, since the poll could not run at all.
-    EXPECT_NE(folder.ReadFile("calls.log").find(said), std::string::npos)
+    // With --log, the log alone holds it: the call was under way.
+    EXPECT_NE(folder.ReadFile("calls.log").find("electa: " + said + "\n"), std::string::npos)
         << folder.ReadFile("calls.log");
+    EXPECT_EQ(door.Errors(), "");
     EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), c.tally);
     EXPECT_FALSE(folder.Exists("electa.usr"));
     std::vector<std::string> results = {"--results"};
