@@ -41,7 +41,7 @@ std::string PaddedRight(const std::string& text, size_t width) {
 }  // namespace
 
 std::string BulletinText(const Poll& poll, const std::string& board_name, const Counts& counts,
-                         bool closed) {
+                         bool closed, const std::string& network_line) {
   const float total = TotalVotes(counts);
   const Counts percents = PercentsShown(counts, total);
   size_t name_width = 0, count_width = 0, percent_width = 4;
@@ -66,17 +66,19 @@ std::string BulletinText(const Poll& poll, const std::string& board_name, const 
             std::string(bar_width - blocks, kLightShade) + kLineEnd;
   }
   text += std::string(kLineEnd) + kWhite + "Total votes: " + kCyan + Number(total) + kLineEnd;
+  if (!network_line.empty()) text += kCyan + network_line + kLineEnd;
   if (closed) text += kYellow + std::string(kClosedLine) + kLineEnd;
   return text + kReset;
 }
 
 std::string WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
-                          const Tally& tally) {
+                          const Tally& tally, const std::string& network_line) {
   door.machine.dos().ClearLastFailure();
   try {
     const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
     runtime::FileReplacement bulletin(
-        door.machine, name, BulletinText(poll, door.startup.BoardName, tally.counts, closed));
+        door.machine, name,
+        BulletinText(poll, door.startup.BoardName, tally.counts, closed, network_line));
     bulletin.Put();
     return {};
   } catch (const runtime::RunTimeError& error) {

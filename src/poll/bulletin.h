@@ -17,14 +17,15 @@ namespace electa::poll {
 struct Tally;
 
 // The bulletin's bytes: lines ended by CR LF, colours set by ANSI codes and reset at the end.
+// `network_line`, when not empty, follows the total: what a network's standing counts.
 std::string BulletinText(const Poll& poll, const std::string& board_name, const Counts& counts,
-                         bool closed);
+                         bool closed, const std::string& network_line = {});
 // The widest a bar gets, at 100 per cent; narrower where long names leave less room.
 constexpr size_t kBulletinBarWidth = 30;
 
 // Writes the bulletin `name` (a DOS path) for the tally; empty, or "PATH: reason" when it
 // could not be written (the old one then stays as it was).
 std::string WriteBulletin(terminal::Door& door, const std::string& name, const Poll& poll,
-                          const Tally& tally);
+                          const Tally& tally, const std::string& network_line = {});
 
 }  // namespace electa::poll

@@ -22,8 +22,8 @@
 namespace electa::poll {
 namespace {
 
-using platform::kLightBlue, platform::kLightGreen, platform::kLightGrey, platform::kLightRed,
-    platform::kWhite, platform::kYellow;
+using platform::kLightBlue, platform::kLightCyan, platform::kLightGreen, platform::kLightGrey,
+    platform::kLightRed, platform::kWhite, platform::kYellow;
 
 // The poll's every print: no bell, one line break.
 void Print(terminal::Door& door, std::string& text, float colour) {
@@ -51,6 +51,15 @@ void TellIfNotWritten(terminal::Door& door, const std::string& failure) {
   if (!failure.empty()) door::TellSysop(door, "bulletin not written: " + failure);
 }
 
+// The bulletin of this board's tally, with the other boards' counts on a network.
+std::string WriteNetworkBulletin(terminal::Door& door, const PollSetup& setup, const Tally& tally) {
+  if (!setup.network) return WriteBulletin(door, setup.bulletin, *setup.poll, tally);
+  Tally network_tally = tally;
+  network_tally.counts = WithOtherBoards(tally.counts, setup.network);
+  return WriteBulletin(door, setup.bulletin, *setup.poll, network_tally,
+                       setup.network->standing_line);
+}
+
 // Steps up to the ballot's end; a run-time failure anywhere here abandons them. While a data
 // file is read and its counts worked with, `in_use` names it.
 void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_use) {
@@ -71,11 +80,13 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
   } catch (const UnusableTally& wrong) {
     throw UnusableTally{door.machine.dos().HostPath(kTallyFile) + ": " + wrong.why};
   }
-  if (!setup.bulletin.empty() && door::FileExists(door.machine, setup.bulletin) == 0)
-    TellIfNotWritten(door, WriteBulletin(door, setup.bulletin, poll, tally));
-  const float total = TotalVotes(tally.counts);
-  std::vector<std::string> results_lines =
-      ResultsLines(poll, PercentsShown(tally.counts, total), total);
+  const NetworkPart* network = setup.network;
+  // A network's standing moves with other boards' counts as well: its bulletin is made anew.
+  if (!setup.bulletin.empty() && (network || door::FileExists(door.machine, setup.bulletin) == 0))
+    TellIfNotWritten(door, WriteNetworkBulletin(door, setup, tally));
+  const Counts shown = WithOtherBoards(tally.counts, network);
+  const float total = TotalVotes(shown);
+  std::vector<std::string> results_lines = ResultsLines(poll, PercentsShown(shown, total), total);
   in_use = nullptr;
   std::string title_line = door.startup.BoardName + poll.title_after_board_name;
 
@@ -89,7 +100,14 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
     Print(door, results_line, kWhite);
   }
   Print(door, lower_rule, kLightBlue);
-  Print(door, "", kLightGrey);
+  if (network) {
+    // In the blank line's place, so the screen keeps its rows.
+    std::string standing_line = network->standing_line;
+    terminal::CenterNextLine(door, standing_line);
+    Print(door, standing_line, kLightCyan);
+  } else {
+    Print(door, "", kLightGrey);
+  }
   if (closed) {
     std::string closed_line = kClosedLine;
     terminal::CenterNextLine(door, closed_line);
@@ -135,8 +153,12 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
     // The same caller on another node at once: that node's vote is the one counted.
     door.ending.Name(vote.listed_meanwhile ? "had voted on another node meanwhile"
                                            : "voted for " + std::to_string(choice));
+    if (network && network->vote_stored) {
+      if (const std::string unsent = network->vote_stored(); !unsent.empty())
+        door::TellSysop(door, "network count not sent: " + unsent);
+    }
     if (!setup.bulletin.empty())
-      TellIfNotWritten(door, WriteBulletin(door, setup.bulletin, poll, vote.tally));
+      TellIfNotWritten(door, WriteNetworkBulletin(door, setup, vote.tally));
     Print(door, title_line, kLightBlue);
     terminal::NewLines(door, 1);
     Print(door, poll.thanks.c_str(), kYellow);

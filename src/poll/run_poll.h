@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "poll/network_part.h"
 #include "poll/poll_definition.h"
 
 namespace electa::terminal {
@@ -15,7 +16,8 @@ namespace electa::poll {
 // Which poll the door runs and what it writes besides its data files.
 struct PollSetup {
   const Poll* poll = &DefaultPoll();
-  std::string bulletin;  // a DOS path; empty: no bulletin
+  std::string bulletin;                  // a DOS path; empty: no bulletin
+  const NetworkPart* network = nullptr;  // a network poll's; null: this board's alone
 };
 
 // The results line with its colour codes: the door's own poll's, on one line.

@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
         BadLine{"--mono --results X",
                 "--results: stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json] [--poll=FILE]"},
+                "[FOLDER] [--json] [--poll=FILE] [--network=FILE], electa --network-sync "
+                "--network=FILE [FOLDER] [--poll=FILE] [--log=FILE], electa "
+                "--network-key=FILE"},
         // Abbreviations: a beginning that only one option has.
         BadLine{"--co=stdio X",
                 "--co: ambiguous option (--com, --com1, --com2, --com3, --com4, --console)"},
@@ -231,10 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "--com1=LINK)"},
         BadLine{"--attach", "--attach: needs the console socket's PATH"},
         BadLine{"--attach /tmp/a /tmp/b", "--attach: takes only PATH"},
-        BadLine{"--results a b", "b: not an argument of --results [FOLDER] [--json] [--poll=FILE]"},
+        BadLine{"--results a b",
+                "b: not an argument of --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
+        BadLine{"--network-sync /bbs",
+                "--network-sync: needs --network: --network-sync "
+                "--network=FILE [FOLDER] [--poll=FILE] [--log=FILE]"},
+        BadLine{"--network-sync --network=n --json",
+                "--json: not an argument of --network-sync --network=FILE [FOLDER] "
+                "[--poll=FILE] [--log=FILE]"},
+        BadLine{"--network-key", "--network-key: needs the secret key's FILE"},
+        BadLine{"--network-key=k x", "--network-key: takes only FILE"},
         BadLine{"--results --poll= a",
                 "--poll=: not an argument of --results [FOLDER] [--json] "
-                "[--poll=FILE]"},
+                "[--poll=FILE] [--network=FILE]"},
         BadLine{"--poll", "--poll: needs a value: --poll=..."},
         BadLine{"--bulletin=/tmp/ X", "--bulletin=/tmp/: names a folder, not the bulletin"}),
     electa::testing::CaseName{});
@@ -309,11 +321,24 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
         Case{"--he", Options::Mode::kHelp}, Case{"-V", Options::Mode::kVersion},
         Case{"--vers", Options::Mode::kVersion}, Case{"--res --js", Options::Mode::kResults},
         Case{"--results", Options::Mode::kResults},
-        Case{"--results /bbs/electa --json", Options::Mode::kResults}}) {
+        Case{"--results /bbs/electa --json", Options::Mode::kResults},
+        Case{"--network-sync --network=net.cfg /bbs", Options::Mode::kNetworkSync},
+        Case{"--network-key=board.key", Options::Mode::kNetworkKey},
+        Case{"--network-key board.key", Options::Mode::kNetworkKey}}) {
     const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(c.args), kToday);
     ASSERT_TRUE(parsed.ok()) << c.args << ": " << parsed.message();
     EXPECT_EQ(parsed->options.mode, c.mode) << c.args;
   }
+  const Options sync =
+      ParseCommandLine(Split("--network-sync /bbs --network net.cfg --poll=p --log=l"), kToday)
+          ->options;
+  EXPECT_EQ(sync.results_folder, "/bbs");
+  EXPECT_EQ(sync.network_file, "net.cfg");
+  EXPECT_EQ(sync.poll_file, "p");
+  EXPECT_EQ(sync.log_path, "l");
+  EXPECT_EQ(ParseCommandLine(Split("--network=net.cfg X"), kToday)->options.network_file,
+            "net.cfg");
+  EXPECT_EQ(ParseCommandLine(Split("--results --network=n"), kToday)->options.network_file, "n");
   const Options results = ParseCommandLine(Split("--results /bbs --json"), kToday)->options;
   EXPECT_EQ(results.results_folder, "/bbs");
   EXPECT_TRUE(results.results_json);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/caller_logon.h"
+#include "host/command_line/board_network.h"
 #include "host/command_line/door_files.h"
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
@@ -44,6 +45,17 @@ bool LoadPoll(const std::string& path, poll::Poll& poll) {
 int RunDoor(Options options) {
   poll::Poll own_poll;
   if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+  const poll::Poll& the_poll = options.poll_file.empty() ? poll::DefaultPoll() : own_poll;
+  std::unique_ptr<BoardNetwork> network;
+  if (!options.network_file.empty()) {
+    Result<std::unique_ptr<BoardNetwork>> opened =
+        BoardNetwork::Open(options.network_file, options.folder, the_poll, options.log_path, true);
+    if (!opened.ok()) {
+      Complain(opened.message());
+      return kExitBadOption;
+    }
+    network = std::move(*opened);
+  }
   std::unique_ptr<LogonDropFile> logon_file;
   if (options.logon) {
     Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
@@ -66,6 +78,12 @@ int RunDoor(Options options) {
     (void)session.Close(nullptr);
     Complain(opened.message());
     return kExitBadOption;
+  }
+  if (network) {
+    // Quick local file work, before the caller sees anything: what it refuses is said as the
+    // door's other notices are.
+    network->Import(session.wiring().notices);
+    setup.network = &network->DoorPart();
   }
   if (logon_file) {
     LoggedOnCaller caller;
@@ -131,8 +149,16 @@ int Main(int argc, char** argv) {
       poll::Poll own_poll;
       if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
       return RunResults(options.results_folder, options.results_json,
-                        options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
+                        options.poll_file.empty() ? poll::DefaultPoll() : own_poll,
+                        options.network_file);
     }
+    case Options::Mode::kNetworkSync: {
+      poll::Poll own_poll;
+      if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+      return RunNetworkSync(options, options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
+    }
+    case Options::Mode::kNetworkKey:
+      return RunNetworkKey(options.network_key);
     case Options::Mode::kRun:
       break;
   }

@@ -115,18 +115,33 @@ class Parser {
 };
 
 const OptionRow Parser::kRows[] = {
-    {"com", true, &Parser::PortOptionText},  {"com1", true, &Parser::PortOptionText},
-    {"com2", true, &Parser::PortOptionText}, {"com3", true, &Parser::PortOptionText},
-    {"com4", true, &Parser::PortOptionText}, {"uart", true, &Parser::UartOption},
-    {"screen", true, &Parser::ScreenOption}, {"screen-dump", true, &Parser::TextOption},
-    {"drive", true, &Parser::DriveOption},   {"drop-file", true, &Parser::DropFileOption},
-    {"folder", true, &Parser::FolderOption}, {"logon", false, &Parser::Flag},
-    {"mono", false, &Parser::Flag},          {"no-share", false, &Parser::Flag},
-    {"clock", true, &Parser::ClockOption},   {"clock-rate", true, &Parser::ClockRateOption},
-    {"console", true, &Parser::TextOption},  {"log", true, &Parser::TextOption},
-    {"poll", true, &Parser::TextOption},     {"bulletin", true, &Parser::BulletinOption},
-    {"help", false, &Parser::HelpOrVersion}, {"version", false, &Parser::HelpOrVersion},
-    {"attach", true, &Parser::StandsAlone},  {"results", false, &Parser::StandsAlone},
+    {"com", true, &Parser::PortOptionText},
+    {"com1", true, &Parser::PortOptionText},
+    {"com2", true, &Parser::PortOptionText},
+    {"com3", true, &Parser::PortOptionText},
+    {"com4", true, &Parser::PortOptionText},
+    {"uart", true, &Parser::UartOption},
+    {"screen", true, &Parser::ScreenOption},
+    {"screen-dump", true, &Parser::TextOption},
+    {"drive", true, &Parser::DriveOption},
+    {"drop-file", true, &Parser::DropFileOption},
+    {"folder", true, &Parser::FolderOption},
+    {"logon", false, &Parser::Flag},
+    {"mono", false, &Parser::Flag},
+    {"no-share", false, &Parser::Flag},
+    {"clock", true, &Parser::ClockOption},
+    {"clock-rate", true, &Parser::ClockRateOption},
+    {"console", true, &Parser::TextOption},
+    {"log", true, &Parser::TextOption},
+    {"poll", true, &Parser::TextOption},
+    {"bulletin", true, &Parser::BulletinOption},
+    {"help", false, &Parser::HelpOrVersion},
+    {"version", false, &Parser::HelpOrVersion},
+    {"attach", true, &Parser::StandsAlone},
+    {"results", false, &Parser::StandsAlone},
+    {"network", true, &Parser::TextOption},
+    {"network-sync", false, &Parser::StandsAlone},
+    {"network-key", true, &Parser::StandsAlone},
 };
 
 std::vector<std::string_view> Parser::Names() {
@@ -238,22 +253,46 @@ bool Parser::ModeOption(size_t& i) {
     if (args_.size() > (has_value ? 1u : 2u)) return Fail("--attach", "takes only PATH");
     return true;
   }
-  o.mode = Options::Mode::kResults;
+  if (row->name == "network-key") {
+    o.mode = Options::Mode::kNetworkKey;
+    o.network_key = has_value ? value : args_.size() > 1 ? args_[1] : "";
+    if (o.network_key.empty()) return Fail("--network-key", "needs the secret key's FILE");
+    if (args_.size() > (has_value ? 1u : 2u)) return Fail("--network-key", "takes only FILE");
+    return true;
+  }
+  const bool sync = row->name == "network-sync";
+  o.mode = sync ? Options::Mode::kNetworkSync : Options::Mode::kResults;
   if (has_value) return Fail(arg, "takes no value");
+  const char* usage = sync ? "--network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]"
+                           : "--results [FOLDER] [--json] [--poll=FILE] [--network=FILE]";
+  // --poll and --network, each once, with its value after = or as the next argument.
+  auto file_argument = [&](const std::string& a, const char* name, std::string& target) {
+    const std::string option = std::string("--") + name;
+    if (!target.empty()) return false;
+    if (a.starts_with(option + "=") && a.size() > option.size() + 1) {
+      target = a.substr(option.size() + 1);
+      return true;
+    }
+    if (a == option && i + 1 < args_.size()) {
+      target = args_[++i];
+      return true;
+    }
+    return false;
+  };
   for (i = 1; i < args_.size(); ++i) {
     const std::string& a = args_[i];
-    if (a.size() > 2 && std::string_view("--json").starts_with(a)) {
+    if (!sync && a.size() > 2 && std::string_view("--json").starts_with(a)) {
       o.results_json = true;
-    } else if (a.starts_with("--poll=") && a.size() > 7 && o.poll_file.empty()) {
-      o.poll_file = a.substr(7);
-    } else if (a == "--poll" && i + 1 < args_.size() && o.poll_file.empty()) {
-      o.poll_file = args_[++i];
+    } else if (file_argument(a, "poll", o.poll_file) ||
+               file_argument(a, "network", o.network_file) ||
+               (sync && file_argument(a, "log", o.log_path))) {
     } else if (!a.starts_with("-") && o.results_folder.empty()) {
       o.results_folder = a;
     } else {
-      return Fail(a, "not an argument of --results [FOLDER] [--json] [--poll=FILE]");
+      return Fail(a, std::string("not an argument of ") + usage);
     }
   }
+  if (sync && o.network_file.empty()) return Fail(arg, std::string("needs --network: ") + usage);
   return true;
 }
 
@@ -271,7 +310,8 @@ bool Parser::HelpOrVersion(const std::string&, std::string_view) {
 bool Parser::StandsAlone(const std::string&, std::string_view) {
   return Fail("--" + std::string(row_->name),
               "stands on its own: electa --attach PATH, electa --results [FOLDER] [--json] "
-              "[--poll=FILE]");
+              "[--poll=FILE] [--network=FILE], electa --network-sync --network=FILE [FOLDER] "
+              "[--poll=FILE] [--log=FILE], electa --network-key=FILE");
 }
 
 bool Parser::ScreenOption(const std::string& written, std::string_view value) {
@@ -291,6 +331,7 @@ bool Parser::TextOption(const std::string&, std::string_view value) {
   std::string& target = row_->name == "screen-dump" ? o.screen_dump
                         : row_->name == "console"   ? o.console_path
                         : row_->name == "poll"      ? o.poll_file
+                        : row_->name == "network"   ? o.network_file
                                                     : o.log_path;
   target = std::string(value);
   return true;
@@ -447,7 +488,9 @@ std::vector<std::string_view> LongOptionNames() {
 std::string HelpText() {
   return R"(Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
        electa --attach PATH
-       electa --results [FOLDER] [--json] [--poll=FILE]
+       electa --results [FOLDER] [--json] [--poll=FILE] [--network=FILE]
+       electa --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
+       electa --network-key=FILE
 
 Runs the door on an emulated PC. Machine options come first; the first other argument, or
 everything after --, is the door's own command line. A value follows = or comes as the next
@@ -481,6 +524,9 @@ Machine options:
                           choices, closing day, art) in place of the door's own
   --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
                           written after every vote and at start when missing
+  --network=FILE          run the poll across the boards FILE names: this
+                          board's count goes to them by FTN mail, and theirs
+                          count here too
   -h, --help              show this help and end
   -V, --version           show the version and end
 
@@ -513,6 +559,12 @@ Other modes:
                           (Ctrl-] detaches; the door goes on)
   --results [FOLDER] [--json] [--poll=FILE]
                           the poll's standing from its data files (of the poll FILE holds)
+                          with --network: the network's and each board's
+  --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
+                          read the other boards' counts from the inbound and
+                          queue this board's anew (for an event or a timer)
+  --network-key=FILE      make a key pair: the secret key in FILE (mode
+                          0600), the public key printed for peer lines
 
 Examples:
   electa --com=stdio --folder=/bbs/doors/electa --drop-file=/bbs/node1/DOOR.SYS \

@@ -2,7 +2,9 @@
 //
 //   electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
 //   electa --attach PATH
-//   electa --results [FOLDER] [--json] [--poll=FILE]
+//   electa --results [FOLDER] [--json] [--poll=FILE] [--network=FILE]
+//   electa --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
+//   electa --network-key=FILE
 //
 // Machine options come first and start with "--"; the first other argument, or everything
 // after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
@@ -30,7 +32,7 @@ struct PortOption {
 enum class ScreenChoice { kAuto, kTty, kNone };
 
 struct Options {
-  enum class Mode { kRun, kHelp, kVersion, kAttach, kResults };
+  enum class Mode { kRun, kHelp, kVersion, kAttach, kResults, kNetworkSync, kNetworkKey };
   Mode mode = Mode::kRun;
   // COM1 to COM4 first, in that order, then the other UARTs as given; `none` is left out.
   std::vector<PortOption> ports;
@@ -43,12 +45,14 @@ struct Options {
   platform::MachineTime clock_start = -1;  // -1: the host's local time
   double clock_rate = 1.0;
   std::string console_path;
-  std::string drop_file;  // --drop-file, as given; PrepareDoorFiles makes it a DOS path
-  std::string folder;     // --folder; empty: the current folder
-  bool logon = false;     // the caller logs on at the line, with a drop file made for the call
-  std::string log_path;   // the call log, empty for none
-  std::string poll_file;  // --poll, a host path as given; empty: the door's own poll
-  std::string bulletin;   // --bulletin, as given; PrepareDoorFiles makes it a DOS path
+  std::string drop_file;     // --drop-file, as given; PrepareDoorFiles makes it a DOS path
+  std::string folder;        // --folder; empty: the current folder
+  bool logon = false;        // the caller logs on at the line, with a drop file made for the call
+  std::string log_path;      // the call log, empty for none
+  std::string poll_file;     // --poll, a host path as given; empty: the door's own poll
+  std::string bulletin;      // --bulletin, as given; PrepareDoorFiles makes it a DOS path
+  std::string network_file;  // --network, a host path as given; empty: this board's poll alone
+  std::string network_key;   // --network-key: the secret key file to make
   std::string attach_path;
   std::string results_folder;
   bool results_json = false;

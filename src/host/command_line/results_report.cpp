@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "host/command_line/board_network.h"
 #include "host/console/stderr_console.h"
 #include "host/console/sysop_lines.h"
 #include "host/cp437.h"
@@ -120,31 +122,23 @@ size_t Columns(const std::string& utf8) {
 
 }  // namespace
 
-Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& poll) {
+Result<poll::Counts> ReadTallyCounts(const std::string& folder_arg, const poll::Poll& poll) {
   const std::string folder = folder_arg.empty() ? "." : folder_arg;
-  Standing standing;
-  standing.poll = &poll;
-  standing.counts.assign(poll.choices.size(), 0);
-  standing.percents.assign(poll.choices.size(), 0);
-  // A folder that is not there is a mistake, not an empty poll.
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return Error{folder + ": no such folder"};
-  }
+  poll::Counts counts(poll.choices.size(), 0);
   std::string path;
   try {
     const Result<std::string> tally = ReadFile(folder, poll::kTallyFile, path);
     if (!tally.ok()) return tally.error();
     if (!path.empty()) {
       runtime::TextSource source(*tally);
-      standing.counts = poll::ReadTally([&] { return runtime::ReadItem(source); }, poll,
-                                        [&] { return source.Peek() < 0; })
-                            .counts;
+      counts = poll::ReadTally([&] { return runtime::ReadItem(source); }, poll,
+                               [&] { return source.Peek() < 0; })
+                   .counts;
     }
-    standing.total = poll::TotalVotes(standing.counts);
-    if (!std::isfinite(standing.total))
-      throw runtime::RunTimeError(runtime::error_number::kOverflow);
-    standing.percents = poll::PercentsShown(standing.counts, standing.total);
+    const float total = poll::TotalVotes(counts);
+    if (!std::isfinite(total)) throw runtime::RunTimeError(runtime::error_number::kOverflow);
+    // Counts the door could not show are no tally to give either.
+    poll::PercentsShown(counts, total);
   } catch (const poll::UnusableTally& wrong) {
     return Error{path + ": " + wrong.why};
   } catch (const runtime::RunTimeError& e) {
@@ -155,7 +149,24 @@ Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& p
     }
     return Error{path + ": the door cannot show this tally (" + e.message() + ")"};
   }
-  path.clear();
+  return counts;
+}
+
+Result<Standing> ReadStanding(const std::string& folder_arg, const poll::Poll& poll) {
+  const std::string folder = folder_arg.empty() ? "." : folder_arg;
+  Standing standing;
+  standing.poll = &poll;
+  // A folder that is not there is a mistake, not an empty poll.
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Error{folder + ": no such folder"};
+  }
+  const Result<poll::Counts> counts = ReadTallyCounts(folder, poll);
+  if (!counts.ok()) return counts.error();
+  standing.counts = *counts;
+  standing.total = poll::TotalVotes(standing.counts);
+  standing.percents = poll::PercentsShown(standing.counts, standing.total);
+  std::string path;
   try {
     const Result<std::string> voters = ReadFile(folder, poll::kVoterListFile, path);
     if (!voters.ok()) return voters.error();
@@ -195,6 +206,19 @@ std::string StandingText(const Standing& standing) {
   }
   text += "Total votes: " + Number(standing.total) + "\n";
   text += "Voters: " + std::to_string(standing.voters) + "\n";
+  if (standing.network) {
+    // Each board's counts in the choices' order, after its address.
+    text += standing.network->standing_line + "\n";
+    size_t address_width = 0;
+    for (const NetworkBoardReport& board : standing.network->boards)
+      address_width = std::max(address_width, board.address.size());
+    for (const NetworkBoardReport& board : standing.network->boards) {
+      text += Padded(board.address, address_width, false) + " ";
+      for (const float count : board.counts)
+        text += " " + Number(count);
+      text += "  sequence " + std::to_string(board.sequence) + "  " + board.time + "\n";
+    }
+  }
   return text;
 }
 
@@ -210,8 +234,23 @@ std::string StandingJson(const Standing& standing) {
             ", \"percent\": " + Number(standing.percents[i]) + "}";
   }
   json += "], \"total\": " + Number(standing.total) +
-          ", \"voters\": " + std::to_string(standing.voters) + "}\n";
-  return json;
+          ", \"voters\": " + std::to_string(standing.voters);
+  if (standing.network) {
+    const NetworkReport& network = *standing.network;
+    json += ", \"network\": {\"name\": \"" + JsonEscaped(network.name) + "\", \"standing\": \"" +
+            JsonEscaped(network.standing_line) + "\", \"boards\": [";
+    for (size_t b = 0; b < network.boards.size(); ++b) {
+      const NetworkBoardReport& board = network.boards[b];
+      json += std::string(b > 0 ? ", " : "") + "{\"address\": \"" + JsonEscaped(board.address) +
+              "\", \"counts\": [";
+      for (size_t i = 0; i < board.counts.size(); ++i)
+        json += (i > 0 ? ", " : "") + Number(board.counts[i]);
+      json += "], \"sequence\": " + std::to_string(board.sequence) + ", \"time\": \"" + board.time +
+              "\"}";
+    }
+    json += "]}";
+  }
+  return json + "}\n";
 }
 
 // A data file that is there and is no regular file: a set-up the report cannot use.
@@ -225,15 +264,33 @@ Status RegularDataFiles(const std::string& folder) {
   return Status();
 }
 
-int RunResults(const std::string& folder, bool json, const poll::Poll& poll) {
+int RunResults(const std::string& folder, bool json, const poll::Poll& poll,
+               const std::string& network_file) {
   if (const Status regular = RegularDataFiles(folder); !regular.ok()) {
     Complain("--results: " + regular.message());
     return 2;
   }
-  const Result<Standing> standing = ReadStanding(folder, poll);
+  std::unique_ptr<BoardNetwork> network;
+  if (!network_file.empty()) {
+    Result<std::unique_ptr<BoardNetwork>> opened =
+        BoardNetwork::Open(network_file, folder, poll, {}, false);
+    if (!opened.ok()) {
+      Complain("--results: " + opened.message());
+      return 2;
+    }
+    network = std::move(*opened);
+  }
+  Result<Standing> standing = ReadStanding(folder, poll);
   if (!standing.ok()) {
     Complain("--results: " + standing.message());
     return 1;
+  }
+  if (network) {
+    network->Import(nullptr);
+    if (const Status added = network->AddToStanding(*standing); !added.ok()) {
+      Complain("--results: " + added.message());
+      return 1;
+    }
   }
   WriteAll(STDOUT_FILENO, json ? StandingJson(*standing) : StandingText(*standing));
   return 0;
