@@ -130,8 +130,8 @@ TEST(PlantedFiles, ADropFileSwappedDuringTheCallIsLeftAloneAndTheCallEndsInOrder
     EXPECT_NE(door.received.find("Returning you to"), std::string::npos) << door.received;
     EXPECT_EQ(ReadFileAt(folder + "/ELECTA.DAT"), kNewTally);
     // With --log the sysop's line is in the log alone.
-    EXPECT_NE(ReadFileAt(log).find("electa: drop file not written back: " + drop + ": " +
-                                   c.reason + "\n"),
+    EXPECT_NE(ReadFileAt(log).find("electa: drop file not written back: " + drop + ": " + c.reason +
+                                   "\n"),
               std::string::npos)
         << ReadFileAt(log);
     EXPECT_EQ(door.Errors().find("electa:"), std::string::npos) << door.Errors();
