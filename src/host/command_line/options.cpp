@@ -519,7 +519,8 @@ Machine options:
   --clock-rate=R          the PC's clock runs R times as fast as the host's (0.01-1000)
   --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
   --log=FILE              append one line per call to FILE: when, node, caller, line side,
-                          how the call ended and the minutes it took
+                          how the call ended and the minutes it took; the lines for the
+                          sysop go there too, and only there once the call is under way
   --poll=FILE             ask the poll FILE holds (title, question, prompt, 2 to 9
                           choices, closing day, art) in place of the door's own
   --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
