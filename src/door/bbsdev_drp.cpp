@@ -65,7 +65,8 @@ bool ParseDeadline(std::string_view text, int64_t& seconds) {
       !WholeNumber(text.substr(8, 2), 1, 31, day) ||
       !WholeNumber(text.substr(11, 2), 0, 23, hour) ||
       !WholeNumber(text.substr(14, 2), 0, 59, minute) ||
-      !WholeNumber(text.substr(17, 2), 0, 59, second)) {
+      !WholeNumber(text.substr(17, 2), 0, 59, second) ||
+      !platform::RealDay(int(year), int(month), int(day))) {
     return false;
   }
   // Days from the civil date, so no time zone of the host's comes into it.

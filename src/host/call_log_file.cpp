@@ -10,7 +10,9 @@
 
 #include "host/command_line/options.h"
 #include "host/console/sysop_lines.h"
+#include "host/control_characters.h"
 #include "host/cp437.h"
+#include "platform/folder_walk.h"
 #include "platform/regular_file.h"
 
 namespace electa::host {
@@ -19,7 +21,7 @@ namespace {
 // The standard COM ports' addresses, COM1 to COM4.
 constexpr uint16_t kComBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
-// A field's text on one line and inside its quotes.
+// A field's text on one line and inside its quotes, with no control character raw.
 std::string Field(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -27,7 +29,7 @@ std::string Field(std::string_view text) {
     if (c == '"') c = '\'';
     out += c;
   }
-  return out;
+  return ShownSafely(out);
 }
 
 }  // namespace
@@ -67,11 +69,15 @@ Status HostCallLog::Open() {
   // Never through a link planted at its name, never another user's file: the door may run
   // as root, and a line appended to a file of root's is a line in the wrong place. A new
   // log is never writable by others.
-  std::string kind;
-  log_fd_ =
-      platform::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664, &kind);
+  // The folders on the way are walked one at a time, another user's link refused at any
+  // depth.
+  std::string kind, refused_link;
+  log_fd_ = platform::OpenWalkedFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664,
+                                     &kind, nullptr, &refused_link);
   const int cause = errno;
   if (log_fd_ < 0 && !kind.empty()) return Error{option + "is " + kind + ", not a regular file"};
+  if (log_fd_ < 0 && !refused_link.empty())
+    return Error{what + ": " + platform::RefusedLinkText(refused_link), cause};
   if (log_fd_ < 0 && cause == ELOOP) {
     return Error{option + "is a symbolic link; it is not followed", cause};
   }

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,34 +146,100 @@ std::string LogonDoorSys(const LoggedOnCaller& caller) {
 
 Result<std::unique_ptr<LogonDropFile>> LogonDropFile::Make() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/electa-call-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) {
+  const std::string parent = tmp && *tmp == '/' ? tmp : "/tmp";
+  const int parent_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (parent_fd < 0 || fstat(parent_fd, &st) != 0) {
     const int cause = errno;
-    return SystemError(
-        "cannot make a folder for the call's drop file in " + folder.substr(0, folder.rfind('/')),
-        cause);
+    if (parent_fd >= 0) close(parent_fd);
+    return SystemError("cannot make a folder for the call's drop file in " + parent, cause);
   }
-  return std::unique_ptr<LogonDropFile>(new LogonDropFile(folder));
+  // There anyone who may write the folder may rename the call's folder away and put a link
+  // to another of that name: the door would serve and clean up through it.
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    close(parent_fd);
+    return Error{parent + " (TMPDIR) may be written by others and is not sticky (chmod +t); " +
+                 "give TMPDIR a folder only the door's user may write"};
+  }
+  std::unique_ptr<LogonDropFile> made(new LogonDropFile());
+  made->parent_ = parent_fd;
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  int cause = EEXIST;
+  for (int tries = 0; tries < 100 && made->folder_ < 0 && cause == EEXIST; ++tries) {
+    unsigned char random[6] = {};
+    if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+      const uint64_t t = uint64_t(HostClock::MonotonicMicros()) ^ (uint64_t(getpid()) << 24);
+      for (size_t i = 0; i < sizeof random; ++i)
+        random[i] = uint8_t(t >> (8 * i + tries % 8));
+    }
+    std::string name = "electa-call-";
+    for (unsigned char r : random)
+      name += kLetters[r % (sizeof kLetters - 1)];
+    if (mkdirat(parent_fd, name.c_str(), 0700) != 0) {
+      cause = errno;
+      continue;
+    }
+    // Opened once, as made: from here on the folder is used and emptied through this
+    // descriptor alone, whatever is renamed or linked in its place.
+    const int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat mine;
+    if (fd < 0 || fstat(fd, &mine) != 0 || mine.st_uid != geteuid()) {
+      cause = fd < 0 ? errno : EPERM;
+      if (fd >= 0) close(fd);
+      break;
+    }
+    made->folder_ = fd;
+    made->name_ = name;
+    made->identity_ = {uint64_t(mine.st_dev), uint64_t(mine.st_ino)};
+  }
+  if (made->folder_ < 0) {
+    return SystemError("cannot make a folder for the call's drop file in " + parent, cause);
+  }
+  // The door opens the drop file by its path: the process's own name for the descriptor
+  // reaches the folder itself, not whatever holds its name in the parent by then.
+  const std::string by_descriptor = "/proc/self/fd/" + std::to_string(made->folder_);
+  struct stat seen;
+  const bool proc_there =
+      stat(by_descriptor.c_str(), &seen) == 0 &&
+      platform::FileIdentity{uint64_t(seen.st_dev), uint64_t(seen.st_ino)} == made->identity_;
+  made->path_ = (proc_there ? by_descriptor : parent + "/" + made->name_) + "/" + kDropFileName;
+  // A signal that ends the door before the call does takes the folder with it too.
+  SetEmergencyRemoveFolder(made->parent_, made->name_, made->folder_);
+  return made;
 }
 
-LogonDropFile::LogonDropFile(std::string folder)
-    : folder_(std::move(folder)), path_(folder_ + "/DOOR.SYS") {}
-
 LogonDropFile::~LogonDropFile() {
-  // The door writes the file back through files of its own beside it: all of them go.
-  if (DIR* dir = opendir(folder_.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink((folder_ + "/" + name).c_str());
+  SetEmergencyRemoveFolder(-1, "", -1);
+  if (folder_ >= 0) {
+    // The door writes the file back through files of its own beside it: all of them go,
+    // each named in the folder's own descriptor.
+    const int listing = dup(folder_);
+    if (DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") unlinkat(folder_, name.c_str(), 0);
+      }
+      closedir(dir);
+    } else if (listing >= 0) {
+      close(listing);
     }
-    closedir(dir);
+    // Only the folder itself is removed: whatever else holds its name now is left alone.
+    struct stat st;
+    if (parent_ >= 0 && fstatat(parent_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode) &&
+        platform::FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)} == identity_) {
+      unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+    }
+    close(folder_);
   }
-  rmdir(folder_.c_str());
+  if (parent_ >= 0) close(parent_);
 }
 
 Status LogonDropFile::Write(const LoggedOnCaller& caller) const {
   const std::string text = LogonDoorSys(caller);
-  const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      openat(folder_, kDropFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (fd >= 0 && close(fd) != 0) written = false;
   const int cause = errno;

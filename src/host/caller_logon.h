@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/status.h"
+#include "platform/regular_file.h"
 
 namespace electa::host {
 
@@ -33,24 +34,36 @@ constexpr int kLogonIdleSeconds = 300;
 bool LogOnCaller(StreamLine& line, int wake_fd, const volatile sig_atomic_t* hangup,
                  int idle_seconds, LoggedOnCaller& caller);
 
+// How the call log says a call ended whose caller left before logging on.
+constexpr const char* kLeftBeforeLogon = "left before logging on";
+
 // The DOOR.SYS for such a call: the caller on COM1, node 1, an hour to spend.
 std::string LogonDoorSys(const LoggedOnCaller& caller);
 
-// The private folder (mode 0700, under $TMPDIR or /tmp) that holds the call's DOOR.SYS.
+// The private folder (mode 0700, under $TMPDIR or /tmp) that holds the call's DOOR.SYS. It
+// is made, written and emptied through its own descriptor, never by a path looked up again,
+// so nothing renamed or linked in its place is followed or removed.
 class LogonDropFile {
  public:
-  // Fails when the folder cannot be made.
+  // Fails when the folder cannot be made, or when $TMPDIR may be written by others and is
+  // not sticky (they could rename the folder away meanwhile).
   static Result<std::unique_ptr<LogonDropFile>> Make();
   ~LogonDropFile();
   LogonDropFile(const LogonDropFile&) = delete;
   LogonDropFile& operator=(const LogonDropFile&) = delete;
 
+  // The drop file's path, through the process's name for the folder's descriptor where the
+  // system has one (/proc/self/fd).
   const std::string& path() const { return path_; }
   Status Write(const LoggedOnCaller& caller) const;
 
  private:
-  explicit LogonDropFile(std::string folder);
-  std::string folder_;
+  static constexpr const char* kDropFileName = "DOOR.SYS";
+  LogonDropFile() = default;
+  int parent_ = -1;  // $TMPDIR
+  int folder_ = -1;  // the call's own folder
+  std::string name_;
+  platform::FileIdentity identity_;
   std::string path_;
 };
 

@@ -27,6 +27,7 @@
 #include "host/line/stream_line.h"
 #include "host/signals.h"
 #include "host/standard_fds.h"
+#include "platform/folder_walk.h"
 #include "platform/regular_file.h"
 #include "platform/video.h"
 
@@ -61,6 +62,7 @@ Status HostSession::Open() {
   }
   InstallSignalHandlers();
   clock_ = std::make_unique<HostClock>(options_.clock_start, options_.clock_rate);
+  opened_at_ = clock_->Now();
   waiter_ = std::make_unique<HostWaiter>(*clock_, SignalWakeFd());
   waiter_->on_signal = [this] {
     // The first hang-up is a lost carrier, which the door handles; with no line to lose,
@@ -254,6 +256,17 @@ platform::Wiring HostSession::wiring() const {
   return w;
 }
 
+void HostSession::LogCallBeforeDoor(const std::string& ending) {
+  if (!log_ || !clock_) return;
+  platform::CallSummary call;
+  call.started = opened_at_;
+  call.ended = clock_->Now();
+  call.node = 1;
+  call.port = 1;
+  call.ending = ending;
+  log_->CallEnded(call);
+}
+
 Status HostSession::Close(platform::Machine* machine) {
   if (closed_) return Status();
   closed_ = true;
@@ -261,10 +274,11 @@ Status HostSession::Close(platform::Machine* machine) {
   if (machine && !options_.screen_dump.empty()) {
     const platform::ScreenImage image = machine->video().Image();
     // A FIFO put at its path would hold the door's end for ever; only a regular file is
-    // written, never writable by others.
-    std::string kind;
-    const int fd =
-        platform::OpenRegularFile(options_.screen_dump, O_WRONLY | O_CREAT | O_TRUNC, 0664, &kind);
+    // written, never writable by others, reached one folder at a time and never through
+    // another user's link.
+    std::string kind, refused_link;
+    const int fd = platform::OpenWalkedFile(options_.screen_dump, O_WRONLY | O_CREAT | O_TRUNC,
+                                            0664, &kind, nullptr, &refused_link);
     std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && !f) close(fd);
     bool ok = f && image.cells &&
@@ -274,8 +288,12 @@ Status HostSession::Close(platform::Machine* machine) {
     if (!ok) {
       const int cause = errno;
       const std::string what = "--screen-dump=" + options_.screen_dump;
-      dumped = kind.empty() ? Status(SystemError(what, cause))
-                            : Status(Error{what + ": is " + kind + ", not a regular file"});
+      if (!refused_link.empty()) {
+        dumped = Error{what + ": " + platform::RefusedLinkText(refused_link), cause};
+      } else {
+        dumped = kind.empty() ? Status(SystemError(what, cause))
+                              : Status(Error{what + ": is " + kind + ", not a regular file"});
+      }
     }
   }
   for (auto& stream : streams_)

@@ -46,6 +46,10 @@ class HostSession {
   StreamLine* first_line() const { return streams_.empty() ? nullptr : streams_.front().get(); }
   platform::Wiring wiring() const;
 
+  // The call log's line for a call that ended before the door started (a caller who left
+  // before logging on at the line): on COM1, nobody named, ended as `ending` says.
+  void LogCallBeforeDoor(const std::string& ending);
+
   // At the end of the run: writes the screen dump (from `machine`, when there is one), lets
   // the last output reach the callers and puts the terminal back. Fails when the dump could
   // not be written.
@@ -78,6 +82,7 @@ class HostSession {
   std::unique_ptr<StderrNotices> notices_;
   std::unique_ptr<ConsoleServer> console_server_;
   std::unique_ptr<HostCallLog> log_;
+  platform::MachineTime opened_at_ = 0;
   bool closed_ = false;
 };
 

@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "host/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/folder_walk.h"
+#include "platform/machine_time.h"
+#include "platform/regular_file.h"
 
 namespace electa::host {
 namespace {
@@ -51,6 +56,12 @@ Result<std::string> ToCp437(std::string_view utf8) {
     uint8_t byte = 0;
     if (c < 0x20 || c == 0x7F || !Cp437FromUnicode(c, byte) || byte < 0x20 || byte == 0x7F) {
       if (c < 0x20 || c == 0x7F) return Error{"a control character cannot be shown"};
+      // A C1 control is shown by its number: raw, a terminal would obey it.
+      if (c >= 0x80 && c <= 0x9F) {
+        char number[8];
+        std::snprintf(number, sizeof number, "U+%04X", unsigned(c));
+        return Error{"a control character (" + std::string(number) + ") cannot be shown"};
+      }
       return Error{"the character " + std::string(utf8.substr(i, length)) +
                    " cannot be shown in code page 437"};
     }
@@ -61,10 +72,6 @@ Result<std::string> ToCp437(std::string_view utf8) {
     i += length;
   }
   return cp437;
-}
-
-bool LeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 // YYYY-MM-DD, a real day; year * 10000 + month * 100 + day.
@@ -80,10 +87,7 @@ bool ParseDate(std::string_view text, int& date) {
     }
   }
   const int year = parts[0], month = parts[1], day = parts[2];
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1980 || month < 1 || month > 12 || day < 1) return false;
-  const int days = kDays[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
-  if (day > days) return false;
+  if (year < 1980 || !platform::RealDay(year, month, day)) return false;
   date = year * 10000 + month * 100 + day;
   return true;
 }
@@ -112,8 +116,12 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 Result<std::string> ReadRegularFile(const std::string& path, size_t largest) {
-  // Never waits on a pipe or a device someone put in the file's place.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Never waits on a pipe or a device someone put in the file's place, and never reached
+  // through another user's link, at any depth.
+  std::string kind, refused_link;
+  const int fd = platform::OpenWalkedFile(path, O_RDONLY, 0, &kind, nullptr, &refused_link);
+  if (fd < 0 && !refused_link.empty()) return Error{platform::RefusedLinkText(refused_link)};
+  if (fd < 0 && !kind.empty()) return Error{path + ": not a regular file"};
   if (fd < 0) {
     const int cause = errno;
     return SystemError(path, cause);
@@ -232,9 +240,21 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
       }
     } else if (key == "art") {
       if (const Status s = once(seen_art); !s.ok()) return s.error();
-      // The art's name is a host path: as written, beside the poll file unless absolute.
-      const std::string art_path(raw.starts_with('/') ? std::string(raw)
-                                                      : FolderOf(path) + std::string(raw));
+      // The art lies in the poll file's folder (or one below it): a name that leaves it
+      // would let whoever may write the poll file show a caller any file the door may read.
+      const std::string name(raw);
+      if (name.starts_with('/')) {
+        return fail(line_number,
+                    "art names a file in the poll file's folder, not an absolute path");
+      }
+      for (size_t at = 0; at <= name.size();) {
+        const size_t stop = std::min(name.find('/', at), name.size());
+        if (stop - at == 2 && name.compare(at, 2, "..") == 0) {
+          return fail(line_number, "art names a file in the poll file's folder, not one above it");
+        }
+        at = stop + 1;
+      }
+      const std::string art_path = FolderOf(path) + name;
       const Result<std::string> art = read(art_path, kLargestArtFile);
       if (!art.ok()) return fail(line_number, art.message());
       poll.art = ArtLines(*art);

@@ -1,13 +1,17 @@
 #include "host/signals.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "host/fd_state.h"
+#include "platform/file_replace.h"
 
 namespace electa::host {
 namespace {
@@ -40,6 +44,18 @@ volatile sig_atomic_t resume_length = 0;
 volatile sig_atomic_t continued = 0;
 char emergency_path[256];
 volatile sig_atomic_t emergency_path_set = 0;
+volatile sig_atomic_t emergency_folder = -1;
+volatile sig_atomic_t emergency_parent = -1;
+char emergency_folder_name[256];
+
+// What getdents64 hands back, one entry after another: this head, then the name.
+struct DirentHead {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+};
+constexpr size_t kDirentName = offsetof(DirentHead, d_type) + 1;
 
 void Wake() {
   if (wake_pipe[1] < 0) return;
@@ -55,7 +71,32 @@ void WriteOut(const char* text, sig_atomic_t length) {
     ssize_t n = write(STDOUT_FILENO, text, size_t(length));
 }
 
+// Empties and removes the call's own folder, by its descriptor, with nothing but system calls.
+void RemoveEmergencyFolder() {
+  if (emergency_folder < 0) return;
+  alignas(8) char entries[4096];
+  for (int round = 0; round < 64; ++round) {
+    lseek(emergency_folder, 0, SEEK_SET);
+    const long n = syscall(SYS_getdents64, emergency_folder, entries, sizeof entries);
+    if (n <= 0) break;
+    bool removed = false;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const DirentHead*>(entries + at);
+      const char* name = entries + at + kDirentName;
+      const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+      if (!dots && unlinkat(emergency_folder, name, 0) == 0) removed = true;
+      at += entry->d_reclen;
+    }
+    if (!removed) break;
+  }
+  if (emergency_parent >= 0) unlinkat(emergency_parent, emergency_folder_name, AT_REMOVEDIR);
+}
+
 void PutTerminalBack() {
+  // A tally or bulletin half written beside the file it replaces goes with the program, and
+  // so does the call's own folder.
+  platform::RemoveScratchFiles();
+  RemoveEmergencyFolder();
   RestoreAllFdStates();
   if (emergency_path_set) unlink(emergency_path);
   WriteOut(emergency_text, emergency_length);
@@ -205,6 +246,15 @@ void SetEmergencyRemovePath(std::string_view path) {
   std::memcpy(emergency_path, path.data(), path.size());
   emergency_path[path.size()] = '\0';
   emergency_path_set = 1;
+}
+
+void SetEmergencyRemoveFolder(int parent, std::string_view name, int folder) {
+  emergency_folder = -1;
+  if (folder < 0 || name.size() >= sizeof emergency_folder_name) return;
+  std::memcpy(emergency_folder_name, name.data(), name.size());
+  emergency_folder_name[name.size()] = '\0';
+  emergency_parent = parent;
+  emergency_folder = folder;
 }
 
 InterruptsToChild::InterruptsToChild() {

@@ -3,7 +3,8 @@
 // writes its drop file back; the idle wait ends at once when one arrives. A program with no
 // line to lose ends at the next wait, as does one that gets a second such signal; a third
 // ends it from the handler, after the terminal has been put back. Every other signal that
-// ends a program puts the terminal back and removes the console's socket first. A stop
+// ends a program (a file-size limit's among them) puts the terminal back and removes the
+// console's socket and any scratch file of a tally or bulletin being written first. A stop
 // (SIGTSTP) gives the terminal back to the shell in the state it was found in, and the run
 // takes it again when it goes on. Broken pipes are not fatal. Signals are process-wide, so
 // this state is too.
@@ -43,6 +44,9 @@ void SetEmergencyTerminalText(std::string_view text, std::string_view resume = {
 // A file the handler removes when it must end the program itself (the console's socket);
 // empty for none.
 void SetEmergencyRemovePath(std::string_view path);
+// A folder of the call's own the handler empties and removes when it must end the program
+// itself (--logon's): open as `folder`, named `name` in the open folder `parent`; -1 for none.
+void SetEmergencyRemoveFolder(int parent, std::string_view name, int folder);
 
 // While a child has the terminal, the keys that signal (Ctrl-C, Ctrl-\) are meant for it.
 class InterruptsToChild {

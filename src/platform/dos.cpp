@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dos_find.h"
+#include "platform/folder_walk.h"
 #include "platform/machine.h"
 
 namespace electa::platform {
@@ -216,6 +217,15 @@ int Dos::OpenLockFile(const std::string& path, const std::string& guarded, int& 
     return error;
   }
   if (error != dos_error::kNone) return Failed(location.Path(), error, errno);
+  // A lock another user put there would let him hold up every vote: only the program's
+  // user's, root's or the voter list's owner's is taken.
+  const uint32_t lock_owner = files_.OwnerOf(handle);
+  if (!TrustedOwner(lock_owner, guarded_there ? long(st.st_uid) : -1)) {
+    files_.Close(handle);
+    last_failure_ = location.Path() + ": belongs to another user (uid " +
+                    std::to_string(lock_owner) + "); it is not used";
+    return dos_error::kAccessDenied;
+  }
   open_names_[handle] = {location.Path(), OpenMode::kReadWrite};
   return error;
 }
@@ -225,7 +235,8 @@ int Dos::Unlock(int handle) {
   return files_.Unlock(handle);
 }
 
-int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
+int Dos::PrepareReplace(const std::string& path, std::string_view contents,
+                        const std::string& owner_of) {
   machine_.Pump();
   DropReplace();
   HostLocation location;
@@ -240,7 +251,25 @@ int Dos::PrepareReplace(const std::string& path, std::string_view contents) {
         return Failed(replacement_path_, error, 0);
     }
   }
-  return FailedErrno(replacement_path_, replacement_.Prepare(replacement_path_, contents));
+  ForeignOwner foreign;
+  if (!owner_of.empty()) foreign.also_trusted = OwnerOf(owner_of);
+  const int e =
+      replacement_.Prepare(replacement_path_, contents, owner_of.empty() ? nullptr : &foreign);
+  if (e != 0 && !replacement_.refusal().empty()) {
+    last_failure_ = replacement_.refusal();
+    return dos_error::kAccessDenied;
+  }
+  return FailedErrno(replacement_path_, e);
+}
+
+long Dos::OwnerOf(const std::string& path) {
+  HostLocation location;
+  struct stat st;
+  if (paths_.Resolve(path, location) != dos_error::kNone || !location.exists ||
+      stat(location.Path().c_str(), &st) != 0) {
+    return -1;
+  }
+  return long(st.st_uid);
 }
 
 int Dos::PutReplace() {

@@ -129,7 +129,10 @@ class Dos {
   // Whole contents for a file, which stays as the board and the sysop set it up
   // (file_replace.h): PrepareReplace writes them beside the file and on the disk, PutReplace
   // makes them the file's, DropReplace forgets them. One replacement at a time.
-  int PrepareReplace(const std::string& path, std::string_view contents);
+  // With `owner_of` (a DOS path), an existing file whose owner is neither the program's
+  // user, root nor the owner of that file is refused: a file another user put there.
+  int PrepareReplace(const std::string& path, std::string_view contents,
+                     const std::string& owner_of = {});
   int PutReplace();
   void DropReplace();
   // An existing file rewritten in place with whole contents, on the disk when it returns.
@@ -206,6 +209,8 @@ class Dos {
   int FailedErrno(const std::string& host_path, int host_errno);
   // A write through another user's link (LinkOfAnotherUser) is refused, with its reason.
   int RefuseLink(const std::string& host_path);
+  // The owner of the file `path` names, -1 when there is none.
+  long OwnerOf(const std::string& path);
   // The host path of an open handle, or empty.
   std::string HandlePath(int handle) const;
 

@@ -147,6 +147,13 @@ int DosFileTable::OpenLock(const std::string& host_path, bool group_shares, int&
   return dos_error::kNone;
 }
 
+uint32_t DosFileTable::OwnerOf(int handle) const {
+  const OpenFile* file = Find(handle);
+  struct stat st;
+  if (!file || fstat(file->fd, &st) != 0) return uint32_t(-1);
+  return uint32_t(st.st_uid);
+}
+
 FileIdentity DosFileTable::Identity(int handle) const {
   const OpenFile* file = Find(handle);
   return file ? FileIdentity{file->device, file->inode} : FileIdentity{};

@@ -49,6 +49,8 @@ class DosFileTable {
                std::string* not_regular = nullptr, const Owner* owner = nullptr);
   // Which file an open handle is; zeros for a handle that is not open.
   FileIdentity Identity(int handle) const;
+  // The user who owns the file an open handle is; -1 (as unsigned) for none.
+  uint32_t OwnerOf(int handle) const;
   int Read(int handle, void* buffer, size_t count, size_t& done);
   int Write(int handle, const void* data, size_t count, size_t& done);
   int Seek(int handle, int64_t offset, int whence, int64_t& position);

@@ -4,8 +4,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/folder_walk.h"
 
 namespace electa::platform {
 namespace {
@@ -42,17 +49,6 @@ int WriteWhole(int fd, std::string_view contents) {
   if (const int e = WriteAllAt(fd, contents, 0)) return e;
   if (ftruncate(fd, off_t(contents.size())) != 0) return errno;
   return Sync(fd);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A new file's mode before the creation mask: never writable by others.
@@ -96,24 +92,105 @@ FileReplacement::~FileReplacement() {
   Drop();
 }
 
-int FileReplacement::Prepare(const std::string& host_path, std::string_view contents) {
+namespace {
+
+// The scratch files being written, for a signal that ends the program before they are put
+// in place or dropped: RemoveScratchFiles() runs in its handler, so what it needs is kept
+// in plain memory, set before the file exists and cleared after it is gone.
+struct ScratchSlot {
+  volatile sig_atomic_t used = 0;
+  int folder = -1;
+  char name[NAME_MAX + 1] = {};
+};
+ScratchSlot scratch_slots[4];
+
+ScratchSlot* HoldScratch(int folder, const std::string& name) {
+  for (ScratchSlot& slot : scratch_slots) {
+    if (slot.used || name.size() > NAME_MAX) continue;
+    slot.folder = folder;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.used = 1;
+    return &slot;
+  }
+  return nullptr;
+}
+
+void LetGo(void* slot) {
+  if (slot) static_cast<ScratchSlot*>(slot)->used = 0;
+}
+
+// A new scratch name beside `name`: a dot, the name, a dot and six random letters.
+std::string ScratchName(const std::string& name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+    const uint64_t t = uint64_t(time(nullptr)) ^ (uint64_t(getpid()) << 20) ^ uint64_t(clock());
+    for (size_t i = 0; i < sizeof random; ++i)
+      random[i] = uint8_t(t >> (8 * i));
+  }
+  std::string scratch = "." + name + ".";
+  for (unsigned char r : random)
+    scratch += kLetters[r % (sizeof kLetters - 1)];
+  return scratch;
+}
+
+}  // namespace
+
+void RemoveScratchFiles() {
+  for (ScratchSlot& slot : scratch_slots) {
+    if (slot.used) unlinkat(slot.folder, slot.name, 0);
+  }
+}
+
+int FileReplacement::Prepare(const std::string& host_path, std::string_view contents,
+                             const ForeignOwner* foreign) {
   Drop();
+  refusal_.clear();
+  foreign_.reset();
+  if (foreign) foreign_ = *foreign;
   contents_ = std::string(contents);
+  // The folder is reached one folder at a time, never through another user's link, and
+  // kept open: the scratch file, the rename and a rewrite in place all happen in it, so
+  // nothing renamed or linked in place of a folder on the way meanwhile is followed.
+  WalkedPath walked;
+  if (const int e = walked.Walk(host_path, true)) {
+    if (!walked.refused_link().empty()) refusal_ = RefusedLinkText(walked.refused_link());
+    return e;
+  }
+  target_ = walked.path();
+  name_ = walked.name();
+  folder_ = walked.ReleaseFolder();
   struct stat st;
   bool exists = false;
-  if (lstat(host_path.c_str(), &st) == 0) {
-    // The file the path finally names, through any links.
-    char resolved[PATH_MAX];
-    if (realpath(host_path.c_str(), resolved) == nullptr) return errno;
-    target_ = resolved;
-    if (stat(target_.c_str(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (const int e = MayWrite(target_)) return e;
+  if (fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // The walk followed every link the program may follow: one here was put there since.
+    if (S_ISLNK(st.st_mode)) {
+      Drop();
+      return ELOOP;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      Drop();
+      return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (foreign_ && !TrustedOwner(st.st_uid, foreign_->also_trusted)) {
+      refusal_ = target_ + ": belongs to another user (uid " + std::to_string(st.st_uid) +
+                 "); it is not used";
+      Drop();
+      return EACCES;
+    }
+    int e = (st.st_mode & 0222) == 0 ? EACCES : 0;
+    if (e == 0 && faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+      e = errno;
+    if (e != 0) {
+      Drop();
+      return e;
+    }
     exists = true;
-  } else if (errno == ENOENT) {
-    target_ = host_path;
-  } else {
-    return errno;
+  } else if (errno != ENOENT) {
+    const int e = errno;
+    Drop();
+    return e;
   }
   // Other names of the file would keep the old contents after a rename.
   const bool shared = exists && st.st_nlink > 1;
@@ -127,7 +204,7 @@ int FileReplacement::Prepare(const std::string& host_path, std::string_view cont
     return e;
   }
   // In place: the room is asked for now, so a full disk is found before the file is touched.
-  in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
+  in_place_fd_ = OpenInPlace();
   if (in_place_fd_ < 0) {
     const int open_error = errno == 0 ? EINVAL : errno;
     Drop();
@@ -141,11 +218,37 @@ int FileReplacement::Prepare(const std::string& host_path, std::string_view cont
   return 0;
 }
 
+int FileReplacement::OpenInPlace() {
+  const int fd = OpenRegularFileAt(folder_, name_, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0 || !foreign_.has_value()) return fd;
+  // Checked again on the descriptor that is written: the file may have been swapped since.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !TrustedOwner(st.st_uid, foreign_->also_trusted)) {
+    close(fd);
+    refusal_ = target_ + ": belongs to another user (uid " + std::to_string(st.st_uid) +
+               "); it is not used";
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
 int FileReplacement::PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mode_t mode) {
-  std::string name = FolderOf(target_) + "/." + NameOf(target_) + ".XXXXXX";
-  // Created exclusively: an entry of that name, a link included, makes it pick another.
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  // Created exclusively, never through a link: an entry of that name makes it pick another.
+  int fd = -1;
+  std::string name;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    name = ScratchName(name_);
+    slot_ = HoldScratch(folder_, name);
+    fd = openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int e = errno;
+      LetGo(slot_);
+      slot_ = nullptr;
+      if (e != EEXIST) return e;
+    }
+  }
+  if (fd < 0) return EEXIST;
   scratch_ = name;
   int e = 0;
   if (target_exists) {
@@ -157,16 +260,20 @@ int FileReplacement::PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mo
   if (e == 0) e = WriteAllAt(fd, contents_, 0);
   if (e == 0) e = Sync(fd);
   close(fd);
-  if (e != 0) {
-    unlink(scratch_.c_str());
-    scratch_.clear();
-  }
+  if (e != 0) RemoveScratch();
   return e;
+}
+
+void FileReplacement::RemoveScratch() {
+  if (!scratch_.empty()) unlinkat(folder_, scratch_.c_str(), 0);
+  scratch_.clear();
+  LetGo(slot_);
+  slot_ = nullptr;
 }
 
 int FileReplacement::RewriteTarget() {
   if (in_place_fd_ < 0) {
-    in_place_fd_ = OpenRegularFile(target_, O_WRONLY);
+    in_place_fd_ = OpenInPlace();
     if (in_place_fd_ < 0) return errno == 0 ? EINVAL : errno;
   }
   const int e = WriteWhole(in_place_fd_, contents_);
@@ -180,10 +287,12 @@ int FileReplacement::Put() {
   int e = 0;
   if (scratch_.empty()) {
     e = RewriteTarget();
-  } else if (rename(scratch_.c_str(), target_.c_str()) == 0) {
+  } else if (renameat(folder_, scratch_.c_str(), folder_, name_.c_str()) == 0) {
     scratch_.clear();
+    LetGo(slot_);
+    slot_ = nullptr;
     // The new entry reaches the disk with the folder.
-    const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       fsync(folder);
       close(folder);
@@ -191,17 +300,19 @@ int FileReplacement::Put() {
   } else {
     e = errno;
     struct stat st;
-    if (RenameRefused(e) && stat(target_.c_str(), &st) == 0) e = RewriteTarget();
+    if (RenameRefused(e) && fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      e = RewriteTarget();
   }
   Drop();
   return e;
 }
 
 void FileReplacement::Drop() {
-  if (!scratch_.empty()) unlink(scratch_.c_str());
-  scratch_.clear();
+  RemoveScratch();
   if (in_place_fd_ >= 0) close(in_place_fd_);
   in_place_fd_ = -1;
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
   contents_.clear();
   prepared_ = false;
 }

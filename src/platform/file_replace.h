@@ -9,17 +9,32 @@
 // links share the file, the folder may not be written, the rename is refused or would cross a
 // file system), the file is rewritten in place instead.
 //
+// The folder is reached one folder at a time and held open by its descriptor (folder_walk.h):
+// no folder on the way, nor the file, is another user's link, and the scratch file, the
+// rename and a rewrite in place all happen in the folder that was walked.
+//
 // Results are errno values: 0 for success.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/regular_file.h"
 
 namespace electa::platform {
+
+// A file that another user may have put at the name is refused rather than written: one
+// whose owner is neither this program's user nor root nor `also_trusted` (-1 for none).
+struct ForeignOwner {
+  long also_trusted = -1;
+};
+
+// Removes the scratch files of the replacements under way, for a signal handler that ends
+// the program: async-signal-safe.
+void RemoveScratchFiles();
 
 class FileReplacement {
  public:
@@ -30,7 +45,9 @@ class FileReplacement {
 
   // The new contents for `host_path` (an existing file or a new one), written and on the
   // disk; the file itself is not touched yet.
-  int Prepare(const std::string& host_path, std::string_view contents);
+  // With `foreign`, an existing file of another user is refused (EACCES).
+  int Prepare(const std::string& host_path, std::string_view contents,
+              const ForeignOwner* foreign = nullptr);
   // The new contents become the file's.
   int Put();
   // Removes the scratch file, if any, and forgets the contents.
@@ -39,17 +56,28 @@ class FileReplacement {
   bool prepared() const { return prepared_; }
   // The file that is changed: the one the path names, links followed.
   const std::string& target() const { return target_; }
-  // The scratch file, empty when the file is rewritten in place.
+  // The scratch file's name in the target's folder, empty when the file is rewritten in
+  // place.
   const std::string& scratch() const { return scratch_; }
+  // Why the last Prepare() refused the file ("PATH: reason"), when a link or an owner was
+  // the reason; empty otherwise.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   int PrepareScratch(bool target_exists, uid_t uid, gid_t gid, mode_t mode);
   int RewriteTarget();
+  int OpenInPlace();
+  void RemoveScratch();
 
   bool prepared_ = false;
   std::string target_;
+  int folder_ = -1;   // the target's folder, as walked
+  std::string name_;  // the target's name in it
   std::string scratch_;
+  void* slot_ = nullptr;  // where a signal handler finds the scratch file
   std::string contents_;
+  std::optional<ForeignOwner> foreign_;
+  std::string refusal_;
   int in_place_fd_ = -1;  // the target, open for the rewrite in place
 };
 

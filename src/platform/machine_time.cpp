@@ -67,15 +67,19 @@ MachineTime NextWholeSecond(MachineTime t) {
   return (FloorDiv(t, kMicrosPerSecond) + 1) * kMicrosPerSecond;
 }
 
+bool RealDay(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 bool ParseClockOption(const std::string& text, MachineTime date_from, MachineTime& out) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) ==
       6) {
-    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31) return false;
-    int cy, cm, cd;
-    CivilFromDays(DaysFromCivil(y, unsigned(mo), unsigned(d)), cy, cm, cd);
-    if (cm != mo || cd != d) return false;  // 31 February and the like
+    if (y < 1980 || y > 2099 || !RealDay(y, mo, d)) return false;
   } else if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &mi, &s, &tail) == 3) {
     CivilTime c = ToCivil(date_from);
     y = c.year, mo = c.month, d = c.day;

@@ -22,6 +22,9 @@ struct CivilTime {
 CivilTime ToCivil(MachineTime t);
 MachineTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                       int microsecond = 0);
+// The day exists in the calendar: a month of 1 to 12, a day within it (29 February in a leap
+// year only). Every date the program is given is held to this, wherever it comes from.
+bool RealDay(int year, int month, int day);
 // Microseconds since midnight, 0 <= us < kMicrosPerDay.
 MachineTime MicrosSinceMidnight(MachineTime t);
 // Seconds since midnight with the fraction, 0 <= s < 86400.

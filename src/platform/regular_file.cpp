@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folder_walk.h"
+
 namespace electa::platform {
 
 std::string FileKindName(mode_t mode) {
@@ -30,6 +32,11 @@ std::string FileKindName(mode_t mode) {
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string* kind,
                     FileIdentity* identity) {
+  return OpenRegularFileAt(AT_FDCWD, path, flags, mode, kind, identity);
+}
+
+int OpenRegularFileAt(int folder, const std::string& path, int flags, mode_t mode,
+                      std::string* kind, FileIdentity* identity) {
   auto not_regular = [&](mode_t what) {
     if (kind) *kind = FileKindName(what);
     errno = 0;
@@ -41,7 +48,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   // refuses it.
   const bool follow = (flags & O_NOFOLLOW) == 0;
   auto look = [&](struct stat& st) {
-    return (follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+    return fstatat(folder, path.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
   };
   struct stat st;
   if (look(st) && S_ISLNK(st.st_mode)) {
@@ -51,7 +58,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   if (look(st) && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A FIFO opened for writing with nobody reading it, or a socket, says ENXIO.
@@ -74,6 +81,19 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string
   // A regular file never waits anyway; the flag goes so that nothing later sees it.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int OpenWalkedFile(const std::string& path, int flags, mode_t mode, std::string* kind,
+                   FileIdentity* identity, std::string* refused_link) {
+  WalkedPath walked;
+  if (const int e = walked.Walk(path, (flags & O_NOFOLLOW) == 0)) {
+    if (refused_link) *refused_link = walked.refused_link();
+    errno = e;
+    return -1;
+  }
+  // The walk followed what links it may; what is at the name now is not followed.
+  return OpenRegularFileAt(walked.folder(), walked.name(), flags | O_NOFOLLOW, mode, kind,
+                           identity);
 }
 
 bool LinkOfAnotherUser(const std::string& path) {

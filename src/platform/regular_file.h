@@ -26,6 +26,14 @@ struct FileIdentity {
 // (ELOOP for a symbolic link at the last component when `flags` hold O_NOFOLLOW).
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0,
                     std::string* kind = nullptr, FileIdentity* identity = nullptr);
+// The same for `path` relative to the open folder `folder` (AT_FDCWD: the working folder).
+int OpenRegularFileAt(int folder, const std::string& path, int flags, mode_t mode = 0,
+                      std::string* kind = nullptr, FileIdentity* identity = nullptr);
+// The same for a file reached through WalkedPath (folder_walk.h): no folder on the way is
+// another user's link, nor the last component unless `flags` hold O_NOFOLLOW (then no link
+// at all is). Another user's link is -1 with errno EACCES and `refused_link` its path.
+int OpenWalkedFile(const std::string& path, int flags, mode_t mode = 0, std::string* kind = nullptr,
+                   FileIdentity* identity = nullptr, std::string* refused_link = nullptr);
 
 // The last component of `path` is a symbolic link that neither this program's user nor root
 // owns. The sysop's or the board's own link is followed; someone else's, put where the

@@ -76,9 +76,12 @@ std::string WriteBulletin(terminal::Door& door, const std::string& name, const P
   door.machine.dos().ClearLastFailure();
   try {
     const bool closed = poll.closes != 0 && ClosedOn(poll, runtime::DateText(door.machine));
+    // The bulletin may lie in a folder others write (the board's text folder): a file
+    // another user put at its name is not the board's bulletin, and is left alone.
     runtime::FileReplacement bulletin(
         door.machine, name,
-        BulletinText(poll, door.startup.BoardName, tally.counts, closed, network_line));
+        BulletinText(poll, door.startup.BoardName, tally.counts, closed, network_line),
+        kVoterListFile);
     bulletin.Put();
     return {};
   } catch (const runtime::RunTimeError& error) {

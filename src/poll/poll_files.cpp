@@ -237,7 +237,10 @@ class VotersLock {
  public:
   explicit VotersLock(terminal::Door& door) : dos_(door.machine.dos()) {
     const int error = dos_.OpenLockFile(kVotersLockFile, kVoterListFile, handle_);
-    if (error == platform::dos_error::kNone) return;
+    if (error == platform::dos_error::kNone) {
+      locked_ = kVotersLockFile;
+      return;
+    }
     const bool folder_refused = error == platform::dos_error::kAccessDenied &&
                                 !Exists(door, kVotersLockFile) &&
                                 dos_.CheckWritable(kVotersLockFile) != 0;
@@ -245,15 +248,19 @@ class VotersLock {
     dos_.ClearLastFailure();
     runtime::CheckDos(dos_.Open(kVoterListFile, platform::OpenMode::kAppend, handle_),
                       runtime::error_number::kPermissionDenied);
+    locked_ = kVoterListFile;
   }
   ~VotersLock() { dos_.Close(handle_); }
   VotersLock(const VotersLock&) = delete;
   VotersLock& operator=(const VotersLock&) = delete;
   int handle() const { return handle_; }
+  // The file whose lock is taken: the lock file, or the voter list where there can be none.
+  const char* locked() const { return locked_; }
 
  private:
   platform::Dos& dos_;
   int handle_ = -1;
+  const char* locked_ = kVotersLockFile;
 };
 
 }  // namespace
@@ -268,7 +275,7 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
     VotersLock lock(door);
     if (!WaitForLock(door, lock.handle())) {
       StoredVote vote;
-      vote.failure = door.machine.dos().HostPath(kVoterListFile) +
+      vote.failure = door.machine.dos().HostPath(lock.locked()) +
                      ": still locked by another program after " + std::to_string(kLockPatience) +
                      " seconds";
       return vote;

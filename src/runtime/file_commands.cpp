@@ -17,10 +17,11 @@ void RenameFile(platform::Machine& machine, const std::string& from, const std::
 }
 
 FileReplacement::FileReplacement(platform::Machine& machine, const std::string& name,
-                                 std::string_view contents)
+                                 std::string_view contents, const std::string& owner_of)
     : machine_(machine) {
   if (name.empty()) throw RunTimeError(error_number::kBadFileName);
-  CheckDos(machine.dos().PrepareReplace(name, contents), error_number::kPathFileAccessError);
+  CheckDos(machine.dos().PrepareReplace(name, contents, owner_of),
+           error_number::kPathFileAccessError);
 }
 
 FileReplacement::~FileReplacement() {

@@ -20,10 +20,13 @@ void RenameFile(platform::Machine& machine, const std::string& from, const std::
 // Whole new contents for a file that keeps what the board and the sysop gave it (its links,
 // owner and mode): Prepare writes them beside it and on the disk, Put makes them the file's.
 // A file the program may not write, a full disk and the like are run-time errors; whatever was
-// not put in place when the object goes is removed.
+// not put in place when the object goes is removed. With `owner_of` (a file's name), an
+// existing file owned by neither the program's user, root nor that file's owner is refused:
+// one that another user put there.
 class FileReplacement {
  public:
-  FileReplacement(platform::Machine& machine, const std::string& name, std::string_view contents);
+  FileReplacement(platform::Machine& machine, const std::string& name, std::string_view contents,
+                  const std::string& owner_of = {});
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

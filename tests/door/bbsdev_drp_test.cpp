@@ -108,6 +108,11 @@ TEST(BbsDevDrpTest, AFileThatBreaksARuleIsRefusedWithTheLineAndTheReason) {
       {Joined(With(base, 8, "y")), "line 8: ANSI is not Y or N"},
       {Joined(With(base, 11, "2026-08-29T20:00:00+01:00")),
        "line 11: the logoff deadline is not YYYY-MM-DDTHH:MM:SSZ"},
+      // A day the calendar does not have.
+      {Joined(With(base, 11, "2027-02-30T20:00:00Z")),
+       "line 11: the logoff deadline is not YYYY-MM-DDTHH:MM:SSZ"},
+      {Joined(With(base, 11, "2027-04-31T20:00:00Z")),
+       "line 11: the logoff deadline is not YYYY-MM-DDTHH:MM:SSZ"},
       {Joined(With(base, 12, "")), "line 12: no character set"},
       {Joined(With(base, 12, "ISO-8859-1")),
        "line 12: character set ISO-8859-1 is not one the door speaks (IBM437, UTF-8)"},

@@ -2,8 +2,10 @@
 // door's folder given by --folder, the node's drop file by --drop-file, and with a DOOR32.SYS
 // the caller on the descriptor the file names, with no port option at all. The caller votes;
 // the poll files land in the door's folder and the drop file is as the door leaves it.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -144,6 +146,79 @@ TEST(DoorFiles, RelativePathsOnTheCommandLineStartWhereTheDoorWasStarted) {
     EXPECT_EQ(door.ReadFile("electa.usr"), "JANE DOE\r\n");
     EXPECT_NE(start.ReadFile("calls.log").find("JANE DOE"), std::string::npos) << call.errors;
     EXPECT_FALSE(door.Exists("calls.log"));
+  }
+}
+
+// The BBSDEV.DRP a board that runs sockets writes, the caller on descriptor `socket`.
+std::string BbsDevDrpOnSocket(int socket) {
+  const std::string handle = std::to_string(socket);
+  std::string file;
+  for (const char* line : {"1.0", "socket", handle.c_str(), "Jane", "k1", "80", "25", "Y", "N", "",
+                           "", "IBM437", "en-US", "Board 1.0", "Board", "Sysop", "10", "2", "N"})
+    file += std::string(line) + "\r\n";
+  return file;
+}
+
+// A broken board's drop file names a descriptor that is no caller's connection: the start
+// ends with one line and code 2 before a byte is written anywhere, the file that happened
+// to be open under the number (here the configuration) untouched.
+TEST(DoorFiles, AHandleThatIsNoCallersConnectionEndsTheStartBeforeAByteIsWritten) {
+  enum class Handed { kConfiguration, kListening, kDatagram };
+  const struct {
+    const char* drop_file;
+    Handed handed;
+    const char* said;  // after "electa: PATH"
+  } kCases[] = {
+      {"BBSDEV.DRP", Handed::kConfiguration, " line 3: handle 7 is a regular file, not a socket"},
+      {"DOOR32.SYS", Handed::kConfiguration, " line 2: handle 7 is a regular file, not a socket"},
+      {"BBSDEV.DRP", Handed::kListening,
+       " line 3: handle 7 is a socket, but not connected to a caller"},
+      {"DOOR32.SYS", Handed::kListening,
+       " line 2: handle 7 is a socket, but not connected to a caller"},
+      {"DOOR32.SYS", Handed::kDatagram, " line 2: handle 7 is a socket, but not a stream socket"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.drop_file) + " " + std::to_string(int(c.handed)));
+    TempFolder folder;
+    const std::string config = std::string(c.drop_file) + "\r\nTest BBS\r\nSam\r\nSysop\r\n";
+    folder.WriteFile("ELECTA.CFG", config);
+    folder.WriteFile(c.drop_file, std::string(c.drop_file) == "BBSDEV.DRP"
+                                      ? BbsDevDrpOnSocket(kHandle)
+                                      : kDoor32);
+    int handed = -1;
+    switch (c.handed) {
+      case Handed::kConfiguration:
+        handed = open(folder.File("ELECTA.CFG").c_str(), O_RDWR);
+        break;
+      case Handed::kListening: {
+        handed = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(handed, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+        ASSERT_EQ(listen(handed, 1), 0);
+        break;
+      }
+      case Handed::kDatagram:
+        handed = socket(AF_INET, SOCK_DGRAM, 0);
+        break;
+    }
+    ASSERT_GE(handed, 0);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = Start({.args = {"--screen=none", "ELECTA.CFG"},
+                               .folder = folder.path(),
+                               .descriptors = {{2, err[1]}, {kHandle, handed}}});
+    close(err[1]);
+    close(handed);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+      errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(WaitForExit(child), 2);
+    EXPECT_EQ(errors, "electa: " + folder.File(c.drop_file) + c.said + "\n");
+    EXPECT_EQ(folder.ReadFile("ELECTA.CFG"), config);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ struct DoorSetup {
   bool as_user = false;              // run with the ids below instead of the test's own
   uid_t uid = 0;
   gid_t gid = 0;
+  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE for the door, with SIGXFSZ's own action; 0: none
 };
 
 // The door on one node of a board: its own configuration and DOOR.SYS in the node folder,
@@ -73,9 +75,16 @@ class DoorProcess {
     launch.args.insert(launch.args.end(),
                        {"--com=stdio", "--screen=none",
                         setup.node_folder.empty() ? node + ".CFG" : config, "DOORSYS"});
-    if (setup.as_user) {
-      launch.before_exec = [uid = setup.uid, gid = setup.gid] {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+    if (setup.as_user || setup.file_size_limit > 0) {
+      launch.before_exec = [setup] {
+        if (setup.file_size_limit > 0) {
+          signal(SIGXFSZ, SIG_DFL);
+          const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+        }
+        if (setup.as_user &&
+            (setgroups(0, nullptr) != 0 || setgid(setup.gid) != 0 || setuid(setup.uid) != 0))
+          _exit(125);
       };
     }
     pid_ = Start(launch);
@@ -131,6 +140,12 @@ class DoorProcess {
     voted_ = true;
     Send(choice_ + "\r");
     voted_at = std::chrono::steady_clock::now();
+  }
+
+  // The caller's end of the line closes, as when the caller hangs up.
+  void HangUp() {
+    if (to_door_ >= 0) close(to_door_);
+    to_door_ = -1;
   }
 
   void Send(const std::string& bytes) {

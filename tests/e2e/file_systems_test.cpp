@@ -286,7 +286,7 @@ TEST(FileSystems, AVoterListAnotherProgramHoldsIsWaitedForTenSecondsAtMost) {
       case Holder::kForEver: {
         CallResult r{exit_code, door.received, errors};
         ExpectNotStored(r,
-                        folder + "/ELECTA.USR: still locked by another program after 10 seconds");
+                        folder + "/electa.lck: still locked by another program after 10 seconds");
         // Ten seconds of trying, then the goodbye's two to three.
         EXPECT_GE(took, 12.0);
         EXPECT_LT(took, 16.0);

@@ -95,4 +95,22 @@ TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {
   }
 }
 
+// A folder that is not there is a set-up fault as a data file that is no file is: code 2.
+TEST_F(ResultsCommand, AFolderThatIsNotThereIsAMessageAndCode2) {
+  const std::string missing = folder_.File("nowhere");
+  const std::string file = folder_.File("electa.dat");
+  Write("electa.dat", " 1\r\n 0\r\n 0\r\n 0\r\n");
+  const struct {
+    std::string folder, said;
+  } kCases[] = {
+      {missing, missing + ": No such file or directory"},
+      {file, file + ": is a regular file, not a folder"},
+  };
+  for (const auto& c : kCases) {
+    std::string out;
+    EXPECT_EQ(Shell(std::string(ELECTA_BINARY) + " --results " + c.folder + " 2>&1", out), 2);
+    EXPECT_EQ(out, "electa: --results: " + c.said + "\n");
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -94,6 +95,9 @@ class SuperServer {
     if (fd >= 0 && listener_) Spawn(listener_->Accept(kPatienceMs));
     return fd;
   }
+
+  // The process of the door the loop spawned last.
+  pid_t last_door() const { return door_; }
 
   // The exit code of the door the loop spawned last (the other starter does not say).
   int LastDoorExit() {
@@ -235,6 +239,63 @@ TEST(SuperServer, ACallerWhoLeavesBeforeLoggingOnEndsTheCallInOrder) {
   EXPECT_EQ(server.LastDoorExit(), 0);
   EXPECT_FALSE(folder.Exists("electa.usr"));
   EXPECT_FALSE(folder.Exists("electa.dat"));
+  // The call is logged as what it was.
+  const std::string log = folder.ReadFile("calls.log");
+  EXPECT_NE(log.find(" node=1 caller=\"\" line=inetd ended=\"left before logging on\" "),
+            std::string::npos)
+      << log;
+}
+
+// Another user who may write $TMPDIR renames the call's private folder away during the call
+// and puts a link to the door's folder in its place: the door serves the call from its own
+// folder still, and at the end empties that folder alone, whatever now holds its name.
+TEST(SuperServer, ALinkPutInPlaceOfTheCallsFolderIsNeitherFollowedNorEmptied) {
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  folder.WriteFile("electa.dat", " 1\r\n 0\r\n 0\r\n 0\r\n");
+  folder.WriteFile("electa.usr", "ANN\r\n");
+  setenv("TMPDIR", tmp.path().c_str(), 1);  // the door the loop spawns inherits it
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  Caller caller(server.Connect());
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+  const std::vector<std::string> made = tmp.Entries();
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made[0].rfind("electa-call-", 0), 0u) << made[0];
+  ASSERT_EQ(rename(tmp.File(made[0]).c_str(), tmp.File("moved").c_str()), 0);
+  ASSERT_EQ(symlink(folder.path().c_str(), tmp.File(made[0]).c_str()), 0);
+  caller.Type("Bob Roe\r");
+  ASSERT_TRUE(caller.WaitFor("Do you want ANSI graphics (Y/N)? "));
+  caller.Type("n\r");
+  ASSERT_TRUE(caller.WaitFor("ANY KEY"));
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitFor(electa::poll::kBallotPrompt));
+  caller.Type("3\r");
+  ASSERT_TRUE(caller.WaitFor(electa::testing::Shown(electa::poll::kThanks)));
+  ASSERT_TRUE(caller.WaitForClose());
+  EXPECT_EQ(server.LastDoorExit(), 0);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"ELECTA.CFG", "calls.log", "electa.dat",
+                                                        "electa.lck", "electa.usr"}));
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 1\r\n 0\r\n 1\r\n 0\r\n");
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "ANN\r\nBOB ROE\r\n");
+  // The call's own folder was emptied where it had been moved; the link was left alone.
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.File("moved")));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.File(made[0])));
+}
+
+// A signal that ends the door before the call does still takes the call's folder with it.
+TEST(SuperServer, ASignalThatEndsTheDoorRemovesTheCallsFolder) {
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  Caller caller(server.Connect());
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+  ASSERT_EQ(tmp.Entries().size(), 1u);
+  kill(server.last_door(), SIGVTALRM);
+  EXPECT_EQ(server.LastDoorExit(), 128 + SIGVTALRM);
+  EXPECT_EQ(tmp.Entries(), std::vector<std::string>{});
 }
 
 // Started from a shell rather than a super-server, the door says how it is meant to start.

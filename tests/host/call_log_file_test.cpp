@@ -32,6 +32,12 @@ TEST(CallLogLine, NamesWhenWhoWhereHowAndTheMinutesBegun) {
   EXPECT_EQ(CallLogLine(odd, "local"),
             "2026-12-20 21:04:17 node=3 caller=\"J\xc3\xbcRGEN\" line=local ended=\"vote not "
             "stored: /a 'b' c: No space left on device\" minutes=1\n");
+  // Nor does a terminal's command of a path reach the log raw.
+  const std::string csi = CallLogLine(Call("failed: /a\xC2\x9B"
+                                           "2J\x9B",
+                                           60),
+                                      "local");
+  EXPECT_NE(csi.find("ended=\"failed: /aU+009B2J\\x9b\""), std::string::npos) << csi;
 }
 
 TEST(HostCallLog, AppendsOneLinePerCallNamingTheLineSideOfItsPort) {

@@ -13,6 +13,7 @@
 #include "host/host_clock.h"
 #include "host/host_waiter.h"
 #include "host/line/descriptor_line.h"
+#include "host/line/fd_line.h"
 #include "host/line/telnet_session.h"
 #include "host/line/utf8_codec.h"
 #include "host/socket_line_fixture.h"
@@ -91,6 +92,8 @@ TEST_F(CodecLineTest, WhatCameBeforeTheCallerLeftIsReadBeforeTheCarrierDrops) {
   Poll();
   EXPECT_TRUE(line_->Inputs().dcd);
   EXPECT_EQ(TakeAll(), "bye");
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
+  line_->Flush();
   EXPECT_FALSE(line_->Inputs().dcd);
   EXPECT_TRUE(line_->PutByte('x')) << "output to nobody goes nowhere and never blocks";
 }
@@ -112,7 +115,10 @@ TEST_F(CodecLineTest, WhatTheUartMustSeeMovesTheChangeCountThroughTheLayers) {
   EXPECT_TRUE(line_->Inputs().dcd);
   ChangeCountMoved();
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end";
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
+  line_->Flush();
+  EXPECT_TRUE(ChangeCountMoved()) << "the carrier drops once the program had time to read";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
   EXPECT_TRUE(ChangeCountMoved()) << "a hang-up signal";

@@ -2,8 +2,10 @@
 // caller a DOOR32.SYS names wired to COM1 when no port option is given.
 #include "host/command_line/door_files.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -165,8 +167,34 @@ std::string BbsDevDrpFile(const std::string& comm, const std::string& parameter,
   return file;
 }
 
+// Sockets of the kinds a broken board may hand over, each not a caller's connection: one
+// listening, and one for datagrams; closed again at the end.
+struct NoCallerSockets {
+  NoCallerSockets() {
+    listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listening, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+        listen(listening, 1) != 0) {
+      ADD_FAILURE() << "no listening socket";
+    }
+    datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  }
+  ~NoCallerSockets() {
+    close(listening);
+    close(datagram);
+  }
+  int listening = -1, datagram = -1;
+};
+
 // BBSDEV.DRP by its name, or from the environment before line 1 and after --drop-file.
 TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Descriptors fds;
+  ASSERT_TRUE(fds.Put(pair[0], 40) && fds.Put(pair[0], 41));
+  close(pair[0]);
   const struct {
     const char* what;
     const char* line_1;
@@ -177,13 +205,13 @@ TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
   } kCases[] = {
       {"stdio, UTF-8", "bbsdev.drp", BbsDevDrpFile("stdio", "", "UTF-8"), false, false,
        "stdio utf8"},
-      {"a socket", "BBSDEV.DRP", BbsDevDrpFile("socket", "5", "IBM437"), false, false, "fd:5"},
+      {"a socket", "BBSDEV.DRP", BbsDevDrpFile("socket", "40", "IBM437"), false, false, "fd:40"},
       {"local", "BBSDEV.DRP", BbsDevDrpFile("local", "", "IBM437"), false, false, ""},
       {"refused: the door says why", "BBSDEV.DRP", BbsDevDrpFile("serial", "1", "IBM437"), false,
        false, ""},
-      {"from the environment", "DOOR.SYS", BbsDevDrpFile("socket", "6", "IBM437"), true, false,
-       "fd:6"},
-      {"--drop-file before the environment", "DOOR.SYS", BbsDevDrpFile("socket", "6", "IBM437"),
+      {"from the environment", "DOOR.SYS", BbsDevDrpFile("socket", "41", "IBM437"), true, false,
+       "fd:41"},
+      {"--drop-file before the environment", "DOOR.SYS", BbsDevDrpFile("socket", "41", "IBM437"),
        true, true, ""},
   };
   for (const auto& c : kCases) {
@@ -214,6 +242,42 @@ TEST(DoorFilesTest, ABbsDevDrpNamesTheCallerOfCom1) {
     EXPECT_EQ(options.ports[0].link.StreamKey() + (options.ports[0].link.utf8 ? " utf8" : ""),
               c.wired);
   }
+  close(pair[1]);
+}
+
+// The socket a BBSDEV.DRP names must be the caller's connection: nothing is ever written to
+// a file that happens to be open under its number, and a socket that is no connection ends
+// the start rather than the call at once.
+TEST(DoorFilesTest, ABbsDevDrpSocketMustBeAConnectedStreamSocket) {
+  TempFolder data;
+  data.WriteFile("ELECTA.CFG", "the configuration\r\n");
+  const int file_fd = open(data.File("ELECTA.CFG").c_str(), O_RDWR | O_CLOEXEC);
+  NoCallerSockets sockets;
+  Descriptors fds;
+  ASSERT_TRUE(fds.Put(file_fd, 42) && fds.Put(sockets.listening, 43) &&
+              fds.Put(sockets.datagram, 44));
+  close(file_fd);
+  const struct {
+    const char* socket;
+    const char* error;  // after the file's path
+  } kCases[] = {
+      {"42", " line 3: handle 42 is a regular file, not a socket"},
+      {"43", " line 3: handle 43 is a socket, but not connected to a caller"},
+      {"44", " line 3: handle 44 is a socket, but not a stream socket"},
+      {"45", " line 3: descriptor 45 is not open"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.socket);
+    TempFolder door_folder;
+    door_folder.WriteFile("ELECTA.CFG", "BBSDEV.DRP\r\nB\r\nS\r\nO\r\n");
+    door_folder.WriteFile("BBSDEV.DRP", BbsDevDrpFile("socket", c.socket, "IBM437"));
+    Options options;
+    options.folder = door_folder.path();
+    options.command_tail = "electa.cfg";
+    EXPECT_EQ(PrepareDoorFiles(options).message(), door_folder.File("BBSDEV.DRP") + c.error);
+    EXPECT_TRUE(options.ports.empty());
+  }
+  EXPECT_EQ(data.ReadFile("ELECTA.CFG"), "the configuration\r\n");
 }
 
 // What the door's start-up settles on a PC set up as the host would set it up from `options`:
@@ -323,9 +387,12 @@ TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallA
   TempFolder data;
   data.WriteFile("ELECTA.DAT", " 4\r\n 0\r\n 0\r\n 0\r\n");
   const int data_fd = open(data.File("ELECTA.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  NoCallerSockets sockets;
   Descriptors fds;
-  // 20: a socket, 21: a terminal, 22: a data file open for reading and writing; 23 is not open.
-  ASSERT_TRUE(fds.Put(pair[0], 20) && fds.Put(pty_side, 21) && fds.Put(data_fd, 22));
+  // 20: a socket, 21: a terminal, 22: a data file open for reading and writing; 23 is not
+  // open; 24 listens, 25 is for datagrams.
+  ASSERT_TRUE(fds.Put(pair[0], 20) && fds.Put(pty_side, 21) && fds.Put(data_fd, 22) &&
+              fds.Put(sockets.listening, 24) && fds.Put(sockets.datagram, 25));
   for (int fd : {pair[0], pair[1], pty_side, data_fd})
     close(fd);
   const std::string no_handle =
@@ -342,6 +409,9 @@ TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallA
       {"2\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket"},
       {"1\r\n22\r\n", " line 2: handle 22 is a regular file, not a socket or a terminal"},
       {"2\r\n23\r\n", " line 2: descriptor 23 is not open"},
+      {"2\r\n24\r\n", " line 2: handle 24 is a socket, but not connected to a caller"},
+      {"1\r\n24\r\n", " line 2: handle 24 is a socket, but not connected to a caller"},
+      {"2\r\n25\r\n", " line 2: handle 25 is a socket, but not a stream socket"},
       {"2\r\n20.9\r\n", no_handle.c_str()},
       {"2\r\n2e1\r\n", no_handle.c_str()},
       {"2\r\n0x14\r\n", no_handle.c_str()},

@@ -58,12 +58,48 @@ TEST_F(FdLineTest, EndOfFileDropsCarrierOnceWhatCameBeforeIsTaken) {
   const platform::ModemInputs before = line_->Inputs();
   EXPECT_TRUE(before.dcd) << "the bytes sent before hanging up are still there";
   EXPECT_EQ(TakeAll(), "bye");
+  // Taken by the UART is not yet read by the program: the carrier waits a moment for it.
+  EXPECT_TRUE(line_->Inputs().dcd);
+  EXPECT_GT(line_->MaxSleepMicros(), 0) << "the wait wakes when the moment is over";
+  EXPECT_LE(line_->MaxSleepMicros(), FdLine::kReadGraceMicros);
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
   const platform::ModemInputs after = line_->Inputs();
   EXPECT_FALSE(after.dcd);
   EXPECT_FALSE(after.cts);
   EXPECT_FALSE(after.dsr);
+  EXPECT_EQ(line_->MaxSleepMicros(), -1);
   // Output to nobody goes nowhere and never blocks the UART.
   EXPECT_TRUE(line_->PutByte('x'));
+}
+
+TEST_F(FdLineTest, AFloodBeforeTheEndHoldsTheCarrierOnlyAMoment) {
+  Connect(SOCK_STREAM);
+  const std::string flood(FdLine::kInputCapacity / 2, 'x');
+  ASSERT_EQ(write(far_, flood.data(), flood.size()), ssize_t(flood.size()));
+  close(far_);
+  far_ = -1;
+  Poll();
+  Poll();
+  uint8_t b;
+  ASSERT_TRUE(line_->TakeByte(b));
+  EXPECT_TRUE(line_->Inputs().dcd) << "the program still reads what came";
+  // A program that reads no more is not waited for beyond the bound.
+  usleep(useconds_t(FdLine::kEndBoundMicros + 20'000));
+  EXPECT_FALSE(line_->Inputs().dcd);
+  EXPECT_FALSE(line_->TakeByte(b));
+}
+
+TEST_F(FdLineTest, AnEndWithNothingLeftToReadDropsTheCarrierAtOnce) {
+  Connect(SOCK_STREAM);
+  ASSERT_EQ(write(far_, "a", 1), 1);
+  Poll();
+  EXPECT_EQ(TakeAll(), "a");
+  line_->Flush();  // as the machine does at every timer tick
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
+  close(far_);
+  far_ = -1;
+  Poll();
+  EXPECT_FALSE(line_->Inputs().dcd);
 }
 
 TEST_F(FdLineTest, ABrokenPipeDropsCarrierWithoutKillingTheProgram) {
@@ -111,7 +147,11 @@ TEST_F(FdLineTest, EveryChangeTheUartMustSeeMovesTheChangeCount) {
   EXPECT_TRUE(ChangeCountMoved()) << "the end of the input";
   EXPECT_TRUE(line_->Inputs().dcd);
   EXPECT_TRUE(line_->TakeByte(b));
-  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end takes the carrier";
+  EXPECT_TRUE(ChangeCountMoved()) << "the last byte before the end";
+  EXPECT_TRUE(line_->Inputs().dcd);
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
+  EXPECT_TRUE(line_->ReadyForPc()) << "the wait ends for the carrier's drop";
+  EXPECT_TRUE(ChangeCountMoved()) << "the carrier drops once the program had time to read";
   EXPECT_FALSE(line_->Inputs().dcd);
   hangup_ = 1;
   EXPECT_TRUE(ChangeCountMoved()) << "a hang-up signal";

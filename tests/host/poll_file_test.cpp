@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "harness/scenario.h"
@@ -108,6 +109,12 @@ TEST_F(PollFileTest, AFileTheDoorCannotUseIsRefusedWithItsLineAndWhy) {
       {head + "choice = \xC3\x28\n" + two, "4: not UTF-8 text"},
       {head + "choice = \xC0\xAF\n" + two, "4: not UTF-8 text"},  // an overlong slash
       {head + "choice = a\tb\n" + two, "4: a control character cannot be shown"},
+      // A C1 control (here CSI) is named by its number, never written raw.
+      {head +
+           "choice = a\xC2\x9B"
+           "2J\n" +
+           two,
+       "4: a control character (U+009B) cannot be shown"},
       {head + "choice = me@home\n" + two, "4: an @ would be read as a colour code or a macro"},
   };
   for (const Case& c : cases) {
@@ -118,6 +125,7 @@ TEST_F(PollFileTest, AFileTheDoorCannotUseIsRefusedWithItsLineAndWhy) {
 
 TEST_F(PollFileTest, ArtAndFilesThatCannotBeUsedAreRefused) {
   const std::string poll_path = folder_.File("club.poll");
+  const testing::TempFolder data;  // beside the poll's folder
   folder_.WriteFile("at.ans", "mail me@home\r\n");
   folder_.WriteFile("empty.ans",
                     "\x1A"
@@ -132,8 +140,17 @@ TEST_F(PollFileTest, ArtAndFilesThatCannotBeUsedAreRefused) {
       {"at.ans", poll_path + ":9: " + folder_.File("at.ans") +
                      ": line 1 holds an @, which would be read as a colour code or a macro"},
       {"empty.ans", poll_path + ":9: " + folder_.File("empty.ans") + ": the art is empty"},
-      {folder_.path(), poll_path + ":9: " + folder_.path() + ": not a regular file"},
+      {"sub", poll_path + ":9: " + folder_.File("sub") + ": not a regular file"},
+      // The art lies in the poll file's folder: a name that leaves it is refused unread.
+      {folder_.File("at.ans"),
+       poll_path + ":9: art names a file in the poll file's folder, not an absolute path"},
+      {"../" + data.path().substr(data.path().rfind('/') + 1) + "/secret",
+       poll_path + ":9: art names a file in the poll file's folder, not one above it"},
+      {"sub/../../secret",
+       poll_path + ":9: art names a file in the poll file's folder, not one above it"},
   };
+  std::filesystem::create_directory(folder_.File("sub"));
+  data.WriteFile("secret", "the board's secret\r\n");
   for (const Case& c : cases) {
     EXPECT_FALSE(Read(std::string(kGoodPoll) + "art = " + c.art + "\n")) << c.art;
     EXPECT_EQ(error_, c.error);

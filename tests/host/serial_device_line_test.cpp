@@ -12,6 +12,7 @@
 #include <string>
 
 #include "harness/scenario.h"
+#include "host/line/fd_line.h"
 
 namespace electa::host {
 namespace {
@@ -171,6 +172,7 @@ TEST_F(PtyDeviceTest, CarriesBytesWithCarrierWhileTheOtherSideIsOpen) {
   close(master_);
   master_ = -1;
   Poll();
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
   line_->Flush();
   const platform::ModemInputs gone = line_->Inputs();
   EXPECT_FALSE(gone.dcd);

@@ -12,6 +12,7 @@
 #include "harness/fakes.h"
 #include "host/line/codec_line.h"
 #include "host/line/descriptor_line.h"
+#include "host/line/fd_line.h"
 #include "host/line/serial_device_line.h"
 #include "host/line/telnet_session.h"
 #include "host/line/utf8_codec.h"
@@ -110,6 +111,8 @@ TEST(TransportOnAUart, ATelnetCallerWithUtf8SeesTheDoorsBytesAndTypesIntoItsRece
   EXPECT_NE(pc.Read(reg::kModemStatus) & platform::uart_msr::kDcd, 0);
   close(caller);
   pc.Receive();
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
+  pc.Receive();
   const uint8_t msr = pc.Read(reg::kModemStatus);
   EXPECT_EQ(msr & platform::uart_msr::kDcd, 0) << "the caller hung up";
   EXPECT_NE(msr & platform::uart_msr::kDeltaDcd, 0);
@@ -142,6 +145,8 @@ TEST(TransportOnAUart, ASerialDeviceAtAnotherAddressTakesTheRateAndCarriesTheByt
 
   EXPECT_NE(pc.Read(reg::kModemStatus) & platform::uart_msr::kDcd, 0);
   close(master);
+  pc.Receive();
+  usleep(useconds_t(FdLine::kReadGraceMicros + 20'000));
   pc.Receive();
   EXPECT_EQ(pc.Read(reg::kModemStatus) & platform::uart_msr::kDcd, 0) << "the other side closed";
   line.reset();

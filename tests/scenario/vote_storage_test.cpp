@@ -180,7 +180,7 @@ TEST_F(VoteStorageTest, ALockHeldForEverGivesUpAfterTenSecondsWithTheMachineRunn
   s_.Do([&] { voted = s_.pc.clock.Now(); });
   const int waits_before = s_.pc.waiter.waits;
   const ScenarioResult r = Run();
-  ExpectNotStored(r, "vote not stored: " + Host("ELECTA.USR") +
+  ExpectNotStored(r, "vote not stored: " + Host("electa.lck") +
                          ": still locked by another program after 10 seconds");
   const double waited = Seconds(voted, s_.pc.notices.times[0]);
   EXPECT_GE(waited, 10.0);

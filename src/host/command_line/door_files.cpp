@@ -1,6 +1,7 @@
 #include "host/command_line/door_files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,15 +96,30 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   return true;
 }
 
+// Why a socket cannot be a caller's line: a caller is one connection, a stream both ways. A
+// listening socket or one not yet connected would end the call at once, a datagram socket
+// would lose bytes.
+Status ConnectedStream(int fd, const std::string& named) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+    return Error{named + " is a socket, but not a stream socket"};
+  sockaddr_storage peer{};
+  socklen_t peer_length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0)
+    return Error{named + " is a socket, but not connected to a caller"};
+  return Status();
+}
+
 // Whether the descriptor a DOOR32.SYS names can be the caller's line, or why not: a telnet
-// call's must be an open socket, a serial call's a socket or a terminal. Nothing is written
-// to a file that happens to be open under that number.
+// call's must be an open, connected stream socket, a serial call's such a socket or a
+// terminal. Nothing is written to a file that happens to be open under that number.
 Status UsableHandle(int comm_type, int handle) {
   const std::string named = "handle " + std::to_string(handle);
   struct stat st;
   if (StandardDescriptorWasClosed(handle) || fstat(handle, &st) != 0)
     return Error{"descriptor " + std::to_string(handle) + " is not open"};
-  if (S_ISSOCK(st.st_mode)) return Status();
+  if (S_ISSOCK(st.st_mode)) return ConnectedStream(handle, named);
   if (comm_type == int(door::Door32CommType::kSerial) && isatty(handle)) return Status();
   return Error{
       named + " is " + platform::FileKindName(st.st_mode) + ", not " +
@@ -156,6 +172,12 @@ Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
   if (drop.comm == door::BbsDevDrp::Comm::kStdio) {
     link.kind = Link::Kind::kStdio;
   } else {
+    // As DOOR32.SYS's handle: the caller's connection, or the start ends before a byte is
+    // written to whatever else is open under that number.
+    if (const Status usable = UsableHandle(int(door::Door32CommType::kTelnet), drop.socket);
+        !usable.ok()) {
+      return Error{host_path + " line 3: " + usable.message()};
+    }
     link.kind = Link::Kind::kFd;
     link.fd = drop.socket;
   }

@@ -14,6 +14,7 @@
 #include "host/console/stderr_console.h"
 #include "host/console/sysop_lines.h"
 #include "host/console_socket/console_attach.h"
+#include "host/control_characters.h"
 #include "host/host_clock.h"
 #include "host/host_session.h"
 #include "host/poll_file.h"
@@ -90,6 +91,7 @@ int RunDoor(Options options) {
     // A caller who leaves before logging on ends the call in order, as a lost carrier does.
     if (!LogOnCaller(*session.first_line(), SignalWakeFd(), HangupFlag(), kLogonIdleSeconds,
                      caller)) {
+      session.LogCallBeforeDoor(kLeftBeforeLogon);
       (void)session.Close(nullptr);
       return platform::exit_code::kClosed;
     }

@@ -253,8 +253,16 @@ std::string StandingJson(const Standing& standing) {
   return json + "}\n";
 }
 
-// A data file that is there and is no regular file: a set-up the report cannot use.
+// A folder that is not there, or is none, and a data file that is there and is no regular
+// file: a set-up the report cannot use.
 Status RegularDataFiles(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
+    const int cause = errno;
+    return SystemError(folder, cause);
+  }
+  if (!S_ISDIR(st.st_mode))
+    return Error{folder + ": is " + platform::FileKindName(st.st_mode) + ", not a folder"};
   for (const char* name : {poll::kTallyFile, poll::kVoterListFile}) {
     std::string host_name;
     if (!platform::FindEntryIgnoringCase(folder, name, host_name)) continue;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "host/control_characters.h"
 #include "host/cp437.h"
 
 namespace electa::host {

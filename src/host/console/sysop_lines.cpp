@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/console/stderr_console.h"
+#include "host/control_characters.h"
 
 namespace electa::host {
 namespace {
@@ -52,7 +53,7 @@ bool ToLog(int fd, const std::string& line) {
 }  // namespace
 
 void Complain(std::string_view text) {
-  const std::string line = "electa: " + std::string(text) + "\n";
+  const std::string line = "electa: " + ShownSafely(text) + "\n";
   Route& route = TheRoute();
   const bool logged = route.log_fd >= 0 && ToLog(route.log_fd, line);
   if (logged && route.started) return;
@@ -60,7 +61,7 @@ void Complain(std::string_view text) {
 }
 
 void ComplainOnStandardError(std::string_view text) {
-  ToStandardError("electa: " + std::string(text) + "\n");
+  ToStandardError("electa: " + ShownSafely(text) + "\n");
 }
 
 void SysopLinesToLog(int fd) {

@@ -31,6 +31,7 @@ class DescriptorLine : public StreamLine {
   bool ReadyForPc() override { return line_->ReadyForPc(); }
   void AddPollFds(std::vector<pollfd>& fds) override { line_->AddPollFds(fds); }
   void PollResult(std::span<const pollfd> fds) override { line_->PollResult(fds); }
+  int64_t MaxSleepMicros() override { return line_->MaxSleepMicros(); }
 
   void Drain(int timeout_ms) override { line_->Drain(timeout_ms); }
 

@@ -44,17 +44,47 @@ FdLine::~FdLine() {
 }
 
 bool FdLine::carrier() const {
-  if (broken_ || (hangup_ && *hangup_)) return false;
-  return !(end_of_input_ && in_.empty());
+  if (hangup_ && *hangup_) return false;
+  return !(Ended() && dropped_);
+}
+
+bool FdLine::CheckEnd() {
+  if (dropped_) return false;
+  // Takes are stamped here (at every flush and wait) rather than at each byte: a little
+  // late, which only lengthens the grace.
+  const bool taken = taken_ != taken_seen_;
+  if (!taken && !Ended()) return false;
+  const int64_t now = HostClock::MonotonicMicros();
+  if (taken) {
+    taken_seen_ = taken_;
+    last_taken_at_ = now;
+  }
+  if (!Ended()) return false;
+  if (ended_at_ < 0) ended_at_ = now;
+  const bool all_read = in_.empty() && now - last_taken_at_ >= kReadGraceMicros;
+  if (!all_read && now - ended_at_ < kEndBoundMicros) return false;
+  dropped_ = true;
+  in_.clear();
+  NoteChange();
+  return true;
+}
+
+int64_t FdLine::MaxSleepMicros() {
+  if (dropped_ || !Ended()) return -1;
+  const int64_t now = HostClock::MonotonicMicros();
+  const int64_t bound = ended_at_ < 0 ? 0 : ended_at_ + kEndBoundMicros - now;
+  const int64_t grace = in_.empty() ? last_taken_at_ + kReadGraceMicros - now : bound;
+  return std::max<int64_t>(0, std::min(bound, grace));
 }
 
 bool FdLine::TakeByte(uint8_t& byte) {
-  if (in_.empty()) return false;
+  if (in_.empty() || dropped_) return false;
   byte = in_.front();
   in_.pop_front();
   taken_since_wait_ = true;
-  // The last byte before the end of the input takes the carrier with it.
-  if (in_.empty() && end_of_input_) NoteChange();
+  ++taken_;
+  // The last byte before the end of the input starts the carrier's last moments.
+  if (in_.empty() && Ended()) NoteChange();
   return true;
 }
 
@@ -70,6 +100,7 @@ bool FdLine::PutByte(uint8_t byte) {
 }
 
 platform::ModemInputs FdLine::Inputs() {
+  CheckEnd();
   const bool on = carrier();
   return {on, on, on, false};
 }
@@ -77,6 +108,7 @@ platform::ModemInputs FdLine::Inputs() {
 void FdLine::FlushOutput() {
   may_write_ = true;
   if (pending_output() > 0) WriteSome();
+  CheckEnd();
 }
 
 void FdLine::Flush() {
@@ -150,7 +182,8 @@ void FdLine::WriteSome() {
 }
 
 bool FdLine::ReadyForPc() {
-  const bool ready = (!in_.empty() && taken_since_wait_) || changed_at_flush_;
+  const bool dropped = CheckEnd();
+  const bool ready = (!in_.empty() && taken_since_wait_) || changed_at_flush_ || dropped;
   taken_since_wait_ = false;
   changed_at_flush_ = false;
   return ready;
@@ -190,6 +223,7 @@ void FdLine::PollResult(std::span<const pollfd> fds) {
       if (p.revents & POLLNVAL) broken_ = true;
     }
   }
+  CheckEnd();
 }
 
 void FdLine::Drain(int timeout_ms) {

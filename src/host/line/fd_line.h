@@ -8,9 +8,13 @@
 // Flush(), and served from a buffer without a system call per byte.
 //
 // Carrier (and CTS and DSR with it) is on while the other end is there: end of file, a hang-up,
-// an error or a broken pipe drops it, as does a hang-up signal to the process. Bytes that
-// arrived before the end of file are still delivered first, as a modem hands over what it
-// received before it reports the carrier lost.
+// an error or a broken pipe drops it, as does a hang-up signal to the process (at once).
+// Bytes that arrived before the end are still delivered first, as a modem hands over what it
+// received before it reports the carrier lost: the carrier stays on until they are all taken
+// and kReadGraceMicros have passed since the last was, so the program has read them from its
+// own receive ring before it sees the carrier drop (a vote typed just before the caller hung
+// up is counted); kEndBoundMicros after the end it drops whatever is left, so a flood cannot
+// hold the call open.
 #pragma once
 
 #include <csignal>
@@ -45,6 +49,10 @@ class FdLine : public platform::LineSide, public Waitable {
   bool ReadyForPc() override;
   void AddPollFds(std::vector<pollfd>& fds) override;
   void PollResult(std::span<const pollfd> fds) override;
+  int64_t MaxSleepMicros() override;
+
+  static constexpr int64_t kReadGraceMicros = 200'000;
+  static constexpr int64_t kEndBoundMicros = 1'000'000;
 
   // At the end of the run: writes what is buffered, waiting up to `timeout_ms` for a far
   // end that reads slowly, and then, on a socket or a terminal, until the system's queue
@@ -61,6 +69,10 @@ class FdLine : public platform::LineSide, public Waitable {
  private:
   // True when the read brought bytes or found the end of the input.
   bool ReadSome();
+  // The other end is gone (the end of the input, an error), whatever is still to be taken.
+  bool Ended() const { return end_of_input_ || broken_; }
+  // Drops the carrier once the end has come and its grace is over; true when it dropped now.
+  bool CheckEnd();
   void WriteSome();
   size_t pending_output() const { return out_.size() - out_sent_; }
   // The bytes written that the system still holds for the far end.
@@ -84,8 +96,13 @@ class FdLine : public platform::LineSide, public Waitable {
   // After the descriptor refused more, it is tried again only once poll() or Flush() gives
   // reason to, not at every instruction boundary the UART offers its byte again.
   bool may_write_ = true;
-  bool broken_ = false;     // an error or hang-up: the other end is gone
+  bool broken_ = false;  // an error or hang-up: the other end is gone
   int64_t last_write_ = 0;  // monotonic microseconds of the last write that took bytes
+  // The carrier after the end: dropped once what came before it was read (CheckEnd()).
+  bool dropped_ = false;
+  int64_t ended_at_ = -1;  // when the end was first seen (monotonic microseconds)
+  uint64_t taken_ = 0, taken_seen_ = 0;
+  int64_t last_taken_at_ = 0;  // when a take was last seen (at a CheckEnd())
   // Moves with every read that brought something, every change of the carrier and the
   // hang-up flag, so the UART asks only then.
   platform::LineChanges changes_;

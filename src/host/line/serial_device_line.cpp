@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -221,8 +222,11 @@ int64_t SerialDeviceLine::MaxSleepMicros() {
   // was on, the modem is holding the driver's output back, so its return is looked for
   // often; otherwise (and on a cable that never had CTS) the once-a-second wake-up is soon
   // enough for DSR and ring.
-  if (has_modem_lines_ && cts_seen_ && !(modem_status_ & TIOCM_CTS)) return kModemPollMicros;
-  return -1;
+  const int64_t stream = line_->MaxSleepMicros();
+  if (has_modem_lines_ && cts_seen_ && !(modem_status_ & TIOCM_CTS)) {
+    return stream >= 0 ? std::min(stream, kModemPollMicros) : kModemPollMicros;
+  }
+  return stream;
 }
 
 void SerialDeviceLine::Drain(int timeout_ms) {
