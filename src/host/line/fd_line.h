@@ -96,7 +96,7 @@ class FdLine : public platform::LineSide, public Waitable {
   // After the descriptor refused more, it is tried again only once poll() or Flush() gives
   // reason to, not at every instruction boundary the UART offers its byte again.
   bool may_write_ = true;
-  bool broken_ = false;  // an error or hang-up: the other end is gone
+  bool broken_ = false;     // an error or hang-up: the other end is gone
   int64_t last_write_ = 0;  // monotonic microseconds of the last write that took bytes
   // The carrier after the end: dropped once what came before it was read (CheckEnd()).
   bool dropped_ = false;
