@@ -27,6 +27,4 @@ function(electa_installed_readme source target)
 endfunction()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-electa_installed_readme(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.installed.md)
-install(FILES ${CMAKE_BINARY_DIR}/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        RENAME README.md)
+electa_installed_readme(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/installed/README.md)

@@ -11,7 +11,7 @@ shift 2
 rm -rf "$scratch"
 mkdir -p "$scratch"
 trap 'rm -rf "$scratch"' EXIT
-cp -r "$source_dir"/{CMakeLists.txt,README.md,cmake,src,bench,doc,demo,dist} "$scratch/"
+cp -r "$source_dir"/{CMakeLists.txt,README.md,NEWS,cmake,src,bench,doc,demo,dist} "$scratch/"
 cmake -S "$scratch" -B "$scratch/build" -DBUILD_TESTING=OFF "$@" >"$scratch/configure.log" ||
   { cat "$scratch/configure.log"; exit 1; }
 

@@ -100,7 +100,7 @@ TEST(Cli, HelpListsEveryOption) {
 TEST(Cli, Version) {
   const Finished f = RunElecta({"--version"});
   EXPECT_EQ(f.code, 0);
-  EXPECT_EQ(f.out.substr(0, f.out.find('\n') + 1), "electa 1.0\n");
+  EXPECT_EQ(f.out.substr(0, f.out.find('\n') + 1), "electa " ELECTA_VERSION "\n");
   EXPECT_NE(f.out.find("\nLicence: "), std::string::npos) << f.out;
 }
 

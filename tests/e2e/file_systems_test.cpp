@@ -149,7 +149,8 @@ TEST(FileSystems, AFolderTheBoardsUserMayNotWriteIsSaidAtStartUpAndNoVoteIsThank
   const std::string folder = OpenFolder(temp, "door");  // root's, as after an install as root
   const std::string node = OpenFolder(temp, "node");    // root's too
   WriteFileAt(node + "/N1.SYS", DoorSysFor("JOHN DOE"));
-  chown((node + "/N1.SYS").c_str(), uid, gid);  // the board's file, in a folder of its own
+  ASSERT_EQ(chown((node + "/N1.SYS").c_str(), uid, gid),
+            0);  // the board's file, in a folder of its own
   chmod((node + "/N1.SYS").c_str(), 0600);
   DoorSetup setup{node, {}, true, true, uid, gid};
   const CallResult r = Call(folder, "JOHN DOE", "2", setup);
@@ -339,10 +340,10 @@ TEST(FileSystems, TheTallyAndTheDropFileKeepTheirOwnerModeAndHardLinks) {
   TempFolder temp;
   const std::string folder = temp.path();
   WriteFileAt(folder + "/ELECTA.DAT", kOldTally);
-  chown((folder + "/ELECTA.DAT").c_str(), 1234, 1235);
+  ASSERT_EQ(chown((folder + "/ELECTA.DAT").c_str(), 1234, 1235), 0);
   chmod((folder + "/ELECTA.DAT").c_str(), 0640);
   WriteFileAt(folder + "/N1.SYS", DoorSysFor("JOHN DOE"));
-  chown((folder + "/N1.SYS").c_str(), 4321, 4322);
+  ASSERT_EQ(chown((folder + "/N1.SYS").c_str(), 4321, 4322), 0);
   chmod((folder + "/N1.SYS").c_str(), 0600);
   const Mode drop_before = ModeOf(folder + "/N1.SYS");
   DoorSetup setup;

@@ -200,7 +200,7 @@ TEST(Hints, ShortOptionsAreHelpAndVersion) {
   const Finished version = RunElecta({"-V"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, RunElecta({"--version"}).out);
-  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "electa 1.0\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "electa " ELECTA_VERSION "\n");
 }
 
 TEST(LocalKeys, ALocalCallerTypesOnStandardInput) {

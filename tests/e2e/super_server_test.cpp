@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/child_process.h"
@@ -42,8 +43,9 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The door's arguments as the shipped service unit gives them, its folder moved to `folder`.
-std::vector<std::string> ServiceUnitArgs(const std::string& folder) {
+// The door's arguments as the shipped service unit gives them, its state folder moved to
+// `folder` and the folder of the configuration it reads to `config`.
+std::vector<std::string> ServiceUnitArgs(const std::string& folder, const std::string& config) {
   const std::string unit = ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa@.service");
   EXPECT_NE(unit.find("\nStandardInput=socket\n"), std::string::npos);
   EXPECT_NE(ReadText(ELECTA_SOURCE_DIR "/dist/systemd/electa.socket").find("\nAccept=yes\n"),
@@ -52,8 +54,11 @@ std::vector<std::string> ServiceUnitArgs(const std::string& folder) {
   std::istringstream line(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
   std::vector<std::string> args;
   for (std::string word; line >> word;) {
-    for (size_t p; (p = word.find("/var/lib/electa")) != std::string::npos;)
-      word.replace(p, 15, folder);
+    for (const auto& [from, to] :
+         {std::pair{"/var/lib/electa"s, folder}, std::pair{"/usr/share/electa"s, config}}) {
+      for (size_t p; (p = word.find(from)) != std::string::npos;)
+        word.replace(p, from.size(), to);
+    }
     args.push_back(word);
   }
   EXPECT_EQ(args.empty() ? "" : args.front(), "/usr/bin/electa");
@@ -182,8 +187,9 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
     GTEST_SKIP() << "systemd-socket-activate is not installed";
   }
   const electa::testing::TempFolder folder, tmp("electa-tmp");
-  folder.WriteFile("ELECTA.CFG", kConfig);
-  SuperServer server(GetParam(), ServiceUnitArgs(folder.path()), tmp.path());
+  const electa::testing::TempFolder config("electa-config");
+  config.WriteFile("ELECTA.CFG", kConfig);
+  SuperServer server(GetParam(), ServiceUnitArgs(folder.path(), config.path()), tmp.path());
   struct Vote {
     const char* typed_name;
     const char* ansi;
@@ -227,8 +233,10 @@ INSTANTIATE_TEST_SUITE_P(Starters, SuperServed,
 // A caller who hangs up at the name question ends the call in order, with nothing counted.
 TEST(SuperServer, ACallerWhoLeavesBeforeLoggingOnEndsTheCallInOrder) {
   const electa::testing::TempFolder folder, tmp("electa-tmp");
-  folder.WriteFile("ELECTA.CFG", kConfig);
-  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  const electa::testing::TempFolder config("electa-config");
+  config.WriteFile("ELECTA.CFG", kConfig);
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path(), config.path()),
+                     tmp.path());
   {
     Caller caller(server.Connect());
     ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
@@ -255,7 +263,8 @@ TEST(SuperServer, ALinkPutInPlaceOfTheCallsFolderIsNeitherFollowedNorEmptied) {
   folder.WriteFile("electa.dat", " 1\r\n 0\r\n 0\r\n 0\r\n");
   folder.WriteFile("electa.usr", "ANN\r\n");
   setenv("TMPDIR", tmp.path().c_str(), 1);  // the door the loop spawns inherits it
-  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path(), folder.path()),
+                     tmp.path());
   Caller caller(server.Connect());
   unsetenv("TMPDIR");
   ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
@@ -288,7 +297,8 @@ TEST(SuperServer, ASignalThatEndsTheDoorRemovesTheCallsFolder) {
   const electa::testing::TempFolder folder, tmp("electa-tmp");
   folder.WriteFile("ELECTA.CFG", kConfig);
   setenv("TMPDIR", tmp.path().c_str(), 1);
-  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path()), tmp.path());
+  SuperServer server(Starter::kAcceptAndSpawn, ServiceUnitArgs(folder.path(), folder.path()),
+                     tmp.path());
   Caller caller(server.Connect());
   unsetenv("TMPDIR");
   ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));

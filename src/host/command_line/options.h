@@ -73,8 +73,10 @@ Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
 std::string HelpText();
 // Every long option's name, without the leading "--", as the command line knows them.
 std::vector<std::string_view> LongOptionNames();
+// ELECTA_VERSION: the project's version, which the build defines.
 constexpr std::string_view kVersionText =
-    "electa 1.0\n"
+    "electa " ELECTA_VERSION
+    "\n"
     "Licence: MIT. This is free software: you may change and pass it on; there is no "
     "warranty.\n";
 
