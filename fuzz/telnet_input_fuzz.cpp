@@ -1,7 +1,8 @@
 // Any bytes as what a telnet client sends, fed in pieces after the session's opening offers.
 // An FFh byte reaches the door only for a doubled IAC, so the door never gets more of them
 // than the input holds IAC IAC pairs; and input with no IAC in it reaches the door as sent,
-// each CR NUL or CR LF as a lone CR, however it was cut.
+// each CR NUL or CR LF as a lone CR, however it was cut; a session that asks the terminal
+// type reads the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.Start(to_caller);
   for (const std::string& piece : pieces)
     session.FromCaller(piece, to_door, to_caller);
+
+  // Asking the terminal type changes the answers, never what the door reads; the type kept
+  // is a name of at most 40 visible characters.
+  electa::host::TelnetSession asking(electa::host::TelnetSession::Role::kServer,
+                                     electa::host::TelnetSession::AskType::kYes);
+  std::string asking_to_door, asking_to_caller;
+  asking.Start(asking_to_caller);
+  for (const std::string& piece : pieces)
+    asking.FromCaller(piece, asking_to_door, asking_to_caller);
+  Check(asking_to_door == to_door, "asking the terminal type leaves the door's bytes alone");
+  Check(asking.terminal_type().size() <= 40, "a terminal type of at most 40 characters");
+  for (char c : asking.terminal_type())
+    Check(c > ' ' && c < 0x7F, "a terminal type of visible characters");
 
   size_t iacs = 0;
   for (char c : to_door)

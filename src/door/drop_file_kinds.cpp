@@ -29,16 +29,24 @@ void ReadPcboardSys122(terminal::Door& door, const std::string& irq, const std::
 using enum NameMatch;
 
 constexpr DropFileKind kKinds[] = {
-    {"PCB14", "PCBOARD.SYS", kAtEnd, "", ReadPcboardSys14, WritePcboardSys14},
-    {"LOCAL", "", kNone, "LOCAL", LogOnLocally, nullptr},
-    {"PCB121", "", kNone, "PCB121", ReadPcboardSys121, WritePcboardSys12},
-    {"PCB122", "", kNone, "PCB122", ReadPcboardSys122, WritePcboardSys12},
-    {"DOORSYS", "DOOR.SYS", kAtEnd, "DOORSYS", ReadDoorSys, WriteDoorSys},
-    {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo},  // DORINFO1.DEF ...
-    {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo},
-    {kDoor32BbsType, "DOOR32.SYS", kAtEnd, "DOOR32", ReadDoor32Sys, nullptr},
+    {"PCB14", "PCBOARD.SYS", kAtEnd, "", ReadPcboardSys14, WritePcboardSys14, "", ""},
+    {"LOCAL", "", kNone, "LOCAL", LogOnLocally, nullptr,
+     "no caller: the sysop types a name at the keyboard", ""},
+    {"PCB121", "", kNone, "PCB121", ReadPcboardSys121, WritePcboardSys12,
+     "the drop file is PCBOARD.SYS in its older 12.x layout, the caller on COM1", ""},
+    {"PCB122", "", kNone, "PCB122", ReadPcboardSys122, WritePcboardSys12,
+     "the same, the caller on COM2", ""},
+    {"DOORSYS", "DOOR.SYS", kAtEnd, "DOORSYS", ReadDoorSys, WriteDoorSys,
+     "the drop file is DOOR.SYS", ""},
+    {"RBBS", "DORINFO", kAnywhere, "RBBS", ReadDorInfo, WriteDorInfo,
+     "the drop file is a DORINFO file", "DORINFOn.DEF"},
+    {"WILDCAT", "CALLINFO.BBS", kAtEnd, "WILDCAT", ReadCallInfo, WriteCallInfo,
+     "the drop file is CALLINFO.BBS", ""},
+    {kDoor32BbsType, "DOOR32.SYS", kAtEnd, "DOOR32", ReadDoor32Sys, nullptr,
+     "the drop file is DOOR32.SYS", ""},
     // Last, so that the file the environment names outranks a kind option of the tail.
-    {kBbsDevBbsType, "BBSDEV.DRP", kAtEnd, "BBSDEV", ReadBbsDevDrp, nullptr},
+    {kBbsDevBbsType, "BBSDEV.DRP", kAtEnd, "BBSDEV", ReadBbsDevDrp, nullptr,
+     "the drop file is BBSDEV.DRP", ""},
 };
 
 constexpr bool EndsWith(std::string_view text, std::string_view end) {
@@ -102,6 +110,24 @@ SettledDropFile SettleDropFile(std::string_view line_1, std::string_view option,
   settled.bbs_type = !kind_option.empty() ? kind_option : BbsTypeFromName(settled.path);
   if (settled.bbs_type.empty()) settled.bbs_type = kDefaultBbsType;
   return settled;
+}
+
+std::string NotThisKindHint() {
+  std::string names, options;
+  for (const DropFileKind& kind : kKinds) {
+    if (!kind.name.empty()) {
+      names += (names.empty() ? "" : ", ") +
+               std::string(kind.file_name.empty() ? kind.name : kind.file_name);
+    }
+    // A local call reads no file.
+    if (!kind.option.empty() && kind.bbs_type != kLocalBbsType) {
+      options += (options.empty() ? "" : ", ") + std::string(kind.option);
+    }
+  }
+  return "Its bytes are no PCBOARD.SYS record (the kind of a file so named, or named as no "
+         "other kind is): name the file as its board does (" +
+         names + "), or choose its kind with a door option after the configuration's name (" +
+         options + ").";
 }
 
 std::string_view TakeKindOptions(std::string& tail) {

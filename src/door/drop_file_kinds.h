@@ -34,6 +34,10 @@ struct DropFileKind {
   std::string_view option;  // empty: no option chooses it
   DropFileReader read;
   DropFileWriter write;  // null: nothing is written back
+  // What the door option means, for --help and the refusal of a file of no kind; for a kind
+  // whose name is matched anywhere, the name as the files are called (DORINFOn.DEF).
+  std::string_view help;
+  std::string_view file_name;  // empty: `name`
 };
 
 // The kind when neither the name nor an option names one.
@@ -67,6 +71,10 @@ struct SettledDropFile {
 };
 SettledDropFile SettleDropFile(std::string_view line_1, std::string_view option,
                                std::string_view kind_option);
+
+// The words for a drop file whose bytes are not its kind: the names and the door options
+// that choose the other kinds.
+std::string NotThisKindHint();
 
 // The kind options of the tail, each cut out at its first occurrence, found anywhere (also
 // inside a longer word), in table order; the BbsType of the last one present, or empty.

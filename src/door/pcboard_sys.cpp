@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "door/drop_file_kinds.h"
 #include "door/drop_file_lines.h"
 #include "door/drop_file_message.h"
 #include "door/number_kinds.h"
@@ -103,14 +104,6 @@ bool HoldsFlags(const std::string& record) {
     if (c != ' ' && c != '-' && (c < '0' || c > '9')) return false;
   }
   return true;
-}
-
-std::string NotThisKindHint() {
-  return "Its bytes are no PCBOARD.SYS record (the kind of a file so named, or named as no "
-         "other kind is): name the file as its board does (DOOR.SYS, DOOR32.SYS, "
-         "CALLINFO.BBS, DORINFOn.DEF, BBSDEV.DRP, PCBOARD.SYS), or choose its kind with a door "
-         "option after the configuration's name (DOORSYS, DOOR32, WILDCAT, RBBS, BBSDEV, "
-         "PCB121, PCB122).";
 }
 
 // Record 1. A file too short to hold it ends the door with a message: its missing bytes

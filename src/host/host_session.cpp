@@ -141,7 +141,7 @@ Status HostSession::OpenLines() {
     const PortOption& first = options_.ports[members.front()];
     const int caller_fd = listeners.count(key) ? listeners[key]->TakeCaller() : -1;
     Result<std::unique_ptr<StreamLine>> opened =
-        OpenStreamLine(first.link, caller_fd, HangupFlag(), SignalWakeFd());
+        OpenStreamLine(first.link, {caller_fd, HangupFlag(), SignalWakeFd()});
     if (!opened.ok()) {
       return Error{first.option + ": " + opened.message(), opened.system_error()};
     }

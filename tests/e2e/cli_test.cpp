@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "door/drop_file_kinds.h"
 #include "e2e/child_process.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/scenario.h"
+#include "host/line/link.h"
 
 namespace {
 
@@ -79,18 +81,23 @@ TEST(Cli, HelpListsEveryOption) {
   const Finished f = RunElecta({"--help"});
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.err, "");
-  for (const char* option :
-       {"--com=LINK", "--comN=LINK", "--uart=ADDR:IRQ=LINK", "--screen=tty|none",
-        "--screen-dump=FILE", "--drive=X:DIR", "--mono", "--no-share", "--clock=", "--clock-rate=R",
-        "--console=PATH", "--drop-file=PATH", "--folder=DIR", "--log=FILE", "--logon", "--help",
-        "--version", "--attach PATH", "--results [FOLDER] [--json] [--poll=FILE]", "--poll=FILE",
-        "--bulletin=FILE", "stdio", "fd:N", "tcp:HOST:PORT", "listen:[HOST:]PORT", ",telnet",
-        ",utf8", "inetd", "none",
-        // the door's own options
-        "LOCAL", "PCB121", "PCB122", "DOORSYS", "DOOR32", "RBBS", "WILDCAT", "IRQ=", "ADDR=&H",
-        "PS2", "LOCKED:", "NETWORK", "electa(1)"}) {
-    EXPECT_NE(f.out.find(option), std::string::npos) << option;
+  std::vector<std::string> names = {
+      "--com=LINK", "--comN=LINK", "--uart=ADDR:IRQ=LINK", "--screen=tty|none",
+      "--screen-dump=FILE", "--drive=X:DIR", "--mono", "--no-share", "--clock=", "--clock-rate=R",
+      "--console=PATH", "--drop-file=PATH", "--folder=DIR", "--log=FILE", "--logon", "-h, --help",
+      "-V, --version", "--attach PATH", "--results [FOLDER] [--json] [--poll=FILE]", "--poll=FILE",
+      "--bulletin=FILE",
+      // the door's own options besides the kinds'
+      "IRQ=", "ADDR=&H", "PS2", "LOCKED:", "NETWORK", "electa(1)"};
+  for (const electa::host::LinkForm& form : electa::host::LinkForms())
+    names.emplace_back(form.form);
+  for (const electa::host::LinkSuffix& suffix : electa::host::LinkSuffixes())
+    names.push_back("," + std::string(suffix.name));
+  for (const electa::door::DropFileKind& kind : electa::door::DropFileKinds()) {
+    if (!kind.option.empty()) names.emplace_back(kind.option);
   }
+  for (const std::string& name : names)
+    EXPECT_NE(f.out.find(name), std::string::npos) << name;
   EXPECT_EQ(f.out.rfind("Usage: electa ", 0), 0u) << "the usage line first";
   const size_t examples = f.out.find("Examples:\n");
   ASSERT_NE(examples, std::string::npos);
@@ -111,8 +118,7 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
   };
   const std::vector<Case> cases = {
       {{"--com=bogus", "x"},
-       "electa: --com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-       "listen:[HOST:]PORT, inetd, a device path or none)\n"},
+       "electa: --com=bogus: " + electa::host::ParseLink("bogus").message() + "\n"},
       {{"--frobnicate", "x"}, "electa: --frobnicate: unknown option (see electa --help)\n"},
       {{"--com1=tcp:127.0.0.1:1", "x"},
        "electa: --com1=tcp:127.0.0.1:1: cannot connect to 127.0.0.1:1: Connection refused\n"},
@@ -125,6 +131,11 @@ TEST(Cli, WrongMachineOptionsEndWithAMessageAndCode2) {
       // The forms getopt_long takes, with the option named in full.
       {{"--com", "fd:97", "x"}, "electa: --com=fd:97: descriptor 97 is not open\n"},
       {{"--clock-r", "0", "x"}, "electa: --clock-rate=0: the rate is a number from 0.01 to 1000\n"},
+      // A value the run finds no good names its option as the run reads it.
+      {{"--po=/nonexistent/club.poll", "x"},
+       "electa: --poll=/nonexistent/club.poll: No such file or directory\n"},
+      {{"--results", "--po", "/nonexistent/club.poll"},
+       "electa: --poll=/nonexistent/club.poll: No such file or directory\n"},
       {{"--c", "x"},
        "electa: --c: ambiguous option (--com, --com1, --com2, --com3, --com4, --clock, "
        "--clock-rate, --console)\n"},

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -101,6 +102,19 @@ class SuperServer {
     return fd;
   }
 
+  int port() const { return port_; }
+  // Returns once callers can connect: systemd-socket-activate listens a moment after it
+  // starts (the door it starts for the probe sees its caller gone at once).
+  void WaitUntilListening() {
+    if (listener_) return;
+    const int probe = Connect();
+    if (probe >= 0) close(probe);
+  }
+  // The accept-and-spawn loop takes the next connection and starts the door for it; systemd
+  // does that itself.
+  void ServeNextCaller() {
+    if (listener_) Spawn(listener_->Accept(kPatienceMs));
+  }
   // The process of the door the loop spawned last.
   pid_t last_door() const { return door_; }
 
@@ -229,6 +243,92 @@ TEST_P(SuperServed, TwoCallersOneAfterTheOtherLogOnAndVoteIntoOneTally) {
 
 INSTANTIATE_TEST_SUITE_P(Starters, SuperServed,
                          ::testing::Values(Starter::kSocketActivate, Starter::kAcceptAndSpawn));
+
+// A caller on a real telnet client, in a terminal whose TERM the client reports as its
+// terminal type; what the terminal receives is what the caller sees.
+class TelnetCaller {
+ public:
+  TelnetCaller(int port, const char* term) {
+    pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      setenv("TERM", term, 1);
+      execl("/usr/bin/telnet", "telnet", "127.0.0.1", std::to_string(port).c_str(), nullptr);
+      _exit(127);
+    }
+  }
+  ~TelnetCaller() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool WaitFor(const std::string& text) {
+    return seen_.WaitFor(
+        text, kPatienceMs, [this](int ms) { return Pump(ms); }, [] { return ""; });
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
+  const std::string& seen() const { return seen_.seen(); }
+
+ private:
+  bool Pump(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // the client left its terminal
+    seen_.Add(std::string(buffer, size_t(n)));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  electa::testing::CallerStream seen_;
+};
+
+// The shipped units serve a caller on a UTF-8 terminal and one on a PC-style BBS terminal
+// each in its own characters, from the terminal type each client reports.
+TEST(SuperServer, EachTelnetCallerGetsTheCharactersOfItsTerminal) {
+  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client installed";
+  const Starter starter = access(kSocketActivateProgram, X_OK) == 0 ? Starter::kSocketActivate
+                                                                    : Starter::kAcceptAndSpawn;
+  const electa::testing::TempFolder folder, tmp("electa-tmp");
+  folder.WriteFile("ELECTA.CFG", kConfig);
+  SuperServer server(starter, ServiceUnitArgs(folder.path(), folder.path()), tmp.path());
+  struct Case {
+    const char* term;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"xterm-256color", true}, Case{"syncterm", false}}) {
+    SCOPED_TRACE(c.term);
+    server.WaitUntilListening();
+    TelnetCaller caller(server.port(), c.term);
+    server.ServeNextCaller();
+    ASSERT_TRUE(caller.WaitFor("Please enter your full complete name? "));
+    caller.Type(std::string(c.utf8 ? "Ann Lee" : "Bob Roe") + "\r");
+    ASSERT_TRUE(caller.WaitFor("Do you want ANSI graphics (Y/N)? "));
+    caller.Type("y\r");
+    ASSERT_TRUE(caller.WaitFor("ANY KEY"));
+    const std::string& got = caller.seen();
+    // The title's rules: half blocks as UTF-8, or the code page's own bytes.
+    EXPECT_EQ(got.find("\xe2\x96\x80\xe2\x96\x80") != std::string::npos, c.utf8);
+    EXPECT_EQ(got.find("\xdf\xdf") != std::string::npos, !c.utf8);
+    // The door's clear screen: as ANSI for the UTF-8 terminal, its own form feed otherwise.
+    EXPECT_EQ(got.find("\x1b[2J\x1b[H") != std::string::npos, c.utf8);
+    EXPECT_EQ(got.find('\f') != std::string::npos, !c.utf8);
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor(electa::poll::kBallotPrompt));
+    caller.Type(c.utf8 ? "2\r" : "3\r");
+    ASSERT_TRUE(caller.WaitFor("Returning you to"));
+    EXPECT_EQ(server.LastDoorExit(), 0);
+  }
+  for (int waited = 0; waited < kPatienceMs && folder.ReadFile("electa.usr").size() < 16;
+       waited += 20)
+    usleep(20'000);
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "ANN LEE\r\nBOB ROE\r\n");
+}
 
 // A caller who hangs up at the name question ends the call in order, with nothing counted.
 TEST(SuperServer, ACallerWhoLeavesBeforeLoggingOnEndsTheCallInOrder) {

@@ -29,6 +29,7 @@
 #include "e2e/loopback.h"
 #include "e2e/telnet_filter.h"
 #include "harness/caller_stream.h"
+#include "harness/caller_terminal.h"
 #include "harness/drop_file_fixtures.h"
 #include "harness/poll_texts.h"
 #include "harness/scenario.h"
@@ -85,7 +86,24 @@ class CallFolder {
   fs::file_time_type drop_file_time_;
 };
 
-enum class Side { kStdio, kStdioUtf8, kFd3, kTcp, kListen, kTelnetClient, kDevice };
+// A real telnet client on listen:, in the terminal the test runs in, or (its TERM as the
+// terminal type it reports) on a UTF-8 terminal or a PC-style BBS terminal.
+enum class Side {
+  kStdio,
+  kStdioUtf8,
+  kFd3,
+  kTcp,
+  kListen,
+  kTelnetClient,
+  kTelnetUtf8Terminal,
+  kTelnetPcTerminal,
+  kDevice
+};
+
+bool RealTelnetClient(Side side) {
+  return side == Side::kTelnetClient || side == Side::kTelnetUtf8Terminal ||
+         side == Side::kTelnetPcTerminal;
+}
 
 // One call: the door as a process in its folder, and the caller's end of its line.
 class Call {
@@ -128,6 +146,8 @@ class Call {
         break;
       case Side::kListen:
       case Side::kTelnetClient:
+      case Side::kTelnetUtf8Terminal:
+      case Side::kTelnetPcTerminal:
         port = electa::testing::FreePort();
         link = "listen:127.0.0.1:" + std::to_string(port);
         break;
@@ -159,10 +179,12 @@ class Call {
         read_fd_ = write_fd_ = electa::testing::ConnectTo(port);
       // A client's answers to the door's opening: echo and binary both ways, no go-ahead.
       Raw("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s);
-    } else if (side == Side::kTelnetClient) {
+    } else if (RealTelnetClient(side)) {
       if (WaitForError("waiting for a telnet caller")) {
         client_ = forkpty(&read_fd_, nullptr, nullptr, nullptr);
         if (client_ == 0) {
+          if (side == Side::kTelnetUtf8Terminal) setenv("TERM", "xterm-256color", 1);
+          if (side == Side::kTelnetPcTerminal) setenv("TERM", "syncterm", 1);
           execl("/usr/bin/telnet", "telnet", "127.0.0.1", std::to_string(port).c_str(), nullptr);
           _exit(127);
         }
@@ -305,7 +327,7 @@ std::string EchoAfterPrompt(const std::string& seen) {
 }
 
 bool TelnetClientMissing(Side side) {
-  return side == Side::kTelnetClient && access("/usr/bin/telnet", X_OK) != 0;
+  return RealTelnetClient(side) && access("/usr/bin/telnet", X_OK) != 0;
 }
 
 struct SideCase {
@@ -341,6 +363,38 @@ void CheckRulesInUtf8(const Call& call) {
   EXPECT_NE(got.find("\xe2\x96\x84\xe2\x96\x84\xe2\x96\x84"), std::string::npos) << "U+2584 rule";
   EXPECT_EQ(got.find("\xdf\xdf"), std::string::npos) << "no code page 437 left";
   EXPECT_EQ(got.find("\xdc\xdc"), std::string::npos) << "no code page 437 left";
+}
+
+// The title screen as a UTF-8 terminal shows it: the telnet client's own lines cleared away
+// and the art's rules drawn as block characters.
+void CheckAUtf8TerminalShowsTheTitle(const Call& call) {
+  CheckRulesInUtf8(call);
+  const std::string& got = call.seen();
+  EXPECT_EQ(got.find('\f'), std::string::npos) << "the clear screen goes as ANSI";
+  const size_t any_key = got.find("ANY KEY");
+  ASSERT_NE(any_key, std::string::npos);
+  electa::testing::CallerTerminal terminal(electa::testing::CallerTerminal::Text::kUtf8);
+  terminal.Feed(got.substr(0, any_key));
+  int rules = 0;
+  for (int row = 1; row <= terminal.kRows; ++row) {
+    EXPECT_EQ(terminal.Row(row).find("Connected to"), std::string::npos)
+        << "the door cleared the screen, row " << row;
+    for (int column = 1; column <= terminal.kColumns; ++column) {
+      const uint32_t c = terminal.Cell(row, column).chars[0];
+      if (c == 0x2580 || c == 0x2584) ++rules;
+    }
+  }
+  EXPECT_GT(rules, 20) << "the rules drawn as half blocks";
+}
+
+// A PC-style terminal gets the door's code page 437 and its form feed as they are.
+void CheckAPcTerminalGetsCodePage437(const Call& call) {
+  const std::string& got = call.seen();
+  EXPECT_NE(got.find("\xdf\xdf\xdf"), std::string::npos) << "the code page's 0xDF rule";
+  EXPECT_NE(got.find("\xdc\xdc\xdc"), std::string::npos) << "the code page's 0xDC rule";
+  EXPECT_NE(got.find('\f'), std::string::npos) << "the door's own clear screen";
+  EXPECT_EQ(got.find("\xe2\x96"), std::string::npos) << "nothing in UTF-8";
+  EXPECT_EQ(got.find("\x1b[2J"), std::string::npos) << "no clear screen of the line's own";
 }
 
 void PrintTo(const SideCase& c, std::ostream* os) {
@@ -417,6 +471,8 @@ const SideCase kSides[] = {
     {"Tcp", Side::kTcp},
     {"Listen", Side::kListen, AtBallotSendTelnetCommandsHidingDigits, CheckTheDoorSpokeTelnet},
     {"TelnetClient", Side::kTelnetClient},
+    {"TelnetUtf8Terminal", Side::kTelnetUtf8Terminal, nullptr, CheckAUtf8TerminalShowsTheTitle},
+    {"TelnetPcTerminal", Side::kTelnetPcTerminal, nullptr, CheckAPcTerminalGetsCodePage437},
     {"Device", Side::kDevice, CheckTheDoorProgrammed2400EightNOne},
 };
 

@@ -1,5 +1,6 @@
 // What the caller sees: the bytes the caller received, fed to a real terminal emulator
-// (libvterm, 80 x 25, bytes taken as they come, not as UTF-8).
+// (libvterm, 80 x 25, bytes taken as they come, or as UTF-8 for a caller on a UTF-8
+// terminal).
 #pragma once
 
 #include <vterm.h>
@@ -10,8 +11,9 @@ namespace electa::testing {
 
 class CallerTerminal {
  public:
-  CallerTerminal() : vt_(vterm_new(kRows, kColumns)) {
-    vterm_set_utf8(vt_, 0);
+  enum class Text { kBytes, kUtf8 };
+  explicit CallerTerminal(Text text = Text::kBytes) : vt_(vterm_new(kRows, kColumns)) {
+    vterm_set_utf8(vt_, text == Text::kUtf8);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }

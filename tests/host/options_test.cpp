@@ -129,8 +129,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadLine {
   const char* args;
-  const char* message;
+  std::string message;
 };
+
+// The messages whose words come from the line sides' rows.
+std::string UnknownLineSide() {
+  std::vector<std::string> forms;
+  for (const LinkForm& form : LinkForms())
+    forms.emplace_back(form.form);
+  return "unknown line side (" + ListOfNames(forms) + ")";
+}
+std::string UnknownSuffix(const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const LinkSuffix& row : LinkSuffixes())
+    names.push_back("," + std::string(row.name));
+  return "unknown suffix ," + suffix + " (" + ListOfNames(names) + ")";
+}
+std::string Needs(Link::Kind kind) {
+  return std::string(FormOf(kind).prefix) + " " + std::string(FormOf(kind).needs);
+}
+std::string Bad(const std::string& written, const std::string& reason) {
+  return written + ": " + reason;
+}
+// The message of an option whose one rule its row words.
+std::string Refused(const std::string& written) {
+  const std::string name = written.substr(2, written.find('=') - 2);
+  return Bad(written, std::string(ValueNeeds(name)));
+}
 void PrintTo(const BadLine& c, std::ostream* os) {
   *os << c.args;
 }
@@ -158,24 +183,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--folder=/etc/passwd X", "--folder=/etc/passwd: no such folder"},
         BadLine{"--com5=stdio X", "--com5: no such COM port (--com1 to --com4)"},
         BadLine{"--com", "--com: needs a value: --com=..."},
-        BadLine{"--com X",
-                "--com=X: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-                "listen:[HOST:]PORT, inetd, a device path or none)"},
+        BadLine{"--com X", Bad("--com=X", UnknownLineSide())},
         BadLine{"--com1= X", "--com1=: needs a value: --com1=..."},
-        BadLine{"--com=bogus X",
-                "--com=bogus: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-                "listen:[HOST:]PORT, inetd, a device path or none)"},
-        BadLine{"--com1=fd:x X", "--com1=fd:x: fd: needs a descriptor number"},
-        BadLine{"--com1=fd:-1 X", "--com1=fd:-1: fd: needs a descriptor number"},
-        BadLine{"--com1=tcp:host X",
-                "--com1=tcp:host: tcp: needs HOST:PORT with a port from 1 to 65535"},
-        BadLine{"--com1=tcp:host:70000 X",
-                "--com1=tcp:host:70000: tcp: needs HOST:PORT with a port from 1 to 65535"},
-        BadLine{"--com1=listen:x X",
-                "--com1=listen:x: listen: needs [HOST:]PORT with a port from 1 to 65535"},
-        BadLine{"--com1=stdio,zmodem X",
-                "--com1=stdio,zmodem: unknown suffix ,zmodem (,telnet, ,utf8 or ,ansi-clear)"},
+        BadLine{"--com=bogus X", Bad("--com=bogus", UnknownLineSide())},
+        BadLine{"--com1=fd:x X", Bad("--com1=fd:x", Needs(Link::Kind::kFd))},
+        BadLine{"--com1=fd:-1 X", Bad("--com1=fd:-1", Needs(Link::Kind::kFd))},
+        BadLine{"--com1=tcp:host X", Bad("--com1=tcp:host", Needs(Link::Kind::kTcp))},
+        BadLine{"--com1=tcp:host:70000 X", Bad("--com1=tcp:host:70000", Needs(Link::Kind::kTcp))},
+        BadLine{"--com1=listen:x X", Bad("--com1=listen:x", Needs(Link::Kind::kListen))},
+        BadLine{"--com1=stdio,zmodem X", Bad("--com1=stdio,zmodem", UnknownSuffix("zmodem"))},
         BadLine{"--com1=none,utf8 X", "--com1=none,utf8: none takes no suffix"},
+        BadLine{"--com1=none,cp437 X", "--com1=none,cp437: none takes no suffix"},
+        BadLine{"--com1=listen:23,cp437,utf8 X",
+                "--com1=listen:23,cp437,utf8: takes ,utf8 or ,cp437, not both"},
         BadLine{"--com1=stdio --com1=fd:3 X", "--com1=fd:3: COM1 is already given"},
         BadLine{"--com=stdio --com=none X", "--com=none: --com= is already given"},
         BadLine{"--uart=3F8:4=stdio --com1=fd:3 X", "--com1=fd:3: COM1 is already given"},
@@ -192,28 +212,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "--uart=20:5=stdio: the address is hex, a multiple of 8 from 100 to FFF8"},
         BadLine{"--uart=2A0:16=stdio X", "--uart=2A0:16=stdio: the interrupt line is 0 to 15"},
         BadLine{"--uart=2A0:0x5=stdio X", "--uart=2A0:0x5=stdio: the interrupt line is 0 to 15"},
-        BadLine{"--uart=2A0:5=serial X",
-                "--uart=2A0:5=serial: unknown line side (stdio, fd:N, tcp:HOST:PORT, "
-                "listen:[HOST:]PORT, inetd, a device path or none)"},
-        BadLine{"--screen=vga X", "--screen=vga: the screen is tty or none"},
+        BadLine{"--uart=2A0:5=serial X", Bad("--uart=2A0:5=serial", UnknownLineSide())},
+        BadLine{"--screen=vga X", Refused("--screen=vga")},
         BadLine{"--mono=yes X", "--mono=yes: takes no value"},
-        BadLine{"--drive=C X", "--drive=C: expected X:DIR, a drive letter and a host folder"},
-        BadLine{"--drive=1:/tmp X",
-                "--drive=1:/tmp: expected X:DIR, a drive letter and a host folder"},
+        BadLine{"--drive=C X", Refused("--drive=C")},
+        BadLine{"--drive=1:/tmp X", Refused("--drive=1:/tmp")},
         BadLine{"--drive=D:/no/such/folder X", "--drive=D:/no/such/folder: no such folder"},
         BadLine{"--drive=D:/tmp --drive=d:/ X", "--drive=d:/: D: is already given"},
-        BadLine{"--clock=25:00:00 X", "--clock=25:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
-        BadLine{"--clock=2026-02-30T10:00:00 X",
-                "--clock=2026-02-30T10:00:00: expected [YYYY-MM-DDT]HH:MM:SS"},
-        BadLine{"--clock-rate=0 X", "--clock-rate=0: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=-2 X", "--clock-rate=-2: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=fast X", "--clock-rate=fast: the rate is a number from 0.01 to 1000"},
-        BadLine{"--clock-rate=inf X", "--clock-rate=inf: the rate is a number from 0.01 to 1000"},
+        BadLine{"--clock=25:00:00 X", Refused("--clock=25:00:00")},
+        BadLine{"--clock=2026-02-30T10:00:00 X", Refused("--clock=2026-02-30T10:00:00")},
+        BadLine{"--clock-rate=0 X", Refused("--clock-rate=0")},
+        BadLine{"--clock-rate=-2 X", Refused("--clock-rate=-2")},
+        BadLine{"--clock-rate=fast X", Refused("--clock-rate=fast")},
+        BadLine{"--clock-rate=inf X", Refused("--clock-rate=inf")},
+        // The modes of their own take their own options, in any order, and no others.
         BadLine{"--mono --results X",
-                "--results: stands on its own: electa --attach PATH, electa --results "
-                "[FOLDER] [--json] [--poll=FILE] [--network=FILE], electa --network-sync "
-                "--network=FILE [FOLDER] [--poll=FILE] [--log=FILE], electa "
-                "--network-key=FILE"},
+                "--mono: is not an option of electa --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
+        BadLine{"--results --com=stdio",
+                "--com=stdio: is not an option of electa --results [FOLDER] [--json] "
+                "[--poll=FILE] [--network=FILE]"},
+        BadLine{"--json X",
+                "--json: goes only with electa --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
+        BadLine{"--log=/tmp/l --results",
+                "--log=/tmp/l: is not an option of electa --results "
+                "[FOLDER] [--json] [--poll=FILE] [--network=FILE]"},
+        BadLine{"--mono --attach /tmp/a", "--mono: is not an option of electa --attach PATH"},
+        BadLine{"--attach=/tmp/a --attach=/tmp/b", "--attach=/tmp/b: --attach is already given"},
+        BadLine{"-xh", "-x: unknown option (see electa --help)"},
         // Abbreviations: a beginning that only one option has.
         BadLine{"--co=stdio X",
                 "--co: ambiguous option (--com, --com1, --com2, --com3, --com4, --console)"},
@@ -236,17 +263,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"--results a b",
                 "b: not an argument of --results [FOLDER] [--json] [--poll=FILE] "
                 "[--network=FILE]"},
+        BadLine{"--results --poll= a", "--poll=: needs a value: --poll=..."},
+        BadLine{"--results a -- b",
+                "b: not an argument of --results [FOLDER] [--json] [--poll=FILE] "
+                "[--network=FILE]"},
         BadLine{"--network-sync /bbs",
                 "--network-sync: needs --network: --network-sync "
                 "--network=FILE [FOLDER] [--poll=FILE] [--log=FILE]"},
         BadLine{"--network-sync --network=n --json",
-                "--json: not an argument of --network-sync --network=FILE [FOLDER] "
+                "--json: is not an option of electa --network-sync --network=FILE [FOLDER] "
                 "[--poll=FILE] [--log=FILE]"},
         BadLine{"--network-key", "--network-key: needs the secret key's FILE"},
         BadLine{"--network-key=k x", "--network-key: takes only FILE"},
-        BadLine{"--results --poll= a",
-                "--poll=: not an argument of --results [FOLDER] [--json] "
-                "[--poll=FILE] [--network=FILE]"},
+        BadLine{"--poll=p --network-key=k",
+                "--poll=p: is not an option of electa "
+                "--network-key=FILE"},
         BadLine{"--poll", "--poll: needs a value: --poll=..."},
         BadLine{"--bulletin=/tmp/ X", "--bulletin=/tmp/: names a folder, not the bulletin"}),
     electa::testing::CaseName{});
@@ -255,14 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
   struct Case {
     const char* option;
-    const char* error;  // empty: accepted
+    std::string error;  // empty: accepted
   };
-  const char* const kRate = "the rate is a number from 0.01 to 1000";
+  const std::string kRate(ValueNeeds("clock-rate"));
   const char* const kAddress = "the address is hex, a multiple of 8 from 100 to FFF8";
   const char* const kLine = "the interrupt line is 0 to 15";
-  const char* const kTcp = "tcp: needs HOST:PORT with a port from 1 to 65535";
-  const char* const kListen = "listen: needs [HOST:]PORT with a port from 1 to 65535";
-  const char* const kClock = "expected [YYYY-MM-DDT]HH:MM:SS";
+  const std::string kTcp = Needs(Link::Kind::kTcp), kListen = Needs(Link::Kind::kListen);
+  const std::string kClock(ValueNeeds("clock"));
   const Case cases[] = {
       {"--clock-rate=0.01", ""},
       {"--clock-rate=0.0099", kRate},
@@ -278,7 +308,7 @@ TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
       {"--uart=2A0:16=stdio", kLine},
       {"--com1=fd:0", ""},
       {"--com1=fd:1048576", ""},
-      {"--com1=fd:1048577", "fd: needs a descriptor number"},
+      {"--com1=fd:1048577", Needs(Link::Kind::kFd)},
       {"--com1=tcp:host:1", ""},
       {"--com1=tcp:host:0", kTcp},
       {"--com1=tcp:host:65535", ""},
@@ -302,7 +332,7 @@ TEST(CommandLineRanges, EachNumberIsTakenUpToItsLimitsAndRefusedPastThem) {
   };
   for (const Case& c : cases) {
     const Result<ParsedCommandLine> parsed = ParseCommandLine({c.option, "X"}, kToday);
-    const std::string expected = *c.error ? std::string(c.option) + ": " + c.error : "";
+    const std::string expected = c.error.empty() ? "" : std::string(c.option) + ": " + c.error;
     EXPECT_EQ(parsed.ok() ? "" : parsed.message(), expected) << c.option;
   }
 }
@@ -322,27 +352,49 @@ TEST(CommandLineModes, HelpVersionAttachAndResultsAreModesOfTheirOwn) {
         Case{"--vers", Options::Mode::kVersion}, Case{"--res --js", Options::Mode::kResults},
         Case{"--results", Options::Mode::kResults},
         Case{"--results /bbs/electa --json", Options::Mode::kResults},
+        // Clustered short options, the first that ends the parse deciding.
+        Case{"-hV", Options::Mode::kHelp}, Case{"-Vh", Options::Mode::kVersion},
+        Case{"--results --help", Options::Mode::kHelp},
         Case{"--network-sync --network=net.cfg /bbs", Options::Mode::kNetworkSync},
+        Case{"--network=net.cfg --network-sync /bbs", Options::Mode::kNetworkSync},
         Case{"--network-key=board.key", Options::Mode::kNetworkKey},
         Case{"--network-key board.key", Options::Mode::kNetworkKey}}) {
     const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(c.args), kToday);
     ASSERT_TRUE(parsed.ok()) << c.args << ": " << parsed.message();
     EXPECT_EQ(parsed->options.mode, c.mode) << c.args;
   }
-  const Options sync =
-      ParseCommandLine(Split("--network-sync /bbs --network net.cfg --poll=p --log=l"), kToday)
-          ->options;
-  EXPECT_EQ(sync.results_folder, "/bbs");
-  EXPECT_EQ(sync.network_file, "net.cfg");
-  EXPECT_EQ(sync.poll_file, "p");
-  EXPECT_EQ(sync.log_path, "l");
+  // The options of --results in any order around it and its folder.
+  for (const char* line : {"--results /bbs --json --poll=/p", "--json --results /bbs --poll /p",
+                           "--poll=/p --results /bbs --json", "--po /p --js --res /bbs",
+                           "--json --poll=/p --results -- /bbs"}) {
+    const Result<ParsedCommandLine> parsed = ParseCommandLine(Split(line), kToday);
+    ASSERT_TRUE(parsed.ok()) << line << ": " << parsed.message();
+    EXPECT_EQ(parsed->options.mode, Options::Mode::kResults) << line;
+    EXPECT_EQ(parsed->options.results_folder, "/bbs") << line;
+    EXPECT_TRUE(parsed->options.results_json) << line;
+    EXPECT_EQ(parsed->options.poll_file, "/p") << line;
+  }
+  EXPECT_FALSE(ParseCommandLine(Split("--results"), kToday)->options.results_json);
+  for (const char* line : {"--attach /tmp/s", "--attach=/tmp/s", "--att /tmp/s"})
+    EXPECT_EQ(ParseCommandLine(Split(line), kToday)->options.attach_path, "/tmp/s") << line;
+  for (const char* line : {"--network-sync /bbs --network net.cfg --poll=p --log=l",
+                           "--log=l --network net.cfg --poll=p --network-sync /bbs"}) {
+    const Options sync = ParseCommandLine(Split(line), kToday)->options;
+    EXPECT_EQ(sync.results_folder, "/bbs") << line;
+    EXPECT_EQ(sync.network_file, "net.cfg") << line;
+    EXPECT_EQ(sync.poll_file, "p") << line;
+    EXPECT_EQ(sync.log_path, "l") << line;
+  }
   EXPECT_EQ(ParseCommandLine(Split("--network=net.cfg X"), kToday)->options.network_file,
             "net.cfg");
   EXPECT_EQ(ParseCommandLine(Split("--results --network=n"), kToday)->options.network_file, "n");
-  const Options results = ParseCommandLine(Split("--results /bbs --json"), kToday)->options;
-  EXPECT_EQ(results.results_folder, "/bbs");
-  EXPECT_TRUE(results.results_json);
-  EXPECT_EQ(ParseCommandLine(Split("--attach /tmp/s"), kToday)->options.attach_path, "/tmp/s");
+  EXPECT_EQ(ParseCommandLine(Split("--network-key k"), kToday)->options.network_key, "k");
+}
+
+TEST(CommandLineDocuments, HelpFitsATerminalOf80Columns) {
+  std::istringstream help(HelpText());
+  for (std::string line; std::getline(help, line);)
+    EXPECT_LE(line.size(), 80u) << line;
 }
 
 // What --help and the manual page must name: every machine option the command line takes and

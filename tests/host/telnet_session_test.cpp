@@ -153,6 +153,54 @@ TEST(TelnetSession, DoublesIacInWhatTheDoorSends) {
   }
 }
 
+// Asking the client's terminal type: DO TERMINAL-TYPE with the opening, one SEND once the
+// client agrees, and its IS answer, whole or split anywhere; a refusal settles it too.
+TEST(TelnetSession, AsksTheTerminalTypeAndTakesTheFirstAnswer) {
+  const std::string kSend = kIac + kSb + kTtype + "\x01" + kIac + kSe;
+  const std::string kIs = kIac + kSb + kTtype + "\x00"s;
+  struct Case {
+    const char* what;
+    std::string from_caller;
+    std::string answers;
+    bool settled;
+    std::string type;
+  };
+  for (const Case& c : {
+           Case{"no answer yet", "", "", false, ""},
+           Case{"agreed, asked, answered",
+                kIac + kWill + kTtype + kIs + "XTERM-256COLOR" + kIac + kSe, kSend, true,
+                "XTERM-256COLOR"},
+           Case{"refused", kIac + kWont + kTtype, "", true, ""},
+           Case{"agreed and not yet answered", kIac + kWill + kTtype, kSend, false, ""},
+           Case{"a second answer changes nothing",
+                kIac + kWill + kTtype + kIs + "SYNCTERM" + kIac + kSe + kIs + "XTERM" + kIac + kSe,
+                kSend, true, "SYNCTERM"},
+           Case{"of its first 40 characters, the visible ones",
+                kIac + kWill + kTtype + kIs + "AN\x1bSI " + std::string(60, 'X') + kIac + kSe,
+                kSend, true, "ANSI" + std::string(34, 'X')},
+           Case{"another option's subnegotiation is no answer",
+                kIac + kWill + kTtype + kIac + kSb + kNaws + "\x00\x50\x00\x19"s + kIac + kSe,
+                kSend, false, ""},
+       }) {
+    for (size_t cut = 0; cut <= c.from_caller.size(); ++cut) {
+      TelnetSession session(TelnetSession::Role::kServer, TelnetSession::AskType::kYes);
+      std::string opening, to_door, answers;
+      session.Start(opening);
+      EXPECT_EQ(opening.substr(opening.size() - 3), kIac + kDo + kTtype) << c.what;
+      session.FromCaller(c.from_caller.substr(0, cut), to_door, answers);
+      session.FromCaller(c.from_caller.substr(cut), to_door, answers);
+      EXPECT_EQ(to_door, "") << c.what << ", cut after " << cut;
+      EXPECT_EQ(answers, c.answers) << c.what << ", cut after " << cut;
+      EXPECT_EQ(session.terminal_type_settled(), c.settled) << c.what << ", cut after " << cut;
+      EXPECT_EQ(session.terminal_type(), c.type) << c.what << ", cut after " << cut;
+    }
+  }
+  // Not asked, the type is settled from the start and the client's offer declined.
+  Started s;
+  EXPECT_TRUE(s.session.terminal_type_settled());
+  EXPECT_EQ(s.opening.find(kDo + kTtype), std::string::npos);
+}
+
 // A socket the board negotiated on at log-on: the same framing, and not a byte of the
 // door's own, whatever the client says.
 TEST(TelnetSession, OnAnInheritedSocketItStripsAndDoublesButNeverNegotiates) {

@@ -242,14 +242,21 @@ Status Usable(const std::string& host_path, bool drop_file) {
 
 // The configuration, the drop file and the poll's data files, where they are there: every
 // one must be a regular file, and the drop file no longer than any board writes. The door
-// would otherwise wait for ever on a FIFO or read a device without end.
-Status CheckDoorFiles(const Options& options) {
+// would otherwise wait for ever on a FIFO or read a device without end. `drop_file_named` is
+// how the sysop gave the drop file ("--drop-file=PATH"), which its failure names; empty where
+// the configuration's line 1 named it.
+Status CheckDoorFiles(const Options& options, const std::string& drop_file_named) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
   if (const Status s = Usable(configuration, false); !s.ok()) return s;
   std::string dos_path, kind;
   if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
-    if (const Status s = Usable(HostFileOf(options, dos_path), true); !s.ok()) return s;
+    const std::string host_path = HostFileOf(options, dos_path);
+    const Status s = Usable(host_path, true);
+    if (!s.ok() && !drop_file_named.empty() && s.message().starts_with(host_path + ": ")) {
+      return Error{drop_file_named + s.message().substr(host_path.size()), s.system_error()};
+    }
+    if (!s.ok()) return s;
   }
   for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
     if (const Status s = Usable(HostFileOf(options, name), false); !s.ok()) return s;
@@ -373,13 +380,14 @@ Status PrepareDoorFiles(Options& options, const std::string& art_file) {
   if (!options.log_path.empty()) options.log_path = Absolute(options.log_path);
   AnchorConfigurationName(options);
   const bool from_environment = TakeBbsDevFromEnvironment(options);
+  std::string drop_file_named;
   if (!options.drop_file.empty()) {
     const std::string given = options.drop_file;
+    drop_file_named =
+        (from_environment ? std::string(door::kBbsDevDrpVariable) + "=" : "--drop-file=") + given;
     const std::optional<std::string> dos_path = DosPathOfHostFile(Absolute(given), options.drives);
     if (!dos_path) {
-      const std::string named =
-          from_environment ? std::string(door::kBbsDevDrpVariable) + "=" : "--drop-file=";
-      return Error{named + given + ": lies on no DOS drive (map its folder with --drive)"};
+      return Error{drop_file_named + ": lies on no DOS drive (map its folder with --drive)"};
     }
     options.drop_file = *dos_path;
   }
@@ -392,7 +400,7 @@ Status PrepareDoorFiles(Options& options, const std::string& art_file) {
     options.bulletin = *dos_path;
     if (const Status s = BulletinOfItsOwn(options, given, art_file); !s.ok()) return s;
   }
-  if (const Status s = CheckDoorFiles(options); !s.ok()) return s;
+  if (const Status s = CheckDoorFiles(options, drop_file_named); !s.ok()) return s;
   if (options.ports_named) return Status();
   std::string dos_path, kind;
   if (!DropFileAndKind(options, dos_path, kind)) return Status();

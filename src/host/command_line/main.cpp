@@ -27,14 +27,17 @@
 namespace electa::host {
 namespace {
 
-constexpr int kExitRunTimeError = platform::exit_code::kRunTimeError;
-constexpr int kExitBadOption = platform::exit_code::kStartupFailed;
-constexpr int kExitFailure = platform::exit_code::kEmulationFailed;
-
-// The poll --poll names, read whole before anything else starts; false after a message.
+// The poll --poll names, read whole before anything else starts; false after a message. A
+// file that cannot be read is named as the option gave it; a fault inside the file by its
+// path and line.
 bool LoadPoll(const std::string& path, poll::Poll& poll) {
   if (path.empty()) return true;
-  Result<poll::Poll> read = ReadPollFile(path);
+  const Result<std::string> bytes = ReadRegularFile(path, kLargestPollFile);
+  if (!bytes.ok()) {
+    Complain("--poll=" + bytes.message());
+    return false;
+  }
+  Result<poll::Poll> read = ParsePollFile(path, *bytes, ReadRegularFile);
   if (!read.ok()) {
     Complain(read.message());
     return false;
@@ -45,7 +48,7 @@ bool LoadPoll(const std::string& path, poll::Poll& poll) {
 
 int RunDoor(Options options) {
   poll::Poll own_poll;
-  if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+  if (!LoadPoll(options.poll_file, own_poll)) return platform::exit_code::kStartupFailed;
   const poll::Poll& the_poll = options.poll_file.empty() ? poll::DefaultPoll() : own_poll;
   std::unique_ptr<BoardNetwork> network;
   if (!options.network_file.empty()) {
@@ -53,7 +56,7 @@ int RunDoor(Options options) {
         BoardNetwork::Open(options.network_file, options.folder, the_poll, options.log_path, true);
     if (!opened.ok()) {
       Complain(opened.message());
-      return kExitBadOption;
+      return platform::exit_code::kStartupFailed;
     }
     network = std::move(*opened);
   }
@@ -62,14 +65,14 @@ int RunDoor(Options options) {
     Result<std::unique_ptr<LogonDropFile>> made = LogonDropFile::Make();
     if (!made.ok()) {
       Complain("--logon: " + made.message());
-      return kExitBadOption;
+      return platform::exit_code::kStartupFailed;
     }
     logon_file = std::move(*made);
     options.drop_file = logon_file->path();
   }
   if (const Status prepared = PrepareDoorFiles(options, own_poll.art_file); !prepared.ok()) {
     Complain(prepared.message());
-    return kExitBadOption;
+    return platform::exit_code::kStartupFailed;
   }
   poll::PollSetup setup;
   if (!options.poll_file.empty()) setup.poll = &own_poll;
@@ -78,7 +81,7 @@ int RunDoor(Options options) {
   if (const Status opened = session.Open(); !opened.ok()) {
     (void)session.Close(nullptr);
     Complain(opened.message());
-    return kExitBadOption;
+    return platform::exit_code::kStartupFailed;
   }
   if (network) {
     // Quick local file work, before the caller sees anything: what it refuses is said as the
@@ -98,7 +101,7 @@ int RunDoor(Options options) {
     if (const Status written = logon_file->Write(caller); !written.ok()) {
       (void)session.Close(nullptr);
       Complain("--logon: " + written.message());
-      return kExitRunTimeError;
+      return platform::exit_code::kRunTimeError;
     }
   }
   int exit_code = 0;
@@ -113,10 +116,10 @@ int RunDoor(Options options) {
     exit_code = 128 + t.signal;
   } catch (const std::exception& e) {
     failure = e.what();
-    exit_code = kExitFailure;
+    exit_code = platform::exit_code::kEmulationFailed;
   } catch (...) {
     failure = "the emulation failed";
-    exit_code = kExitFailure;
+    exit_code = platform::exit_code::kEmulationFailed;
   }
   // Messages wait until the terminal is back, or the local screen would swallow them.
   const Status dumped = session.Close(machine.get());
@@ -133,7 +136,7 @@ int Main(int argc, char** argv) {
   const Result<ParsedCommandLine> parsed = ParseCommandLine(args, HostClock::LocalNow());
   if (!parsed.ok()) {
     Complain(parsed.message());
-    return kExitBadOption;
+    return platform::exit_code::kStartupFailed;
   }
   for (const std::string& hint : parsed->hints)
     Complain(hint);
@@ -149,14 +152,14 @@ int Main(int argc, char** argv) {
       return RunAttach(options.attach_path);
     case Options::Mode::kResults: {
       poll::Poll own_poll;
-      if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+      if (!LoadPoll(options.poll_file, own_poll)) return platform::exit_code::kStartupFailed;
       return RunResults(options.results_folder, options.results_json,
                         options.poll_file.empty() ? poll::DefaultPoll() : own_poll,
                         options.network_file);
     }
     case Options::Mode::kNetworkSync: {
       poll::Poll own_poll;
-      if (!LoadPoll(options.poll_file, own_poll)) return kExitBadOption;
+      if (!LoadPoll(options.poll_file, own_poll)) return platform::exit_code::kStartupFailed;
       return RunNetworkSync(options, options.poll_file.empty() ? poll::DefaultPoll() : own_poll);
     }
     case Options::Mode::kNetworkKey:

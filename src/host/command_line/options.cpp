@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
+#include "door/drop_file_kinds.h"
 #include "platform/com_ports.h"
 
 namespace electa::host {
@@ -22,14 +24,6 @@ constexpr uint16_t kLowestUartBase = 0x100;
 constexpr double kSlowestClockRate = 0.01;
 constexpr double kFastestClockRate = 1000;
 
-// -h and -V, as most programs take them.
-const std::string& ShortAlias(const std::string& arg) {
-  static const std::string kHelp = "--help", kVersion = "--version";
-  if (arg == "-h") return kHelp;
-  if (arg == "-V") return kVersion;
-  return arg;
-}
-
 bool ParseHex(std::string_view text, uint16_t& out) {
   if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
   unsigned value = 0;
@@ -42,14 +36,32 @@ bool ParseHex(std::string_view text, uint16_t& out) {
 
 class Parser;
 
+// The modes an option belongs to, as bits.
+enum Modes : unsigned {
+  kRunMode = 1,
+  kResultsMode = 2,
+  kAttachMode = 4,
+  kSyncMode = 8,
+  kKeyMode = 16,
+  kEveryMode = kRunMode | kResultsMode | kAttachMode | kSyncMode | kKeyMode,
+};
+
 // One row per long option. Options are matched as getopt_long matches them: the whole name,
 // or a beginning of it that no other option shares; a value follows `=` or is the next
 // argument.
 struct OptionRow {
-  std::string_view name;  // without the leading "--"
-  bool takes_value;
+  std::string_view name;   // without the leading "--"
+  std::string_view value;  // what --help calls the value, as "LINK"; empty: a flag
+  char short_name;         // 0: none
+  unsigned modes;          // where it may be given
   // `written` is the option as messages name it: "--name=value", or "--name" for a flag.
   bool (Parser::*handle)(const std::string& written, std::string_view value);
+  // What --help says of it; empty: --help's own lines name it.
+  std::string_view help;
+  // Where one rule covers every value: what a value it refuses is told; for the option of a
+  // mode of its own that takes a value, what is said when there is none.
+  std::string_view needs = "";
+  bool takes_value() const { return !value.empty(); }
 };
 
 class Parser {
@@ -58,7 +70,7 @@ class Parser {
       : args_(args), today_(today) {}
 
   Result<ParsedCommandLine> Run();
-  static std::vector<std::string_view> Names();
+  static std::span<const OptionRow> Rows();
 
  private:
   static const OptionRow kRows[];
@@ -85,13 +97,23 @@ class Parser {
   const OptionRow* Find(std::string_view name);
   // The name in "--name" or "--name=value".
   static std::string_view NameOf(const std::string& arg);
+  // The mode an --attach or --results among the options (before the first other argument)
+  // chooses; the run otherwise.
+  Options::Mode ModeOfLine() const;
+  // Takes the options and, in the modes of their own, the other arguments; in the run the
+  // first other argument starts the door's command line, at the index returned.
+  size_t TakeOptions();
   // Takes the option `arg`, at args_[i] (and its value, from the next argument if need be).
   bool LongOption(const std::string& arg, size_t& i);
-  bool ModeOption(size_t& i);
+  // -h, -V, or several in one (-hV): the first that ends the parse does.
+  bool ShortOptions(const std::string& arg);
+  bool Handle(const OptionRow& row, const std::string& written, std::string_view value);
+  // An argument of --results or --attach that is no option.
+  bool ModeArgument(const std::string& arg);
 
   bool Flag(const std::string& written, std::string_view value);
   bool HelpOrVersion(const std::string& written, std::string_view value);
-  bool StandsAlone(const std::string& written, std::string_view value);
+  bool ModeOption(const std::string& written, std::string_view value);
   bool PortOptionText(const std::string& written, std::string_view value);
   bool UartOption(const std::string& written, std::string_view value);
   bool ScreenOption(const std::string& written, std::string_view value);
@@ -114,41 +136,105 @@ class Parser {
   std::vector<PortOption> others_;
 };
 
+// The modes of their own, as their usage lines write them after "electa ".
+constexpr std::string_view kAttachUsage = "--attach PATH";
+constexpr std::string_view kResultsUsage =
+    "--results [FOLDER] [--json] [--poll=FILE] [--network=FILE]";
+constexpr std::string_view kSyncUsage =
+    "--network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]";
+constexpr std::string_view kKeyUsage = "--network-key=FILE";
+
+// A mode's bit among the rows' modes, and its usage line.
+unsigned ModeBit(Options::Mode mode) {
+  switch (mode) {
+    case Options::Mode::kResults:
+      return kResultsMode;
+    case Options::Mode::kAttach:
+      return kAttachMode;
+    case Options::Mode::kNetworkSync:
+      return kSyncMode;
+    case Options::Mode::kNetworkKey:
+      return kKeyMode;
+    default:
+      return kRunMode;
+  }
+}
+std::string_view UsageOf(Options::Mode mode) {
+  switch (mode) {
+    case Options::Mode::kResults:
+      return kResultsUsage;
+    case Options::Mode::kAttach:
+      return kAttachUsage;
+    case Options::Mode::kNetworkSync:
+      return kSyncUsage;
+    case Options::Mode::kNetworkKey:
+      return kKeyUsage;
+    default:
+      return "";
+  }
+}
+
+// In the order --help lists them.
 const OptionRow Parser::kRows[] = {
-    {"com", true, &Parser::PortOptionText},
-    {"com1", true, &Parser::PortOptionText},
-    {"com2", true, &Parser::PortOptionText},
-    {"com3", true, &Parser::PortOptionText},
-    {"com4", true, &Parser::PortOptionText},
-    {"uart", true, &Parser::UartOption},
-    {"screen", true, &Parser::ScreenOption},
-    {"screen-dump", true, &Parser::TextOption},
-    {"drive", true, &Parser::DriveOption},
-    {"drop-file", true, &Parser::DropFileOption},
-    {"folder", true, &Parser::FolderOption},
-    {"logon", false, &Parser::Flag},
-    {"mono", false, &Parser::Flag},
-    {"no-share", false, &Parser::Flag},
-    {"clock", true, &Parser::ClockOption},
-    {"clock-rate", true, &Parser::ClockRateOption},
-    {"console", true, &Parser::TextOption},
-    {"log", true, &Parser::TextOption},
-    {"poll", true, &Parser::TextOption},
-    {"bulletin", true, &Parser::BulletinOption},
-    {"help", false, &Parser::HelpOrVersion},
-    {"version", false, &Parser::HelpOrVersion},
-    {"attach", true, &Parser::StandsAlone},
-    {"results", false, &Parser::StandsAlone},
-    {"network", true, &Parser::TextOption},
-    {"network-sync", false, &Parser::StandsAlone},
-    {"network-key", true, &Parser::StandsAlone},
+    {"com", "LINK", 0, kRunMode, &Parser::PortOptionText,
+     "line side of every standard COM port not named otherwise"},
+    {"com1", "LINK", 0, kRunMode, &Parser::PortOptionText, ""},
+    {"com2", "LINK", 0, kRunMode, &Parser::PortOptionText, ""},
+    {"com3", "LINK", 0, kRunMode, &Parser::PortOptionText, ""},
+    {"com4", "LINK", 0, kRunMode, &Parser::PortOptionText, ""},
+    {"uart", "ADDR:IRQ=LINK", 0, kRunMode, &Parser::UartOption,
+     "a UART at another address (hex) and line (0-15), e.g. 2A0:5=stdio"},
+    {"screen", "tty|none", 0, kRunMode, &Parser::ScreenOption,
+     "where the local screen and keyboard are (default: the terminal when standard input and "
+     "output are one that no port uses)",
+     "the screen is tty or none"},
+    {"screen-dump", "FILE", 0, kRunMode, &Parser::TextOption,
+     "at the end, write the text screen: 4000 bytes of character and attribute cells"},
+    {"drive", "X:DIR", 0, kRunMode, &Parser::DriveOption,
+     "DOS drive X: is the host folder DIR (repeatable)",
+     "expected X:DIR, a drive letter and a host folder"},
+    {"drop-file", "PATH", 0, kRunMode, &Parser::DropFileOption,
+     "the drop file for this call, in place of the configuration's line 1 and of BBSDEV_DRP "
+     "(its kind from its name, as line 1's)"},
+    {"folder", "DIR", 0, kRunMode, &Parser::FolderOption,
+     "the folder the door runs in: its voter list and tally, and where line 1's relative paths "
+     "start (default: the current folder)"},
+    {"logon", "", 0, kRunMode, &Parser::Flag,
+     "the caller logs on at the line: the door asks the name and ANSI and serves the call "
+     "from a drop file of its own (no board)"},
+    {"mono", "", 0, kRunMode, &Parser::Flag, "a monochrome display adapter"},
+    {"no-share", "", 0, kRunMode, &Parser::Flag, "DOS reports no file sharing"},
+    {"clock", "[YYYY-MM-DDT]HH:MM:SS", 0, kRunMode, &Parser::ClockOption,
+     "the PC's clock starts at that date and time", "expected [YYYY-MM-DDT]HH:MM:SS"},
+    {"clock-rate", "R", 0, kRunMode, &Parser::ClockRateOption,
+     "the PC's clock runs R times as fast as the host's (0.01-1000)",
+     "the rate is a number from 0.01 to 1000"},
+    {"console", "PATH", 0, kRunMode, &Parser::TextOption,
+     "also serve the local screen and keyboard on a Unix-domain socket"},
+    {"log", "FILE", 0, kRunMode | kSyncMode, &Parser::TextOption,
+     "append one line per call to FILE: when, node, caller, line side, how the call ended and "
+     "the minutes it took; the lines for the sysop go there too, and only there once the call "
+     "is under way"},
+    {"poll", "FILE", 0, kRunMode | kResultsMode | kSyncMode, &Parser::TextOption,
+     "ask the poll FILE holds (title, question, prompt, 2 to 9 choices, closing day, art) in "
+     "place of the door's own"},
+    {"bulletin", "FILE", 0, kRunMode, &Parser::BulletinOption,
+     "keep the standing in FILE as an ANSI bulletin for the board, written after every vote "
+     "and at start when missing"},
+    {"network", "FILE", 0, kRunMode | kResultsMode | kSyncMode, &Parser::TextOption,
+     "run the poll across the boards FILE names: this board's count goes to them by FTN mail, "
+     "and theirs count here too"},
+    {"help", "", 'h', kEveryMode, &Parser::HelpOrVersion, "show this help and end"},
+    {"version", "", 'V', kEveryMode, &Parser::HelpOrVersion, "show the version and end"},
+    {"attach", "PATH", 0, kAttachMode, &Parser::ModeOption, "", "needs the console socket's PATH"},
+    {"results", "", 0, kResultsMode, &Parser::ModeOption, ""},
+    {"json", "", 0, kResultsMode, &Parser::Flag, ""},
+    {"network-sync", "", 0, kSyncMode, &Parser::ModeOption, ""},
+    {"network-key", "FILE", 0, kKeyMode, &Parser::ModeOption, "", "needs the secret key's FILE"},
 };
 
-std::vector<std::string_view> Parser::Names() {
-  std::vector<std::string_view> names;
-  for (const OptionRow& row : kRows)
-    names.push_back(row.name);
-  return names;
+std::span<const OptionRow> Parser::Rows() {
+  return kRows;
 }
 
 Result<const OptionRow*> Parser::Match(std::string_view name) {
@@ -182,45 +268,135 @@ std::string_view Parser::NameOf(const std::string& arg) {
   return std::string_view(arg).substr(2, eq == std::string::npos ? eq : eq - 2);
 }
 
+Options::Mode Parser::ModeOfLine() const {
+  for (size_t i = 0; i < args_.size(); ++i) {
+    const std::string& arg = args_[i];
+    if (!arg.starts_with("-") || arg == "-" || arg == "--") break;
+    if (!arg.starts_with("--")) continue;
+    const Result<const OptionRow*> row = Match(NameOf(arg));
+    if (!row.ok()) continue;
+    const std::string_view name = (*row)->name;
+    if (name == "attach") return Options::Mode::kAttach;
+    if (name == "results") return Options::Mode::kResults;
+    if (name == "network-sync") return Options::Mode::kNetworkSync;
+    if (name == "network-key") return Options::Mode::kNetworkKey;
+    if ((*row)->takes_value() && arg.find('=') == std::string::npos) ++i;
+  }
+  return Options::Mode::kRun;
+}
+
+bool Parser::Handle(const OptionRow& row, const std::string& written, std::string_view value) {
+  const Options::Mode mode = result_.options.mode;
+  if (!(row.modes & ModeBit(mode))) {
+    if (mode == Options::Mode::kRun) {
+      std::string usages;
+      for (const Options::Mode other :
+           {Options::Mode::kResults, Options::Mode::kNetworkSync, Options::Mode::kNetworkKey}) {
+        if (row.modes & ModeBit(other))
+          usages += (usages.empty() ? "electa " : ", electa ") + std::string(UsageOf(other));
+      }
+      return Fail(written, "goes only with " + usages);
+    }
+    return Fail(written, "is not an option of electa " + std::string(UsageOf(mode)));
+  }
+  row_ = &row;
+  return (this->*row.handle)(written, value);
+}
+
 bool Parser::LongOption(const std::string& arg, size_t& i) {
   const size_t eq = arg.find('=');
   const std::string_view name = NameOf(arg);
-  row_ = Find(name);
-  if (!row_) return false;
-  const std::string full = "--" + std::string(row_->name);
-  if (!row_->takes_value) {
+  const OptionRow* row = Find(name);
+  if (!row) return false;
+  const std::string full = "--" + std::string(row->name);
+  if (!row->takes_value()) {
     if (eq != std::string::npos) return Fail(arg, "takes no value");
-    return (this->*row_->handle)(full, "");
+    return Handle(*row, full, "");
   }
   if (eq == std::string::npos && i + 1 == args_.size()) {
+    if (row->handle == &Parser::ModeOption) return Fail(full, std::string(row->needs));
     return Fail(full, "needs a value: " + full + "=...");
   }
   const std::string value = eq != std::string::npos ? arg.substr(eq + 1) : args_[++i];
-  const std::string written =
-      eq != std::string::npos && name == row_->name ? arg : full + "=" + value;
+  const std::string written = full + "=" + value;
   if (value.empty()) return Fail(written, "needs a value: " + full + "=...");
-  return (this->*row_->handle)(written, value);
+  return Handle(*row, written, value);
+}
+
+bool Parser::ShortOptions(const std::string& arg) {
+  for (const char letter : std::string_view(arg).substr(1)) {
+    const OptionRow* found = nullptr;
+    for (const OptionRow& row : kRows) {
+      if (row.short_name != 0 && row.short_name == letter) found = &row;
+    }
+    if (!found) return Fail("-" + std::string(1, letter), "unknown option (see electa --help)");
+    if (!Handle(*found, "-" + std::string(1, letter), "")) return false;
+    const Options::Mode mode = result_.options.mode;
+    if (mode == Options::Mode::kHelp || mode == Options::Mode::kVersion) return true;
+  }
+  return true;
+}
+
+bool Parser::ModeArgument(const std::string& arg) {
+  Options& o = result_.options;
+  if (o.mode == Options::Mode::kAttach) {
+    if (!o.attach_path.empty()) return Fail("--attach", "takes only PATH");
+    o.attach_path = arg;
+    return true;
+  }
+  if (o.mode == Options::Mode::kNetworkKey) {
+    if (!o.network_key.empty()) return Fail("--network-key", "takes only FILE");
+    o.network_key = arg;
+    return true;
+  }
+  if (!o.results_folder.empty()) {
+    return Fail(arg, "not an argument of " + std::string(UsageOf(o.mode)));
+  }
+  o.results_folder = arg;
+  return true;
+}
+
+size_t Parser::TakeOptions() {
+  Options& o = result_.options;
+  const bool own_mode = o.mode != Options::Mode::kRun;
+  bool options_ended = false;
+  for (size_t i = 0; i < args_.size(); ++i) {
+    const std::string& arg = args_[i];
+    const bool option = !options_ended && arg.starts_with("-") && arg != "-";
+    if (option && arg == "--") {
+      if (!own_mode) return i + 1;
+      options_ended = true;
+    } else if (!option) {
+      // getopt_long's order for the modes of their own: their arguments anywhere.
+      if (!own_mode) return i;
+      if (!ModeArgument(arg)) return args_.size();
+    } else if (!(arg.starts_with("--") ? LongOption(arg, i) : ShortOptions(arg))) {
+      return args_.size();
+    }
+    if (o.mode == Options::Mode::kHelp || o.mode == Options::Mode::kVersion) return args_.size();
+  }
+  return args_.size();
 }
 
 Result<ParsedCommandLine> Parser::Run() {
   Options& o = result_.options;
-  size_t i = 0;
-  if (!args_.empty() && ModeOption(i)) return Finished();
-  if (!failure_.ok()) return Finished();
-  for (; i < args_.size(); ++i) {
-    const std::string& arg = ShortAlias(args_[i]);
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (!arg.starts_with("-") || arg == "-") break;
-    if (!arg.starts_with("--")) {
-      Fail(arg, "unknown option (see electa --help)");
-      return Finished();
-    }
-    if (!LongOption(arg, i)) return Finished();
-    if (o.mode != Options::Mode::kRun) return Finished();
+  o.mode = ModeOfLine();
+  size_t i = TakeOptions();
+  if (!failure_.ok() || o.mode == Options::Mode::kHelp || o.mode == Options::Mode::kVersion) {
+    return Finished();
   }
+  if (o.mode == Options::Mode::kAttach || o.mode == Options::Mode::kNetworkKey) {
+    const bool attach = o.mode == Options::Mode::kAttach;
+    if ((attach ? o.attach_path : o.network_key).empty()) {
+      const std::string_view name = attach ? "attach" : "network-key";
+      Fail("--" + std::string(name), std::string((*Match(name))->needs));
+    }
+    return Finished();
+  }
+  if (o.mode == Options::Mode::kNetworkSync && o.network_file.empty()) {
+    Fail("--network-sync", "needs --network: " + std::string(kSyncUsage));
+  }
+  if (o.mode != Options::Mode::kRun) return Finished();
   for (size_t first = i; i < args_.size(); ++i) {
     if (i > first) o.command_tail += ' ';
     o.command_tail += args_[i];
@@ -235,70 +411,13 @@ Result<ParsedCommandLine> Parser::Run() {
   return Finished();
 }
 
-// The two modes that serve the sysop rather than a caller; they stand first, on their own.
-bool Parser::ModeOption(size_t& i) {
-  Options& o = result_.options;
-  const std::string& arg = args_[0];
-  if (!arg.starts_with("--") || arg == "--") return false;
-  const Result<const OptionRow*> matched = Match(NameOf(arg));
-  if (!matched.ok()) return false;
-  const OptionRow* row = *matched;
-  if (row->handle != &Parser::StandsAlone) return false;
-  const bool has_value = arg.find('=') != std::string::npos;
-  const std::string value = has_value ? arg.substr(arg.find('=') + 1) : "";
-  if (row->name == "attach") {
-    o.mode = Options::Mode::kAttach;
-    o.attach_path = has_value ? value : args_.size() > 1 ? args_[1] : "";
-    if (o.attach_path.empty()) return Fail("--attach", "needs the console socket's PATH");
-    if (args_.size() > (has_value ? 1u : 2u)) return Fail("--attach", "takes only PATH");
-    return true;
-  }
-  if (row->name == "network-key") {
-    o.mode = Options::Mode::kNetworkKey;
-    o.network_key = has_value ? value : args_.size() > 1 ? args_[1] : "";
-    if (o.network_key.empty()) return Fail("--network-key", "needs the secret key's FILE");
-    if (args_.size() > (has_value ? 1u : 2u)) return Fail("--network-key", "takes only FILE");
-    return true;
-  }
-  const bool sync = row->name == "network-sync";
-  o.mode = sync ? Options::Mode::kNetworkSync : Options::Mode::kResults;
-  if (has_value) return Fail(arg, "takes no value");
-  const char* usage = sync ? "--network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]"
-                           : "--results [FOLDER] [--json] [--poll=FILE] [--network=FILE]";
-  // --poll and --network, each once, with its value after = or as the next argument.
-  auto file_argument = [&](const std::string& a, const char* name, std::string& target) {
-    const std::string option = std::string("--") + name;
-    if (!target.empty()) return false;
-    if (a.starts_with(option + "=") && a.size() > option.size() + 1) {
-      target = a.substr(option.size() + 1);
-      return true;
-    }
-    if (a == option && i + 1 < args_.size()) {
-      target = args_[++i];
-      return true;
-    }
-    return false;
-  };
-  for (i = 1; i < args_.size(); ++i) {
-    const std::string& a = args_[i];
-    if (!sync && a.size() > 2 && std::string_view("--json").starts_with(a)) {
-      o.results_json = true;
-    } else if (file_argument(a, "poll", o.poll_file) ||
-               file_argument(a, "network", o.network_file) ||
-               (sync && file_argument(a, "log", o.log_path))) {
-    } else if (!a.starts_with("-") && o.results_folder.empty()) {
-      o.results_folder = a;
-    } else {
-      return Fail(a, std::string("not an argument of ") + usage);
-    }
-  }
-  if (sync && o.network_file.empty()) return Fail(arg, std::string("needs --network: ") + usage);
-  return true;
-}
-
 bool Parser::Flag(const std::string&, std::string_view) {
   Options& o = result_.options;
-  (row_->name == "mono" ? o.monochrome : row_->name == "logon" ? o.logon : o.no_share) = true;
+  const std::string_view name = row_->name;
+  (name == "mono"    ? o.monochrome
+   : name == "logon" ? o.logon
+   : name == "json"  ? o.results_json
+                     : o.no_share) = true;
   return true;
 }
 
@@ -307,11 +426,15 @@ bool Parser::HelpOrVersion(const std::string&, std::string_view) {
   return true;
 }
 
-bool Parser::StandsAlone(const std::string&, std::string_view) {
-  return Fail("--" + std::string(row_->name),
-              "stands on its own: electa --attach PATH, electa --results [FOLDER] [--json] "
-              "[--poll=FILE] [--network=FILE], electa --network-sync --network=FILE [FOLDER] "
-              "[--poll=FILE] [--log=FILE], electa --network-key=FILE");
+// The mode itself was chosen before the parse; --attach's value is its PATH, --network-key's
+// the key's FILE.
+bool Parser::ModeOption(const std::string& written, std::string_view value) {
+  Options& o = result_.options;
+  if (!row_->takes_value()) return true;
+  std::string& target = row_->name == "attach" ? o.attach_path : o.network_key;
+  if (!target.empty()) return Fail(written, "--" + std::string(row_->name) + " is already given");
+  target = std::string(value);
+  return true;
 }
 
 bool Parser::ScreenOption(const std::string& written, std::string_view value) {
@@ -320,7 +443,7 @@ bool Parser::ScreenOption(const std::string& written, std::string_view value) {
   } else if (value == "none") {
     result_.options.screen = ScreenChoice::kNone;
   } else {
-    return Fail(written, "the screen is tty or none");
+    return Fail(written, std::string(row_->needs));
   }
   return true;
 }
@@ -345,7 +468,7 @@ bool Parser::BulletinOption(const std::string& written, std::string_view value) 
 
 bool Parser::ClockOption(const std::string& written, std::string_view value) {
   if (!platform::ParseClockOption(std::string(value), today_, result_.options.clock_start)) {
-    return Fail(written, "expected [YYYY-MM-DDT]HH:MM:SS");
+    return Fail(written, std::string(row_->needs));
   }
   return true;
 }
@@ -356,7 +479,7 @@ bool Parser::ClockRateOption(const std::string& written, std::string_view value)
   const double rate = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !(rate >= kSlowestClockRate) ||
       !(rate <= kFastestClockRate)) {
-    return Fail(written, "the rate is a number from 0.01 to 1000");
+    return Fail(written, std::string(row_->needs));
   }
   result_.options.clock_rate = rate;
   return true;
@@ -416,7 +539,7 @@ bool Parser::UartOption(const std::string& arg, std::string_view value) {
 
 bool Parser::DriveOption(const std::string& arg, std::string_view value) {
   if (value.size() < 3 || value[1] != ':' || !std::isalpha(uint8_t(value[0]))) {
-    return Fail(arg, "expected X:DIR, a drive letter and a host folder");
+    return Fail(arg, std::string(row_->needs));
   }
   const char letter = char(std::toupper(uint8_t(value[0])));
   const std::string folder(value.substr(2));
@@ -481,101 +604,129 @@ Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
   return Parser(args, today).Run();
 }
 
-std::vector<std::string_view> LongOptionNames() {
-  return Parser::Names();
+std::string_view ValueNeeds(std::string_view name) {
+  for (const OptionRow& row : Parser::Rows()) {
+    if (row.name == name) return row.needs;
+  }
+  return {};
 }
 
+std::vector<std::string_view> LongOptionNames() {
+  std::vector<std::string_view> names;
+  for (const OptionRow& row : Parser::Rows())
+    names.push_back(row.name);
+  return names;
+}
+
+namespace {
+
+// --help's two columns: the names from column 3, their words from column 27, wrapped within
+// kHelpWidth; a name too wide for its column has its words on the next line.
+constexpr size_t kHelpWidth = 80;
+constexpr size_t kWordsColumn = 26;
+
+void AppendWrapped(std::string& out, std::string_view words, size_t column) {
+  size_t at = column;
+  bool first = true;
+  for (size_t start = 0; start < words.size();) {
+    size_t end = words.find(' ', start);
+    if (end == std::string_view::npos) end = words.size();
+    const std::string_view word = words.substr(start, end - start);
+    if (!first && at + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(column, ' ');
+      at = column;
+      first = true;
+    }
+    if (!first) {
+      out += ' ';
+      ++at;
+    }
+    out += word;
+    at += word.size();
+    first = false;
+    start = end + 1;
+  }
+  out += '\n';
+}
+
+void AppendEntry(std::string& out, std::string_view name, std::string_view words) {
+  out += "  " + std::string(name);
+  const size_t at = 2 + name.size();
+  if (at + 2 > kWordsColumn) {
+    out += "\n" + std::string(kWordsColumn, ' ');
+  } else {
+    out += std::string(kWordsColumn - at, ' ');
+  }
+  AppendWrapped(out, words, kWordsColumn);
+}
+
+}  // namespace
+
 std::string HelpText() {
-  return R"(Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]
-       electa --attach PATH
-       electa --results [FOLDER] [--json] [--poll=FILE] [--network=FILE]
-       electa --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
-       electa --network-key=FILE
-
-Runs the door on an emulated PC. Machine options come first; the first other argument, or
-everything after --, is the door's own command line. A value follows = or comes as the next
-argument (--com=stdio, --com stdio); an option may be shortened while no other option
-begins the same way (--fold=DIR).
-
-Machine options:
-  --com=LINK              line side of every standard COM port not named otherwise
-  --comN=LINK             line side of COMn (N = 1 to 4) at its standard address and line
-  --uart=ADDR:IRQ=LINK    a UART at another address (hex) and line (0-15), e.g. 2A0:5=stdio
-  --screen=tty|none       where the local screen and keyboard are (default: the terminal
-                          when standard input and output are one that no port uses)
-  --screen-dump=FILE      at the end, write the text screen: 4000 bytes of character and
-                          attribute cells
-  --drive=X:DIR           DOS drive X: is the host folder DIR (repeatable)
-  --drop-file=PATH        the drop file for this call, in place of the configuration's
-                          line 1 and of BBSDEV_DRP (its kind from its name, as line 1's)
-  --folder=DIR            the folder the door runs in: its voter list and tally, and where
-                          line 1's relative paths start (default: the current folder)
-  --logon                 the caller logs on at the line: the door asks the name and ANSI
-                          and serves the call from a drop file of its own (no board)
-  --mono                  a monochrome display adapter
-  --no-share              DOS reports no file sharing
-  --clock=[YYYY-MM-DDT]HH:MM:SS
-                          the PC's clock starts at that date and time
-  --clock-rate=R          the PC's clock runs R times as fast as the host's (0.01-1000)
-  --console=PATH          also serve the local screen and keyboard on a Unix-domain socket
-  --log=FILE              append one line per call to FILE: when, node, caller, line side,
-                          how the call ended and the minutes it took; the lines for the
-                          sysop go there too, and only there once the call is under way
-  --poll=FILE             ask the poll FILE holds (title, question, prompt, 2 to 9
-                          choices, closing day, art) in place of the door's own
-  --bulletin=FILE         keep the standing in FILE as an ANSI bulletin for the board,
-                          written after every vote and at start when missing
-  --network=FILE          run the poll across the boards FILE names: this
-                          board's count goes to them by FTN mail, and theirs
-                          count here too
-  -h, --help              show this help and end
-  -V, --version           show the version and end
-
-LINK:
-  stdio                   the caller is on standard input and output
-  fd:N                    descriptor N, a socket or pty the board passes
-  tcp:HOST:PORT           connect to the board's socket server
-  listen:[HOST:]PORT      wait for one telnet caller (host 127.0.0.1 unless given)
-  inetd                   the telnet caller's socket on standard input and output, as inetd
-                          or a systemd socket with Accept=yes hands it over
-  /dev/...                a serial device
-  none                    no UART at that address (the default)
-  suffixes: ,telnet takes telnet commands out of an inherited socket (no negotiation;
-  listen: and inetd negotiate); ,utf8 converts to and from UTF-8; ,ansi-clear sends the door's
-  clear screen as ANSI and converts nothing else
-
-Door options (after CONFIG-FILE, in any case):
-  LOCAL                   no caller: the sysop types a name at the keyboard
-  PCB121, PCB122          the drop file is an older PCBOARD.SYS layout
-  DOORSYS, DOOR32, RBBS, WILDCAT, BBSDEV
-                          the drop file is DOOR.SYS, DOOR32.SYS, DORINFO, CALLINFO.BBS or
-                          BBSDEV.DRP
-  IRQ=n ADDR=&Hxxx        the port is at another interrupt line and address (both together)
-  PS2                     the PS/2 port table
-  LOCKED:19200            the rate the port is locked at
-  NETWORK                 file sharing is in use
-
-Other modes:
-  --attach PATH           watch and type into a door's local screen over its console socket
-                          (Ctrl-] detaches; the door goes on)
-  --results [FOLDER] [--json] [--poll=FILE]
-                          the poll's standing from its data files (of the poll FILE holds)
-                          with --network: the network's and each board's
-  --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
-                          read the other boards' counts from the inbound and
-                          queue this board's anew (for an event or a timer)
-  --network-key=FILE      make a key pair: the secret key in FILE (mode
-                          0600), the public key printed for peer lines
-
+  std::string out = "Usage: electa [MACHINE OPTIONS] [--] CONFIG-FILE [DOOR OPTIONS ...]\n";
+  for (const std::string_view usage : {kAttachUsage, kResultsUsage, kSyncUsage, kKeyUsage})
+    out += "       electa " + std::string(usage) + "\n";
+  out += "\n";
+  AppendWrapped(out,
+                "Runs the door on an emulated PC. Machine options come first; the first other "
+                "argument, or everything after --, is the door's own command line. A value "
+                "follows = or comes as the next argument (--com=stdio, --com stdio); an option "
+                "may be shortened while no other option begins the same way (--fold=DIR).",
+                0);
+  out += "\nMachine options:\n";
+  for (const OptionRow& row : Parser::Rows()) {
+    if (row.help.empty()) continue;
+    std::string name = "--" + std::string(row.name);
+    if (row.name == "com") {
+      AppendEntry(out, name + "=" + std::string(row.value), row.help);
+      AppendEntry(out, "--comN=LINK",
+                  "line side of COMn (N = 1 to 4) at its standard address and line");
+      continue;
+    }
+    if (row.takes_value()) name += "=" + std::string(row.value);
+    if (row.short_name) name = "-" + std::string(1, row.short_name) + ", " + name;
+    AppendEntry(out, name, row.help);
+  }
+  out += "\nLINK:\n";
+  for (const LinkForm& form : LinkForms())
+    AppendEntry(out, form.form, form.help);
+  for (const LinkSuffix& suffix : LinkSuffixes())
+    AppendEntry(out, "," + std::string(suffix.name), suffix.help);
+  out += "\nDoor options (after CONFIG-FILE, in any case):\n";
+  for (const door::DropFileKind& kind : door::DropFileKinds()) {
+    if (!kind.option.empty()) AppendEntry(out, kind.option, kind.help);
+  }
+  AppendEntry(out, "IRQ=n ADDR=&Hxxx",
+              "the port is at another interrupt line and address (both together)");
+  AppendEntry(out, "PS2", "the PS/2 port table");
+  AppendEntry(out, "LOCKED:19200", "the rate the port is locked at");
+  AppendEntry(out, "NETWORK", "file sharing is in use");
+  out += "\nOther modes:\n";
+  AppendEntry(out, kAttachUsage,
+              "watch and type into a door's local screen over its console socket (Ctrl-] "
+              "detaches; the door goes on)");
+  AppendEntry(out, kResultsUsage,
+              "the poll's standing from its data files (of the poll FILE holds); with "
+              "--network: the network's and each board's");
+  AppendEntry(out, kSyncUsage,
+              "read the other boards' counts from the inbound and queue this board's anew (for "
+              "an event or a timer)");
+  AppendEntry(out, kKeyUsage,
+              "make a key pair: the secret key in FILE (mode 0600), the public key printed for "
+              "peer lines");
+  out += R"(
 Examples:
-  electa --com=stdio --folder=/bbs/doors/electa --drop-file=/bbs/node1/DOOR.SYS \
-      /bbs/doors/electa/ELECTA.CFG
+  electa --com=stdio --folder=/bbs/doors/electa \
+      --drop-file=/bbs/node1/DOOR.SYS /bbs/doors/electa/ELECTA.CFG
   electa /bbs/doors/electa/ELECTA.CFG LOCAL
 
-Exit status: 0 the door closed in order; 1 a run-time error or a data file it cannot use;
-2 a wrong option or a set-up the door cannot use; 3 the emulation failed; 128+N a signal.
-The manual page electa(1) says more.
 )";
+  AppendWrapped(out,
+                "Exit status: 0 the door closed in order; 1 a run-time error or a data file it "
+                "cannot use; 2 a wrong option or a set-up the door cannot use; 3 the emulation "
+                "failed; 128+N a signal. The manual page electa(1) says more.",
+                0);
+  return out;
 }
 
 }  // namespace electa::host

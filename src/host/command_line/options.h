@@ -6,8 +6,11 @@
 //   electa --network-sync --network=FILE [FOLDER] [--poll=FILE] [--log=FILE]
 //   electa --network-key=FILE
 //
-// Machine options come first and start with "--"; the first other argument, or everything
-// after "--", is the DOS command line, joined by single blanks as DOS passes a command tail.
+// Machine options come first and start with "--" (-h and -V, alone or together, are --help
+// and --version); the first other argument, or everything after "--", is the DOS command
+// line, joined by single blanks as DOS passes a command tail. --attach, --results,
+// --network-sync and --network-key may stand anywhere among the options; the modes they
+// choose take their own options and arguments in any order, as getopt_long does.
 #pragma once
 
 #include <cstdint>
@@ -70,9 +73,14 @@ struct ParsedCommandLine {
 Result<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                            platform::MachineTime today);
 
+// The help, built from the option rows, the line sides' and the drop-file kinds', within 80
+// columns.
 std::string HelpText();
 // Every long option's name, without the leading "--", as the command line knows them.
 std::vector<std::string_view> LongOptionNames();
+// What the option `name` (without "--") says of a value it refuses, where one rule covers
+// every value; empty otherwise.
+std::string_view ValueNeeds(std::string_view name);
 // ELECTA_VERSION: the project's version, which the build defines.
 constexpr std::string_view kVersionText =
     "electa " ELECTA_VERSION

@@ -28,6 +28,23 @@ CodecLine::CodecLine(std::unique_ptr<StreamLine> connection,
   }
 }
 
+void CodecLine::AddLayer(std::unique_ptr<LineCodec> codec) {
+  codecs_.push_back(std::move(codec));
+  const size_t layer = codecs_.size() - 1;
+  std::string opening;
+  codecs_[layer]->Start(opening);
+  ToConnection(layer, opening);
+  const std::string unread(in_.begin(), in_.end());
+  std::string to_door, answer;
+  codecs_[layer]->FromCaller(unread, to_door, answer);
+  ToConnection(layer, answer);
+  in_.assign(to_door.begin(), to_door.end());
+  if (!held_.empty()) {
+    PushHeld();
+    connection_->Flush();
+  }
+}
+
 void CodecLine::ToConnection(size_t layer, std::string& bytes) {
   for (size_t k = layer; k-- > 0 && !bytes.empty();) {
     std::string next;

@@ -28,6 +28,10 @@ class CodecLine : public StreamLine {
   CodecLine(std::unique_ptr<StreamLine> connection, std::vector<std::unique_ptr<LineCodec>> codecs,
             const volatile sig_atomic_t* hangup = nullptr);
 
+  // Adds a layer nearest the door, before the door has sent anything: what the caller sent
+  // so far and the door has not read goes through it too.
+  void AddLayer(std::unique_ptr<LineCodec> codec);
+
   bool TakeByte(uint8_t& byte) override;
   bool PutByte(uint8_t byte) override;
   platform::ModemInputs Inputs() override;

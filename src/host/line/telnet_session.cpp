@@ -5,14 +5,18 @@ namespace {
 
 constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
                   kIac = 255;
-constexpr uint8_t kBinary = 0, kEcho = 1, kSga = 3;
+constexpr uint8_t kBinary = 0, kEcho = 1, kSga = 3, kTerminalType = 24;
+// TERMINAL-TYPE's subnegotiation: the server's SEND, the client's IS.
+constexpr uint8_t kIs = 0, kSendType = 1;
+// The longest terminal type kept; the names are at most 40 characters.
+constexpr size_t kLongestType = 40;
 
 // What the door agrees to do itself, and what it agrees to let the client do.
 bool DoorDoes(uint8_t option) {
   return option == kEcho || option == kSga || option == kBinary;
 }
-bool ClientMayDo(uint8_t option) {
-  return option == kSga || option == kBinary;
+bool ClientMayDo(uint8_t option, bool ask_type) {
+  return option == kSga || option == kBinary || (ask_type && option == kTerminalType);
 }
 
 void Send(std::string& to_caller, uint8_t verb, uint8_t option) {
@@ -34,6 +38,7 @@ void TelnetSession::Start(std::string& to_caller) {
   offer(client_, kDo, kSga);
   offer(door_, kWill, kBinary);
   offer(client_, kDo, kBinary);
+  if (ask_type_) offer(client_, kDo, kTerminalType);
 }
 
 void TelnetSession::FromCaller(std::string_view bytes, std::string& to_door,
@@ -56,16 +61,26 @@ void TelnetSession::FromCaller(std::string_view bytes, std::string& to_door,
         state_ = State::kData;
         break;
       case State::kSubOption:
-        state_ = State::kSub;  // no subnegotiation means anything to the door
+        sub_option_ = byte;
+        sub_data_.clear();
+        state_ = State::kSub;
         break;
       case State::kSub:
-        if (byte == kIac) state_ = State::kSubIac;
+        if (byte == kIac) {
+          state_ = State::kSubIac;
+        } else if (sub_data_.size() <= kLongestType) {
+          sub_data_.push_back(c);
+        }
         break;
       case State::kSubIac:
+        if (byte == kIac) {
+          state_ = State::kSub;  // a doubled 0xFF inside the subnegotiation
+          if (sub_data_.size() <= kLongestType) sub_data_.push_back(c);
+          break;
+        }
+        EndSubnegotiation();
         if (byte == kSe) {
           state_ = State::kData;
-        } else if (byte == kIac) {
-          state_ = State::kSub;  // a doubled 0xFF inside the subnegotiation
         } else {
           // A client that forgot the SE: the subnegotiation ends here and the byte is
           // the command it meant.
@@ -93,7 +108,8 @@ void TelnetSession::AfterIac(uint8_t byte, std::string& to_door) {
 void TelnetSession::Negotiate(uint8_t verb, uint8_t option, std::string& to_caller) {
   const bool about_door = verb == kDo || verb == kDont;
   Side& side = about_door ? door_[option] : client_[option];
-  const bool allowed = about_door ? DoorDoes(option) : ClientMayDo(option);
+  const bool allowed = about_door ? DoorDoes(option) : ClientMayDo(option, ask_type_);
+  const bool type = !about_door && ask_type_ && option == kTerminalType;
   const bool wants_on = verb == kDo || verb == kWill;
   const uint8_t yes = about_door ? kWill : kDo, no = about_door ? kWont : kDont;
   if (wants_on) {
@@ -103,12 +119,29 @@ void TelnetSession::Negotiate(uint8_t verb, uint8_t option, std::string& to_call
     } else {
       if (!side.asked) Send(to_caller, yes, option);
       side.on = true;
+      if (type && !type_settled_) {
+        to_caller +=
+            {char(kIac), char(kSb), char(kTerminalType), char(kSendType), char(kIac), char(kSe)};
+      }
     }
   } else {
     if (side.on) Send(to_caller, no, option);
     side.on = false;
+    if (type) type_settled_ = true;  // it names none
   }
   side.asked = false;
+}
+
+void TelnetSession::EndSubnegotiation() {
+  if (!ask_type_ || type_settled_ || sub_option_ != kTerminalType || sub_data_.empty() ||
+      uint8_t(sub_data_[0]) != kIs) {
+    return;
+  }
+  type_settled_ = true;
+  // Only the name's visible characters: it is matched against the names of terminal families.
+  for (char c : std::string_view(sub_data_).substr(1, kLongestType)) {
+    if (c > ' ' && c < 0x7F) terminal_type_.push_back(c);
+  }
 }
 
 void TelnetSession::FromDoor(uint8_t byte, std::string& to_caller) {

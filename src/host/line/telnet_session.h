@@ -7,6 +7,11 @@
 // over the board has settled all that at log-on: the door offers and answers nothing there, and
 // only keeps the framing below.
 //
+// As the server the door may also ask the client's terminal type (TERMINAL-TYPE): DO
+// TERMINAL-TYPE with the other offers, and once the client agrees, one SEND, whose IS answer
+// is the type. The type is settled when it came, or when the client refused or dropped the
+// option.
+//
 // Every IAC sequence (commands, negotiations, subnegotiations) is taken out of what the
 // door reads, and a 0xFF the door sends is doubled. Nothing a client says changes how its
 // later bytes are read: there is no compression or other option that would. A client's
@@ -15,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "host/line/line_codec.h"
 
@@ -26,11 +32,18 @@ class TelnetSession : public LineCodec {
     kServer,     // the door is the caller's telnet server: it negotiates
     kInherited,  // the board negotiated at log-on: the door says nothing of its own
   };
-  explicit TelnetSession(Role role = Role::kServer) : role_(role) {}
+  enum class AskType { kNo, kYes };
+  explicit TelnetSession(Role role = Role::kServer, AskType ask_type = AskType::kNo)
+      : role_(role), ask_type_(role == Role::kServer && ask_type == AskType::kYes) {}
 
   void Start(std::string& to_caller) override;
   void FromCaller(std::string_view bytes, std::string& to_door, std::string& to_caller) override;
   void FromDoor(uint8_t byte, std::string& to_caller) override;
+
+  // The client's answer about its terminal type is in, or none will come (nothing was asked).
+  bool terminal_type_settled() const { return !ask_type_ || type_settled_; }
+  // The type the client named, as it named it; empty when it named none.
+  const std::string& terminal_type() const { return terminal_type_; }
 
  private:
   enum class State {
@@ -50,13 +63,19 @@ class TelnetSession : public LineCodec {
   void AfterIac(uint8_t byte, std::string& to_door);
   void Negotiate(uint8_t verb, uint8_t option, std::string& to_caller);
   void Data(char c, std::string& to_door);
+  void EndSubnegotiation();
 
   Role role_;
+  bool ask_type_;
   State state_ = State::kData;
   uint8_t verb_ = 0;              // the negotiation whose option byte is awaited
   std::array<Side, 256> door_;    // options the door does (WILL/WONT from it, DO/DONT to it)
   std::array<Side, 256> client_;  // options the client does
-  bool after_cr_ = false;  // the last byte for the door was a CR: a NUL or LF next is its pair
+  bool after_cr_ = false;   // the last byte for the door was a CR: a NUL or LF next is its pair
+  uint8_t sub_option_ = 0;  // the option of the subnegotiation being read
+  std::string sub_data_;    // its data so far, as much of it as a terminal type can be
+  bool type_settled_ = false;
+  std::string terminal_type_;
 };
 
 }  // namespace electa::host
