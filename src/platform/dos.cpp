@@ -17,7 +17,10 @@ Dos::Dos(Machine& machine, const MachineConfig& config)
   InstallServices();
 }
 
-Dos::~Dos() = default;
+Dos::~Dos() {
+  for (const auto& [path, held] : held_)
+    DosFileTable::LetGo(held.kept);
+}
 
 namespace {
 
@@ -102,7 +105,7 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   if (const auto held = held_.find(location.Path()); held != held_.end()) {
     const FileIdentity identity = files_.Identity(handle);
     if (!held->second.known) {
-      held->second = {true, identity};
+      held->second = {true, identity, files_.KeepFile(handle)};
     } else if (held->second.identity != identity) {
       files_.Close(handle);
       last_failure_ = location.Path() + ": " + kNotTheFileHeld;
@@ -116,7 +119,9 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
 void Dos::HoldFile(const std::string& path) {
   HostLocation location;
   if (paths_.Resolve(path, location) != dos_error::kNone || location.name.empty()) return;
-  held_[location.Path()] = HeldFile{};
+  HeldFile& held = held_[location.Path()];
+  DosFileTable::LetGo(held.kept);
+  held = HeldFile{};
 }
 
 int Dos::FaultAt(DosOp op, int handle) {

@@ -234,6 +234,7 @@ class Dos {
   struct HeldFile {
     bool known = false;  // opened since it was held
     FileIdentity identity;
+    int kept = -1;  // the file itself, kept open so that its identity stays its own
   };
   std::map<std::string, HeldFile> held_;  // by host path
   FileReplacement replacement_;

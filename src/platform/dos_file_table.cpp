@@ -154,6 +154,15 @@ uint32_t DosFileTable::OwnerOf(int handle) const {
   return uint32_t(st.st_uid);
 }
 
+int DosFileTable::KeepFile(int handle) const {
+  const OpenFile* file = Find(handle);
+  return file ? fcntl(file->fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+void DosFileTable::LetGo(int kept) {
+  if (kept >= 0) close(kept);
+}
+
 FileIdentity DosFileTable::Identity(int handle) const {
   const OpenFile* file = Find(handle);
   return file ? FileIdentity{file->device, file->inode} : FileIdentity{};

@@ -49,6 +49,11 @@ class DosFileTable {
                std::string* not_regular = nullptr, const Owner* owner = nullptr);
   // Which file an open handle is; zeros for a handle that is not open.
   FileIdentity Identity(int handle) const;
+  // A descriptor of its own for the file an open handle is, -1 where none could be had. While
+  // it is open the file cannot go away, so no file made later can take its identity (a file
+  // system hands a freed inode number to the next new file); `LetGo` closes it.
+  int KeepFile(int handle) const;
+  static void LetGo(int kept);
   // The user who owns the file an open handle is; -1 (as unsigned) for none.
   uint32_t OwnerOf(int handle) const;
   int Read(int handle, void* buffer, size_t count, size_t& done);

@@ -220,6 +220,20 @@ TEST_F(DosFileTest, AHeldFileIsWrittenOnlyWhileThePathStillNamesTheFileFirstOpen
   EXPECT_EQ(dos().Rewrite("ELECTA.DAT", " 5\r\n"), dos_error::kNone);
 }
 
+TEST_F(DosFileTest, AHeldFileRemovedLeavesItsIdentityToNoNewFile) {
+  // The drop file removed outright, then the tally written anew by a scratch file (as a vote
+  // stores it) and linked in its place: a file system hands the freed inode number to the next
+  // new file, so without the file itself kept open the tally would pass for the drop file.
+  folder.WriteFile("door.sys", "OLD\r\n");
+  dos().HoldFile("DOOR.SYS");
+  dos().Close(OpenOk("DOOR.SYS", OpenMode::kRead));
+  std::filesystem::remove(folder.File("door.sys"));
+  folder.WriteFile("electa.dat", " 5\r\n");
+  std::filesystem::create_symlink("electa.dat", folder.File("door.sys"));
+  EXPECT_EQ(dos().Rewrite("DOOR.SYS", "NEW\r\n"), dos_error::kAccessDenied);
+  EXPECT_EQ(folder.ReadFile("electa.dat"), " 5\r\n");
+}
+
 TEST_F(DosFileTest, AnotherUsersLinkIsNeverFollowedTheProgramsOwnIs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
   folder.WriteFile("target", "KEPT\r\n");
