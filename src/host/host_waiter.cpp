@@ -7,7 +7,7 @@
 
 namespace electa::host {
 
-void HostWaiter::WaitUntil(platform::MachineTime until) {
+void HostWaiter::Wait(platform::MachineTime until, int also) {
   // Every source is asked, so each one starts counting afresh from this wait.
   bool ready = false;
   for (Waitable* s : sources_)
@@ -30,6 +30,8 @@ void HostWaiter::WaitUntil(platform::MachineTime until) {
   }
   const size_t wake_index = fds_.size();
   if (wake_fd_ >= 0) fds_.push_back({wake_fd_, POLLIN, 0});
+  // Looked at by whoever asked for it, after the wait: nothing to read here.
+  if (also >= 0) fds_.push_back({also, POLLIN, 0});
 
   const timespec timeout{time_t(sleep_us / 1'000'000), long(sleep_us % 1'000'000) * 1000};
   ++polls_;

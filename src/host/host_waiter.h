@@ -18,7 +18,8 @@ class HostWaiter : public platform::IdleWaiter {
   HostWaiter(HostClock& clock, int wake_fd) : clock_(clock), wake_fd_(wake_fd) {}
 
   void Add(Waitable* source) { sources_.push_back(source); }
-  void WaitUntil(platform::MachineTime until) override;
+  void WaitUntil(platform::MachineTime until) override { Wait(until, -1); }
+  void WaitUntilReadable(platform::MachineTime until, int fd) override { Wait(until, fd); }
   // Every line of the machine is one of its sources (the session adds each stream it opens).
   bool watches_lines() const override { return true; }
 
@@ -28,6 +29,9 @@ class HostWaiter : public platform::IdleWaiter {
   uint64_t polls() const { return polls_; }
 
  private:
+  // Until `until`, a source's event, a signal or `also` readable (-1: none).
+  void Wait(platform::MachineTime until, int also);
+
   HostClock& clock_;
   int wake_fd_;
   std::vector<Waitable*> sources_;

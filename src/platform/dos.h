@@ -115,6 +115,9 @@ class Dos {
   // Whole-file locks between processes. A lock held elsewhere is not waited for: the answer
   // is kLockViolation at once, and the program retries as it sees fit.
   int Lock(int handle, bool exclusive);
+  // What the host can wait on between those tries: readable once the file is closed by
+  // anyone, as a holder lets go (DosFileTable::CloseSignal); -1 for none.
+  int CloseSignal(int handle) { return files_.CloseSignal(handle); }
   // The program's own lock file `path` for the files it guards, the first of which is
   // `guarded` (DosFileTable::OpenLock): its group shares it when the umask lets the group
   // write new files or `guarded` is writable by its group; run as root, it takes the owner

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,11 @@ int DosFileTable::Lock(int handle, bool exclusive) {
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   if (OwnLockConflicts(*file, exclusive)) return dos_error::kLockViolation;
+  if (file->close_signal >= 0) {
+    alignas(inotify_event) char events[4096];
+    while (read(file->close_signal, events, sizeof events) > 0) {
+    }
+  }
   const int operation = exclusive ? LOCK_EX : LOCK_SH;
   // Never waits inside the call: a process that holds the file for ever (stopped, or not a
   // door at all) would hang the program where nothing else can run. The caller retries.
@@ -252,6 +258,22 @@ int DosFileTable::Lock(int handle, bool exclusive) {
   if (result != 0) return DosErrorFromErrno(errno);
   file->lock = operation;
   return dos_error::kNone;
+}
+
+int DosFileTable::CloseSignal(int handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return -1;
+  if (file->close_signal >= 0) return file->close_signal;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return -1;
+  // The open file itself, by its descriptor: the name may have been replaced since.
+  const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
+  if (inotify_add_watch(watch, self.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(watch);
+    return -1;
+  }
+  file->close_signal = watch;
+  return watch;
 }
 
 int DosFileTable::Truncate(int handle, int64_t size) {
@@ -280,6 +302,7 @@ int DosFileTable::Close(int handle) {
   if (!file) return dos_error::kInvalidHandle;
   // The close itself gives up the lock.
   const int result = close(file->fd);
+  if (file->close_signal >= 0) close(file->close_signal);
   *file = OpenFile();
   // An error at close (a delayed write failing) is the disk filling up.
   if (result != 0 && errno != EINTR) return DosErrorFromErrno(errno);

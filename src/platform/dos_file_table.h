@@ -64,6 +64,12 @@ class DosFileTable {
   int Truncate(int handle, int64_t size);
   // Never waits: a lock held elsewhere is kLockViolation.
   int Lock(int handle, bool exclusive);
+  // A descriptor that becomes readable when the file of `handle` is closed by anyone on this
+  // machine, as a door lets go of its lock, for the wait between tries of a lock held
+  // elsewhere; -1 where the system gives none (the tries then follow their own interval).
+  // Made at the first call and closed with the handle; each try of the lock takes in what
+  // it has shown, so only a close after the try wakes the next wait.
+  int CloseSignal(int handle);
   int Unlock(int handle);
   int Close(int handle);
   void CloseAll();
@@ -76,7 +82,8 @@ class DosFileTable {
     int fd = -1;
     uint64_t device = 0;  // which file it is, for locks between handles
     uint64_t inode = 0;
-    int lock = 0;  // 0, LOCK_SH or LOCK_EX as held through this handle
+    int lock = 0;           // 0, LOCK_SH or LOCK_EX as held through this handle
+    int close_signal = -1;  // CloseSignal()'s descriptor, once asked for
   };
 
   OpenFile* Find(int handle);

@@ -292,7 +292,7 @@ void Machine::WaitForHost() {
   WaitForHostUntil(NextWholeSecond(Now()));
 }
 
-void Machine::WaitForHostUntil(MachineTime until) {
+void Machine::WaitForHostUntil(MachineTime until, int also) {
   // A waiter that watches the lines itself finds what has arrived where it looks, and ends
   // the wait for it at once: the lines then only send, and an idle wake-up costs no read
   // that finds nothing. Otherwise they are read here.
@@ -300,7 +300,10 @@ void Machine::WaitForHostUntil(MachineTime until) {
   PresentScreen();
   ++host_waits_;
   idle_polls_ = 0;
-  if (wiring_.waiter) wiring_.waiter->WaitUntil(std::min(until, NextWholeSecond(Now())));
+  if (wiring_.waiter) {
+    const MachineTime end = std::min(until, NextWholeSecond(Now()));
+    also < 0 ? wiring_.waiter->WaitUntil(end) : wiring_.waiter->WaitUntilReadable(end, also);
+  }
   ReadClockAfresh();
   struct CatchUp {
     bool& flag;

@@ -132,8 +132,9 @@ class Machine {
   // Flush the lines, show the screen, sleep until the next whole second or an outside event.
   void WaitForHost();
   // The same with an earlier end of the sleep, for a program that tries again soon (a lock
-  // another program holds) and has nothing else to wait for.
-  void WaitForHostUntil(MachineTime until);
+  // another program holds) and has nothing else to wait for; it ends at once too when
+  // descriptor `also` becomes readable (the lock's holder letting go), given one.
+  void WaitForHostUntil(MachineTime until, int also = -1);
   // Lets the bytes that every UART's line has batched leave, and lets the lines look for
   // new input unless `output_only`.
   void FlushLines(bool output_only = false);
@@ -166,8 +167,9 @@ class Machine {
     // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
     // between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
-    // This many make the program idle: the machine flushes, shows the screen and waits.
-    static constexpr int kIdlePollsBeforeWait = 32;
+    // This many make the program idle: the machine flushes, shows the screen and waits. A few
+    // past the flush, no more: every idle wake-up runs them before the machine sleeps again.
+    static constexpr int kIdlePollsBeforeWait = 20;
     enum class Step { kGoOn, kFlush, kWait };
     // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
     static constexpr Step AfterPoll(int polls, bool unflushed) {

@@ -30,6 +30,12 @@ class IdleWaiter {
  public:
   virtual ~IdleWaiter() = default;
   virtual void WaitUntil(MachineTime until) = 0;
+  // The same, ending also when descriptor `fd` becomes readable (a file a lock's holder
+  // closes as it lets go). A waiter that does not watch descriptors waits as WaitUntil does.
+  virtual void WaitUntilReadable(MachineTime until, int fd) {
+    (void)fd;
+    WaitUntil(until);
+  }
   // True when the wait itself watches every line for input, so the machine need not read
   // them just before it waits.
   virtual bool watches_lines() const { return false; }

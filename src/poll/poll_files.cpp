@@ -148,13 +148,16 @@ Tally LoadTally(terminal::Door& door, const Poll& poll) {
 
 namespace {
 
-// Between tries of a held lock: short enough that nodes queueing for the list follow each
-// other closely, long enough that the wait costs next to nothing.
+// Between tries of a held lock where nothing tells of its release (a holder that lets go
+// without closing, or a file system whose closes elsewhere are not seen): long enough that
+// the wait costs next to nothing.
 constexpr platform::MachineTime kLockRetry = 50'000;  // microseconds
 
 // The lock is tried while the PC runs on: its clock, the caller's line and the sysop's keys
-// keep moving, and between tries the machine waits for the host rather than spinning. A
-// caller who hangs up meanwhile ends the door at once.
+// keep moving, and between tries the machine waits for the host rather than spinning, until
+// the lock file is closed anywhere (a holder letting go), so that nodes queueing for the
+// list each take it as soon as the one before lets go. A caller who hangs up meanwhile ends
+// the door at once.
 bool WaitForLock(terminal::Door& door, int lock_handle) {
   platform::Dos& dos = door.machine.dos();
   const platform::MachineTime give_up =
@@ -171,7 +174,8 @@ bool WaitForLock(terminal::Door& door, int lock_handle) {
     }
     const platform::MachineTime now = door.machine.ReadClock();
     if (now >= give_up) return false;
-    door.machine.WaitForHostUntil(std::min(now + kLockRetry, give_up));
+    door.machine.WaitForHostUntil(std::min(now + kLockRetry, give_up),
+                                  dos.CloseSignal(lock_handle));
   }
   return true;
 }

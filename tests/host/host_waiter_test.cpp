@@ -49,6 +49,24 @@ TEST_F(HostWaiterTest, AByteFromTheCallerEndsTheWait) {
   EXPECT_EQ(b, 'k');
 }
 
+TEST_F(HostWaiterTest, ADescriptorAskedForEndsTheWaitWhenReadableAndOnlyThen) {
+  int signal[2];
+  ASSERT_EQ(pipe(signal), 0);
+  // Not readable: the wait runs to its deadline.
+  const platform::MachineTime deadline = clock_.Now() + 30'000;
+  waiter_.WaitUntilReadable(deadline, signal[0]);
+  EXPECT_GE(clock_.Now(), deadline);
+  // Readable: at once, and what it holds is left to whoever asked.
+  ASSERT_EQ(write(signal[1], "x", 1), 1);
+  const int64_t start = HostClock::MonotonicMicros();
+  waiter_.WaitUntilReadable(clock_.Now() + kFarAway, signal[0]);
+  EXPECT_LT(HostClock::MonotonicMicros() - start, kAtOnceBound);
+  char byte = 0;
+  EXPECT_EQ(read(signal[0], &byte, 1), 1);
+  close(signal[0]);
+  close(signal[1]);
+}
+
 TEST_F(HostWaiterTest, ReturnsAtTheDeadlineWhenNothingHappens) {
   const platform::MachineTime deadline = clock_.Now() + 30'000;
   waiter_.WaitUntil(deadline);

@@ -2,7 +2,9 @@
 // delete, locks between processes, and find first and next.
 #include "platform/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +321,45 @@ TEST_F(DosFileTest, ALockAnotherProcessHoldsIsRefusedAtOnceUntilItLetsGo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+TEST_F(DosFileTest, AHeldLockSignalsWhenItsHolderLetsGoByClosingIt) {
+  folder.WriteFile("electa.lck", "");
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other node: holds the lock until told, reads the file meanwhile, lets go.
+    int handle = -1;
+    char byte;
+    if (dos().Open("ELECTA.LCK", OpenMode::kReadWrite, handle) != 0) _exit(1);
+    if (dos().Lock(handle, true) != 0) _exit(2);
+    if (write(ready[1], "L", 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
+    _exit(dos().Close(handle) == 0 ? 0 : 4);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const int handle = OpenOk("ELECTA.LCK", OpenMode::kReadWrite);
+  ASSERT_EQ(dos().Lock(handle, true), dos_error::kLockViolation);
+  const int signal = dos().CloseSignal(handle);
+  ASSERT_GE(signal, 0);
+  EXPECT_EQ(dos().CloseSignal(handle), signal);  // one for the handle, however often asked
+  pollfd p{signal, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);  // held: nothing to wake for
+  ASSERT_EQ(write(go[1], "G", 1), 1);
+  EXPECT_EQ(poll(&p, 1, 10'000), 1);  // the holder's close
+  EXPECT_EQ(dos().Lock(handle, true), dos_error::kNone);
+  // The try took in what the signal had shown: the next wait is for a later close.
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(dos().Close(handle), dos_error::kNone);
+  EXPECT_EQ(fcntl(signal, F_GETFD), -1);  // closed with its handle
+  for (int fd : {ready[0], ready[1], go[0], go[1]})
+    close(fd);
 }
 
 TEST_F(DosFileTest, LocksBetweenOwnHandlesConflictInsteadOfWaitingForever) {
