@@ -53,7 +53,7 @@ int RunDoor(Options options) {
   std::unique_ptr<BoardNetwork> network;
   if (!options.network_file.empty()) {
     Result<std::unique_ptr<BoardNetwork>> opened =
-        BoardNetwork::Open(options.network_file, options.folder, the_poll, options.log_path, true);
+        BoardNetwork::Open(options.network_file, options.folder, the_poll, true);
     if (!opened.ok()) {
       Complain(opened.message());
       return platform::exit_code::kStartupFailed;

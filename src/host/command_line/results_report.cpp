@@ -281,7 +281,7 @@ int RunResults(const std::string& folder, bool json, const poll::Poll& poll,
   std::unique_ptr<BoardNetwork> network;
   if (!network_file.empty()) {
     Result<std::unique_ptr<BoardNetwork>> opened =
-        BoardNetwork::Open(network_file, folder, poll, {}, false);
+        BoardNetwork::Open(network_file, folder, poll, false);
     if (!opened.ok()) {
       Complain("--results: " + opened.message());
       return 2;
