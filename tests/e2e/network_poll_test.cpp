@@ -373,7 +373,7 @@ TEST_F(NetworkOfBoards, ForgedStaleAndForeignCountFilesAreRefusedAndNamed) {
   const std::string refused = "network count refused: " + in + forged_name + ": its signature";
   EXPECT_EQ(out.rfind("electa: " + refused, 0), 0u) << out;
   const std::string log = ReadFileAt(boards_[2].door() + "/calls.log");
-  EXPECT_NE(log.find(" network: " + refused), std::string::npos) << log;
+  EXPECT_NE(log.find(" electa: " + refused), std::string::npos) << log;
   EXPECT_EQ(CountLines(log), 1);
 }
 

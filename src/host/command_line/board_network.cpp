@@ -1,13 +1,12 @@
 #include "host/command_line/board_network.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
-#include "base/regular_file.h"
+#include "host/call_log_file.h"
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/network/signing_key.h"
 #include "platform/program_end.h"
 
@@ -27,16 +26,12 @@ class StderrNetworkNotices : public platform::NoticeSink {
 }  // namespace
 
 BoardNetwork::BoardNetwork(network::NetworkPoll poll_network, std::string folder,
-                           const poll::Poll& poll, std::string log_path)
-    : network_(std::move(poll_network)),
-      folder_(std::move(folder)),
-      poll_(poll),
-      log_path_(std::move(log_path)) {}
+                           const poll::Poll& poll)
+    : network_(std::move(poll_network)), folder_(std::move(folder)), poll_(poll) {}
 
 Result<std::unique_ptr<BoardNetwork>> BoardNetwork::Open(const std::string& network_file,
                                                          const std::string& folder,
-                                                         const poll::Poll& poll,
-                                                         std::string log_path, bool sending) {
+                                                         const poll::Poll& poll, bool sending) {
   Result<network::NetworkFile> file = network::ReadNetworkFile(network_file);
   if (!file.ok()) return Error{"--network=" + network_file + ": " + file.message()};
   network::NetworkPoll poll_network(std::move(*file), folder, poll);
@@ -44,23 +39,7 @@ Result<std::unique_ptr<BoardNetwork>> BoardNetwork::Open(const std::string& netw
     if (const Status key = poll_network.LoadKey(); !key.ok())
       return Error{"--network=" + network_file + ": " + key.message()};
   }
-  return std::unique_ptr<BoardNetwork>(
-      new BoardNetwork(std::move(poll_network), folder, poll, std::move(log_path)));
-}
-
-void BoardNetwork::Log(const std::string& text) const {
-  if (log_path_.empty()) return;
-  // As the call log is kept: appended in one write, never through a link.
-  const int fd = base::OpenRegularFile(log_path_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0664);
-  if (fd < 0) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-  const std::string line = std::string(when) + " network: " + text + "\n";
-  (void)!write(fd, line.data(), line.size());
-  close(fd);
+  return std::unique_ptr<BoardNetwork>(new BoardNetwork(std::move(poll_network), folder, poll));
 }
 
 void BoardNetwork::Import(platform::NoticeSink* notices) {
@@ -70,7 +49,6 @@ void BoardNetwork::Import(platform::NoticeSink* notices) {
   network_.Import(said);
   for (const std::string& text : said) {
     sink.Notice(text);
-    Log(text);
   }
 }
 
@@ -128,8 +106,14 @@ int RunNetworkKey(const std::string& path) {
 }
 
 int RunNetworkSync(const Options& options, const poll::Poll& poll) {
-  Result<std::unique_ptr<BoardNetwork>> opened = BoardNetwork::Open(
-      options.network_file, options.results_folder, poll, options.log_path, true);
+  // The refusals go to the call log, as the door's do, through the sysop's lines.
+  HostCallLog log(options);
+  if (const Status opened = log.Open(); !opened.ok()) {
+    Complain("--network-sync: " + opened.message());
+    return platform::exit_code::kStartupFailed;
+  }
+  Result<std::unique_ptr<BoardNetwork>> opened =
+      BoardNetwork::Open(options.network_file, options.results_folder, poll, true);
   if (!opened.ok()) {
     Complain("--network-sync: " + opened.message());
     return platform::exit_code::kStartupFailed;

@@ -20,15 +20,13 @@ namespace electa::host {
 class BoardNetwork {
  public:
   // Reads the network file and, for a board that sends its count (`sending`), its secret
-  // key; fails with "--network=FILE: reason". `folder` is the door's folder; `log_path`,
-  // when not empty, the call log that gets a line for each file refused.
+  // key; fails with "--network=FILE: reason". `folder` is the door's folder.
   static Result<std::unique_ptr<BoardNetwork>> Open(const std::string& network_file,
                                                     const std::string& folder,
-                                                    const poll::Poll& poll, std::string log_path,
-                                                    bool sending);
+                                                    const poll::Poll& poll, bool sending);
 
   // Takes the inbound's count files; what is refused or not counted is said, one line each,
-  // to `notices` (standard error when null) and in the log.
+  // to `notices` (the sysop's lines when null, which the call log takes where one is open).
   void Import(platform::NoticeSink* notices);
   // The poll's part for the door, from the standing as Import left it; its vote_stored sends
   // this board's count.
@@ -39,14 +37,11 @@ class BoardNetwork {
   Status AddToStanding(Standing& standing) const;
 
  private:
-  BoardNetwork(network::NetworkPoll poll_network, std::string folder, const poll::Poll& poll,
-               std::string log_path);
-  void Log(const std::string& text) const;
+  BoardNetwork(network::NetworkPoll poll_network, std::string folder, const poll::Poll& poll);
 
   network::NetworkPoll network_;
   std::string folder_;
   const poll::Poll& poll_;
-  std::string log_path_;
   poll::NetworkPart part_;
 };
 

@@ -16,6 +16,7 @@
 #include "base/whole_file.h"
 #include "host/command_line/board_network.h"
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
 #include "poll/poll_definition.h"
@@ -119,8 +120,8 @@ Result<poll::Counts> ReadTallyCounts(const std::string& folder_arg, const poll::
     if (!std::isfinite(total)) throw runtime::RunTimeError(runtime::error_number::kOverflow);
     // Counts the door could not show are no tally to give either.
     poll::PercentsShown(counts, total);
-  } catch (const poll::WrongTallySize& wrong) {
-    return Error{path + ": " + poll::WrongTallySizeText(wrong.counts, poll)};
+  } catch (const poll::UnusableTally& wrong) {
+    return Error{path + ": " + wrong.why};
   } catch (const runtime::RunTimeError& e) {
     if (e.number() == runtime::error_number::kInputPastEnd) {
       return Error{path + ": the tally holds fewer than " +
@@ -261,7 +262,7 @@ int RunResults(const std::string& folder, bool json, const poll::Poll& poll,
   std::unique_ptr<BoardNetwork> network;
   if (!network_file.empty()) {
     Result<std::unique_ptr<BoardNetwork>> opened =
-        BoardNetwork::Open(network_file, folder, poll, {}, false);
+        BoardNetwork::Open(network_file, folder, poll, false);
     if (!opened.ok()) {
       Complain("--results: " + opened.message());
       return 2;
