@@ -64,11 +64,6 @@ void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
   }
 }
 
-void Machine::Sti() {
-  interrupts_enabled_ = true;
-  Pump();
-}
-
 FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name, RoutineReach reach) {
   // The area ends with the segment: a routine past it would land on one installed before.
   if (routines_.size() >= kMostRoutines) throw std::length_error("no room for another routine");

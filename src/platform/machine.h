@@ -90,7 +90,10 @@ class Machine {
 
   // The processor's interrupt flag.
   void Cli() { interrupts_enabled_ = false; }
-  void Sti();
+  void Sti() {
+    interrupts_enabled_ = true;
+    Pump();
+  }
   bool interrupts_enabled() const { return interrupts_enabled_; }
 
   // Places a routine in memory and returns its address, for the vector table. A routine that
