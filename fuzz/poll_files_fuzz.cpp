@@ -184,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     electa::poll::LoadTally(door);
   } catch (const RunTimeError&) {
+  } catch (const electa::poll::UnusableTally&) {
   }
   files.CloseAll();
 
@@ -208,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     loaded = electa::poll::LoadTally(door);
   } catch (const RunTimeError&) {
+    Check(false, "a tally just stored loads");
+  } catch (const electa::poll::UnusableTally&) {
     Check(false, "a tally just stored loads");
   }
   bool exact = true;

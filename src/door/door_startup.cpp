@@ -49,7 +49,6 @@ constexpr string_view kExampleRemote =
 constexpr string_view kExampleLocal = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
 
 constexpr int kConfigurationChannel = 1;
-constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // find first: every kind of entry, into a buffer of the size DOS's find data needs.
 constexpr int16_t kEveryAttribute = 63;
@@ -127,10 +126,10 @@ void CheckConfigurationName(terminal::Door& door, const std::string& name) {
   }
 }
 
-// Four whole lines, on channel 1, which stays open. Lines may end in CR LF or, as a Linux
-// editor leaves them, in a line feed alone; a byte-order mark an editor put before line 1 and
-// the blanks around the drop file's name are no part of it. A file that is short or cannot be
-// read ends the start with the runtime's report, naming the file and what is wrong with it.
+// Four whole lines, on channel 1, which stays open; line 1 as it stands, which SettleDropFile
+// makes the drop file's name. Lines may end in CR LF or, as a Linux editor leaves them, in a
+// line feed alone. A file that is short or cannot be read ends the start with the runtime's
+// report, naming the file and what is wrong with it.
 void ReadConfiguration(terminal::Door& door, const std::string& name) {
   runtime::FileChannels& files = door.runtime.files();
   terminal::StartupState& s = door.startup;
@@ -152,16 +151,6 @@ void ReadConfiguration(terminal::Door& door, const std::string& name) {
     const std::string failure = door.machine.dos().last_failure();
     EndStartup(door, report, failure.empty() ? "" : "(" + failure + ")");
   }
-  std::string& drop_file = s.DropFilePath;
-  if (drop_file.starts_with(kByteOrderMark)) drop_file.erase(0, kByteOrderMark.size());
-  drop_file = Trim(drop_file);
-  if (!s.DropFileOption.empty()) drop_file = s.DropFileOption;
-}
-
-// From the name of the drop file, in whatever case it is written.
-void BbsTypeFromDropFile(terminal::StartupState& s) {
-  const string_view kind = BbsTypeFromName(s.DropFilePath);
-  if (!kind.empty()) s.BbsType = kind;
 }
 
 // A keyword and its value up to the next blank, cut out with that blank; `option` gets the
@@ -222,8 +211,12 @@ void DoorStartup(terminal::Door& door) {
   const std::string configuration_name = TakeConfigurationName(tail);
   CheckConfigurationName(door, configuration_name);
   ReadConfiguration(door, configuration_name);
-  BbsTypeFromDropFile(door.startup);
-  ReadCommandOptions(door, tail);
+  // The drop file's path and kind as the host settled them before the PC started.
+  const std::string kind_option = ReadCommandOptions(door, tail);
+  SettledDropFile settled =
+      SettleDropFile(door.startup.DropFilePath, door.startup.DropFileOption, kind_option);
+  door.startup.DropFilePath = std::move(settled.path);
+  door.startup.BbsType = std::move(settled.bbs_type);
   SetSharing(door, tail);
   SetStartingValues(door);
 
@@ -237,14 +230,14 @@ std::string NormalisedTail(const std::string& command_tail) {
   return platform::UpperAscii(tail);
 }
 
-void ReadCommandOptions(terminal::Door& door, std::string& tail) {
+std::string ReadCommandOptions(terminal::Door& door, std::string& tail) {
   terminal::StartupState& s = door.startup;
   CommandOptions options = TakeCommandOptions(tail);
   s.IrqOptionText = std::move(options.irq_option_text);
   s.AddrOptionText = std::move(options.addr_option_text);
   if (options.ps2) door.library.serial().CommUsePs2Ports();
   s.LockedBaud = options.locked_baud;
-  if (!options.bbs_type.empty()) s.BbsType = options.bbs_type;
+  return options.bbs_type;
 }
 
 CommandOptions TakeCommandOptions(std::string& tail) {

@@ -39,9 +39,9 @@ struct CommandOptions {
   std::string bbs_type;     // empty when no kind option is there
 };
 CommandOptions TakeCommandOptions(std::string& tail);
-// TakeCommandOptions applied to the door: the option texts, the PS/2 port table, the locked
-// rate, and BbsType when an option names a kind.
-void ReadCommandOptions(terminal::Door& door, std::string& tail);
+// TakeCommandOptions applied to the door: the option texts, the PS/2 port table and the
+// locked rate. Returns the BbsType a kind option names, or empty, for SettleDropFile.
+std::string ReadCommandOptions(terminal::Door& door, std::string& tail);
 
 // The keyword's first occurrence, found anywhere, cut out of the tail; false when it is not
 // there.

@@ -66,7 +66,9 @@ void ReadDorInfo(terminal::Door& door, const std::string& irq_option_text,
   } else {
     c.UserName = c.FirstName + " " + c.LastName;
   }
-  if (c.PortSpeed == 0) {
+  // A local log-on: a rate of 0, or COM0 with the board's usual rate beside it (Synchronet
+  // and Mystic write "COM0" and "38400 BAUD,N,8,1"), as DOOR.SYS's COM0: is one.
+  if (c.PortSpeed == 0 || file.Line(4).substr(0, 4) == "COM0") {
     c.PortSpeed = terminal::kLocalPortSpeed;
     c.CommPort = 0;
   }

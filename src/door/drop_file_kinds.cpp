@@ -97,6 +97,21 @@ std::string_view BbsTypeFromName(std::string_view written) {
   return at_end;
 }
 
+SettledDropFile SettleDropFile(std::string_view line_1, std::string_view option,
+                               std::string_view kind_option) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  SettledDropFile settled;
+  if (!option.empty()) {
+    settled.path = option;
+  } else {
+    if (line_1.starts_with(kByteOrderMark)) line_1.remove_prefix(kByteOrderMark.size());
+    settled.path = Trim(std::string(line_1));
+  }
+  settled.bbs_type = !kind_option.empty() ? kind_option : BbsTypeFromName(settled.path);
+  if (settled.bbs_type.empty()) settled.bbs_type = kDefaultBbsType;
+  return settled;
+}
+
 std::string NotThisKindHint() {
   std::string names, options;
   for (const DropFileKind& kind : kKinds) {

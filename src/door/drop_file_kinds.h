@@ -57,6 +57,21 @@ const DropFileKind* FindDropFileKind(std::string_view bbs_type);
 // so at most one of them matches.
 std::string_view BbsTypeFromName(std::string_view path);
 
+// The drop file of this call and its kind, settled in this one place for the host, which
+// wires the caller a DOOR32.SYS or BBSDEV.DRP names before the PC starts, and for the door's
+// reader, so that the two never disagree. `option` is the drop file named outside the
+// configuration (--drop-file, or the file BBSDEV_DRP names), which takes the place of the
+// configuration's `line_1`; of line 1, a byte-order mark an editor put before it and the
+// blanks around the name are no part of it. The kind comes from the name, in whatever case
+// it is written, unless `kind_option` (the BbsType the door's kind options name, or empty)
+// names one; kDefaultBbsType when neither does.
+struct SettledDropFile {
+  std::string path;
+  std::string bbs_type;
+};
+SettledDropFile SettleDropFile(std::string_view line_1, std::string_view option,
+                               std::string_view kind_option);
+
 // The words for a drop file whose bytes are not its kind: the names and the door options
 // that choose the other kinds.
 std::string NotThisKindHint();

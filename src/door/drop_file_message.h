@@ -28,7 +28,8 @@ void ShowDropFileMessage(terminal::Door& door, const std::string& message);
 // The same in the colours the local screen has.
 [[noreturn]] void EndWithLocalMessage(terminal::Door& door, const std::string& message);
 
-// One line for whoever started the program (on standard error, "electa: " before it).
+// One line for whoever started the program ("electa: " before it, on standard error or in
+// the sysop's log).
 void TellSysop(terminal::Door& door, const std::string& text);
 
 // What the system said about the last file operation that failed ("PATH: reason"), after

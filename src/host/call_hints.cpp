@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/console/local_keyboard.h"
+#include "host/console/sysop_lines.h"
 
 namespace electa::host {
 
@@ -11,6 +12,14 @@ void CallHints::Tell(const std::string& hint) {
 }
 
 bool CallHints::CallSettled(bool local) {
+  const bool keyboard = Settle(local);
+  // A caller on a line, or a local one someone can type for: the call is under way, and the
+  // sysop's lines go to the log alone from here, where one is kept.
+  if (keyboard || !local) SysopLinesStarted();
+  return keyboard;
+}
+
+bool CallHints::Settle(bool local) {
   if (!gate_) {
     if (local && !sysop_console_) Tell(NoKeyboardHint());
     return sysop_console_;

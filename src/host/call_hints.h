@@ -18,7 +18,7 @@ class CallHints : public platform::CallObserver {
  public:
   // `gate`: the local keyboard, or null when there is none; `sysop_console`: a console
   // socket, on which a sysop may type.
-  // `notices`: where the hints go; none when standard error is a caller's line.
+  // `notices`: where the hints go.
   CallHints(KeyGate* gate, bool sysop_console, platform::NoticeSink* notices)
       : gate_(gate), sysop_console_(sysop_console), notices_(notices) {}
 
@@ -31,6 +31,8 @@ class CallHints : public platform::CallObserver {
 
  private:
   void Tell(const std::string& hint);
+  // CallSettled's answer.
+  bool Settle(bool local);
 
   KeyGate* gate_;
   bool sysop_console_;

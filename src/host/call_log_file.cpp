@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/command_line/options.h"
-#include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/control_characters.h"
 #include "host/cp437.h"
 #include "platform/folder_walk.h"
@@ -57,7 +57,9 @@ HostCallLog::HostCallLog(const Options& options) : log_path_(options.log_path) {
 }
 
 HostCallLog::~HostCallLog() {
-  if (log_fd_ >= 0) close(log_fd_);
+  if (log_fd_ < 0) return;
+  SysopLinesToLog(-1);
+  close(log_fd_);
 }
 
 Status HostCallLog::Open() {
@@ -86,6 +88,7 @@ Status HostCallLog::Open() {
     log_fd_ = -1;
     return Error{option + "belongs to another user (uid " + std::to_string(st.st_uid) + ")"};
   }
+  SysopLinesToLog(log_fd_);
   return Status();
 }
 
@@ -111,8 +114,9 @@ void HostCallLog::CallEnded(const platform::CallSummary& call) {
     written = write(log_fd_, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   if (written != ssize_t(line.size())) {
-    Complain("--log=" + log_path_ + ": " +
-             (written < 0 ? std::string(std::strerror(errno)) : "the line was cut short"));
+    ComplainOnStandardError(
+        "--log=" + log_path_ + ": " +
+        (written < 0 ? std::string(std::strerror(errno)) : "the line was cut short"));
   }
 }
 

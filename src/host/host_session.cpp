@@ -13,6 +13,7 @@
 #include "host/console/stderr_console.h"
 #include "host/console/stderr_notices.h"
 #include "host/console/stdin_keys.h"
+#include "host/console/sysop_lines.h"
 #include "host/console/terminal_bell.h"
 #include "host/console/tty_console.h"
 #include "host/console/tty_keys.h"
@@ -122,7 +123,7 @@ Status HostSession::OpenLines() {
     Result<std::unique_ptr<Listener>> opened = Listener::Open(port.link.host, port.link.port);
     if (!opened.ok()) return Error{port.option + ": " + opened.message(), opened.system_error()};
     std::unique_ptr<Listener> listener = std::move(*opened);
-    WriteAll(STDERR_FILENO, "electa: waiting for a telnet caller on " + listener->where() + "\n");
+    ComplainOnStandardError("waiting for a telnet caller on " + listener->where());
     waiting.push_back(listener.get());
     listeners[key] = std::move(listener);
   }
@@ -188,7 +189,9 @@ Status HostSession::OpenLocal() {
       tty = false;
     }
   }
-  if (!port_uses(STDERR_FILENO)) notices_ = std::make_unique<StderrNotices>();
+  // A caller's line is never written a sysop's line; the log still takes them.
+  if (port_uses(STDERR_FILENO)) SysopLinesOffStandardError();
+  notices_ = std::make_unique<StderrNotices>();
   if (tty) {
     if (notices_) notices_->Hold();
     tty_keys_ = std::make_unique<TtyKeys>(STDIN_FILENO);

@@ -258,6 +258,7 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
       const Result<std::string> art = read(art_path, kLargestArtFile);
       if (!art.ok()) return fail(line_number, art.message());
       poll.art = ArtLines(*art);
+      poll.art_file = art_path;
       for (size_t k = 0; k < poll.art.size(); ++k) {
         if (poll.art[k].find('@') != std::string::npos) {
           return fail(line_number, art_path + ": line " + std::to_string(k + 1) +

@@ -166,7 +166,8 @@ class ConsoleSink {
 };
 
 // A word for whoever started the program, apart from what the PC shows: the host writes each
-// as one line "electa: TEXT" on standard error, where a board's log finds it.
+// as one line "electa: TEXT" on standard error, where a board's log finds it, or into the
+// sysop's own log.
 class NoticeSink {
  public:
   virtual ~NoticeSink() = default;

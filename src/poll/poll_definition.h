@@ -28,6 +28,7 @@ struct Poll {
   bool own = false;
   int closes = 0;                // from this day on (year * 10000 + month * 100 + day) no ballot
   std::vector<std::string> art;  // ANSI lines in place of the built-in art; empty: that art
+  std::string art_file;          // the host file the art was read from, for the host's checks
 };
 
 // The door's own poll: the election, four choices.

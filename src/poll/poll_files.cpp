@@ -70,7 +70,7 @@ Tally ReadTallyFile(runtime::FileChannels& files, int channel, const Poll& poll)
                             [&] { return files.Eof(channel); });
     files.Close(channel);
     return tally;
-  } catch (const WrongTallySize&) {
+  } catch (const UnusableTally&) {
     files.Close(channel);
     throw;
   }
@@ -89,7 +89,7 @@ Tally ReadTally(const std::function<std::string()>& next_item, const Poll& poll,
                 const std::function<bool()>& at_end) {
   Tally tally;
   const size_t choices = poll.choices.size();
-  if (poll.own && at_end) {
+  if (at_end) {
     // Every item, so that a tally of another poll is told apart; blank ones at the end are
     // an editor's last line, not counts.
     std::vector<std::string> items;
@@ -98,21 +98,29 @@ Tally ReadTally(const std::function<std::string()>& next_item, const Poll& poll,
       items.push_back(next_item());
       if (items.back().find_first_not_of(" \t") != std::string::npos) meaningful = items.size();
     }
-    if (meaningful != choices) throw WrongTallySize{meaningful};
+    if (meaningful != choices) {
+      throw UnusableTally{"the tally holds " + std::to_string(meaningful) +
+                          (meaningful == 1 ? " count" : " counts") + ", the poll has " +
+                          std::to_string(choices) + " choices; it is left as it is"};
+    }
     items.resize(choices);
     tally.texts = std::move(items);
   } else {
     for (size_t i = 0; i < choices; ++i)
       tally.texts.push_back(next_item());
   }
-  for (const std::string& text : tally.texts)
-    tally.counts.push_back(runtime::ValSingle(text));
+  for (size_t i = 0; i < tally.texts.size(); ++i) {
+    // Text where a count stands would be written back as 0: votes counted there are lost.
+    if (at_end && !runtime::StartsWithNumber(tally.texts[i])) {
+      constexpr size_t kShown = 40;
+      const std::string& text = tally.texts[i];
+      const std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+      throw UnusableTally{"count " + std::to_string(i + 1) + " of the tally, \"" + shown +
+                          "\", is no number; it is left as it is"};
+    }
+    tally.counts.push_back(runtime::ValSingle(tally.texts[i]));
+  }
   return tally;
-}
-
-std::string WrongTallySizeText(size_t counts, const Poll& poll) {
-  return "the tally holds " + std::to_string(counts) + " counts, the poll has " +
-         std::to_string(poll.choices.size()) + " choices; it is left as it is";
 }
 
 std::string VoterListLine(const std::string& user_name) {
@@ -287,12 +295,12 @@ StoredVote StoreVote(terminal::Door& door, const std::string& user_name, int cho
     vote.failure = runtime::LastFileFailure(door.machine);
     if (vote.failure.empty()) vote.failure = error.message();
     return vote;
-  } catch (const WrongTallySize& wrong) {
+  } catch (const UnusableTally& wrong) {
     files.Close(kChannel);
     files.Close(kLockChannel);
     StoredVote vote;
-    vote.failure =
-        door.machine.dos().HostPath(kTallyFile) + ": " + WrongTallySizeText(wrong.counts, poll);
+    vote.failure = door.machine.dos().HostPath(kTallyFile) + ": " + wrong.why;
+    vote.unusable_tally = true;
     return vote;
   }
 }

@@ -22,16 +22,18 @@ Tally EmptyTally(const Poll& poll = DefaultPoll());
 
 // The tally from the file's items as `next_item` reads them one after another: the door
 // reads through its file channel, `--results` from the file's bytes, both by this rule.
-// Fewer items than choices is the reader's error 62. For a poll file's poll, `at_end` tells
-// whether the file is read to its end: a tally with more counts than the poll has choices
-// (blank lines at its end aside) is a WrongTallySize, never read as another poll's.
+// Where `at_end` tells whether the file is read to its end, every item is read: a tally with
+// another number of counts than the poll has choices (blank lines at its end aside), or with
+// a count that is no number, is an UnusableTally, never read as this poll's (written back,
+// it would lose the counts it holds). Without `at_end`, fewer items than choices is the
+// reader's error 62.
 Tally ReadTally(const std::function<std::string()>& next_item, const Poll& poll = DefaultPoll(),
                 const std::function<bool()>& at_end = {});
-struct WrongTallySize {
-  size_t counts;  // as many as the file holds, at least
+// Another poll's tally, or a damaged one: `why` says what it holds, "the tally holds 5 counts,
+// the poll has 4 choices; it is left as it is".
+struct UnusableTally {
+  std::string why;
 };
-// What the door and `--results` say about it.
-std::string WrongTallySizeText(size_t counts, const Poll& poll);
 
 // Whether `user_name` is listed; the whole file is always read.
 bool HasVoted(terminal::Door& door, const std::string& user_name);
@@ -43,6 +45,7 @@ struct StoredVote {
   bool listed_meanwhile = false;  // another node listed the caller first: nothing was added
   Tally tally;                    // the tally as stored
   std::string failure;            // why it was not: "PATH: reason"
+  bool unusable_tally = false;    // the tally is another poll's or damaged: the poll cannot run
 };
 
 // Records one vote for `choice` (1 to the poll's choices) by `user_name`. Under an exclusive lock

@@ -60,11 +60,6 @@ std::string WriteNetworkBulletin(terminal::Door& door, const PollSetup& setup, c
                        setup.network->standing_line);
 }
 
-// A tally of some other poll: nothing is shown of it and nothing changed.
-struct TallyOfAnotherPoll {
-  std::string why;
-};
-
 // Steps up to the ballot's end; a run-time failure anywhere here abandons them. While a data
 // file is read and its counts worked with, `in_use` names it.
 void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_use) {
@@ -82,9 +77,8 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
   Tally tally;
   try {
     tally = LoadTally(door, poll);
-  } catch (const WrongTallySize& wrong) {
-    throw TallyOfAnotherPoll{door.machine.dos().HostPath(kTallyFile) + ": " +
-                             WrongTallySizeText(wrong.counts, poll)};
+  } catch (const UnusableTally& wrong) {
+    throw UnusableTally{door.machine.dos().HostPath(kTallyFile) + ": " + wrong.why};
   }
   const NetworkPart* network = setup.network;
   // A network's standing moves with other boards' counts as well: its bulletin is made anew.
@@ -150,6 +144,8 @@ void PollSequence(terminal::Door& door, const PollSetup& setup, const char*& in_
     terminal::NewLines(door, 1);
     if (!vote.stored) {
       door::TellSysop(door, "vote not stored: " + vote.failure);
+      // Another poll's tally put in place meanwhile stops the poll as it does at the start.
+      if (vote.unusable_tally) door.exit_code = platform::exit_code::kRunTimeError;
       door.ending.Name("vote not stored: " + vote.failure);
       Print(door, "Sorry, your vote could not be stored. Please tell the sysop.", kLightRed);
       return;
@@ -213,7 +209,7 @@ void RunPoll(terminal::Door& door, const PollSetup& setup) {
       door.exit_code = platform::exit_code::kRunTimeError;
     }
     door.ending.Name("failed: " + reason);
-  } catch (const TallyOfAnotherPoll& wrong) {
+  } catch (const UnusableTally& wrong) {
     // Never read as this poll's: the caller and the sysop are told, the door closes in order
     // and its exit code says the poll could not run.
     door::TellSysop(door, "poll not shown: " + wrong.why);

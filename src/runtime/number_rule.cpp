@@ -146,4 +146,32 @@ float ValSingle(std::string_view text) {
   return ReadNumber<float>(text);
 }
 
+bool StartsWithNumber(std::string_view text) {
+  NumberCursor in(text);
+  auto digit_follows = [&in](int base) {
+    const int digit = HexDigit(in.Peek());
+    return digit >= 0 && digit < base;
+  };
+  int c = in.Peek();
+  if (c == '&') {
+    in.Skip();
+    c = in.Peek();
+    if (c == 'H' || c == 'h') {
+      in.Skip();
+      return digit_follows(16);
+    }
+    if (c == 'O' || c == 'o') in.Skip();
+    return digit_follows(8);
+  }
+  if (c == '+' || c == '-') {
+    in.Skip();
+    c = in.Peek();
+  }
+  if (c == '.') {
+    in.Skip();
+    c = in.Peek();
+  }
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace electa::runtime

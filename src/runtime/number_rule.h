@@ -17,5 +17,8 @@ namespace electa::runtime {
 double Val(std::string_view text);
 // The same, rounded once from the decimal digits to single precision.
 float ValSingle(std::string_view text);
+// Whether the text holds a number at its start at all: "7 votes" and "-.5" do, "abc", "&"
+// and a text of blanks do not (each of those is 0 by the rule).
+bool StartsWithNumber(std::string_view text);
 
 }  // namespace electa::runtime

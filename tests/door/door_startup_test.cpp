@@ -215,34 +215,33 @@ TEST_F(CommandOptionsTest, EachOptionTakesItsTextOutOfTheTail) {
     const char* irq;
     const char* addr;
     int32_t locked;
-    const char* kind;
+    const char* kind;  // a kind option's BbsType, or empty
     const char* rest;
   } kCases[] = {
-      {"", "", "", 0, "PCB14", ""},
-      {"IRQ=5 ADDR=&H2E8 LOCKED:19200", "IRQ=5", "ADDR=&H2E8", 19200, "PCB14", ""},
-      {"X LOCKED:38400 Y", "", "", 38400, "PCB14", "X Y"},
-      {"IRQ=5 PS2 LOCKED:19200 NETWORK", "IRQ=5", "", 19200, "PCB14", " NETWORK"},
-      {"ADDR=&H3E8", "", "ADDR=&H3E8", 0, "PCB14", ""},
-      {"NOIRQ=7X", "IRQ=7X", "", 0, "PCB14", "NO"},
-      {"IRQ=3 IRQ=4", "IRQ=3", "", 0, "PCB14", "IRQ=4"},
-      {"LOCKED:FAST", "", "", 0, "PCB14", ""},
+      {"", "", "", 0, "", ""},
+      {"IRQ=5 ADDR=&H2E8 LOCKED:19200", "IRQ=5", "ADDR=&H2E8", 19200, "", ""},
+      {"X LOCKED:38400 Y", "", "", 38400, "", "X Y"},
+      {"IRQ=5 PS2 LOCKED:19200 NETWORK", "IRQ=5", "", 19200, "", " NETWORK"},
+      {"ADDR=&H3E8", "", "ADDR=&H3E8", 0, "", ""},
+      {"NOIRQ=7X", "IRQ=7X", "", 0, "", "NO"},
+      {"IRQ=3 IRQ=4", "IRQ=3", "", 0, "", "IRQ=4"},
+      {"LOCKED:FAST", "", "", 0, "", ""},
       {"LOCKED:19200.5 LOCAL", "", "", 19200, "LOCAL", ""},  // halves to even
-      {"LOCKED:38401.5", "", "", 38402, "PCB14", ""},
-      {"LOCKED:99999999999", "", "", INT32_MAX, "PCB14", ""},  // held, no overflow
-      {"LOCKED:-99999999999", "", "", INT32_MIN, "PCB14", ""},
-      {"LOCKED:&HFFFFFFFFF", "", "", INT32_MAX, "PCB14", ""},
+      {"LOCKED:38401.5", "", "", 38402, "", ""},
+      {"LOCKED:99999999999", "", "", INT32_MAX, "", ""},  // held, no overflow
+      {"LOCKED:-99999999999", "", "", INT32_MIN, "", ""},
+      {"LOCKED:&HFFFFFFFFF", "", "", INT32_MAX, "", ""},
       {"WILDCAT RBBS DOORSYS PCB122 PCB121 LOCAL", "", "", 0, "WILDCAT", "     "},
       {"PCB121 LOCAL", "", "", 0, "PCB121", " "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.tail);
     std::string tail = c.tail;
-    door->startup.BbsType = "PCB14";
-    ReadCommandOptions(*door, tail);
+    const std::string kind = ReadCommandOptions(*door, tail);
     EXPECT_EQ(door->startup.IrqOptionText, c.irq);
     EXPECT_EQ(door->startup.AddrOptionText, c.addr);
     EXPECT_EQ(door->startup.LockedBaud, c.locked);
-    EXPECT_EQ(door->startup.BbsType, c.kind);
+    EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(tail, c.rest);
   }
 }

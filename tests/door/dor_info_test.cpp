@@ -78,10 +78,20 @@ TEST(DorInfoTest, TheSpeedLine) {
   }
 }
 
-TEST(DorInfoTest, ASpeedOfZeroIsALocalCall) {
-  for (const char* line : {"0 BAUD,N,8,1", ""}) {
-    SCOPED_TRACE(line);
-    DorInfoRun run(JoinLines(With(DorInfoLines(), 5, line)));
+TEST(DorInfoTest, ASpeedOfZeroOrCom0IsALocalCall) {
+  const struct {
+    const char* port;
+    const char* speed;
+  } kCases[] = {
+      {"COM1", "0 BAUD,N,8,1"},
+      {"COM1", ""},
+      // Synchronet's and Mystic's local log-on: COM0 with the board's usual rate.
+      {"COM0", "38400 BAUD,N,8,1"},
+      {"COM0", "0 BAUD,N,8,1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.port) + " " + c.speed);
+    DorInfoRun run(JoinLines(With(With(DorInfoLines(), 4, c.port), 5, c.speed)));
     ASSERT_EQ(run.exit_code, DoorRun::kReturned) << run.console_text();
     EXPECT_EQ(run.caller().PortSpeed, 1);
     EXPECT_EQ(run.caller().CommPort, 0);

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,9 @@ struct Profile {
   int handle = -1;               // the number the board gives the door's socket, else its own
   bool stderr_logged = false;    // on a pty, standard error is still a pipe to the board's log
   const char* environment = "";  // NAME=VALUE ... the board adds, placeholders expanded
+  // The board stops copying the door's output the moment the door's process ends (WWIV's
+  // STDIO pump): what the door wrote last must have left by then.
+  bool copies_until_exit = false;
 };
 
 // The path the README's lines give the program; the tests run the one just built.
@@ -153,9 +157,9 @@ const Profile kProfiles[] = {
     // Run on Synchronet 3.22a: Start-up Directory the door's folder, the configuration named
     // relative to it; Standard I/O translates code page 437 itself and passes the form feed.
     {"SynchronetStdio", Launch::kPty, false, "xtrn/electa", "xtrn/electa",
-     "{electa} --com=stdio,ansi-clear --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS", "DOOR.SYS",
-     kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8, false, kSynchronetCommandLength,
-     -1, true},
+     "{electa} --com=stdio,ansi-clear --log=electa.log --drop-file=%f ELECTA.CFG",
+     "node{node}/DOOR.SYS", "DOOR.SYS", kSynchronetDoorSys, Side::kNull, false, Relay::kCp437ToUtf8,
+     false, kSynchronetCommandLength, -1, true},
     // Its socket is one end of a pair the board relays, translating and clearing the screen.
     {"SynchronetSocket", Launch::kSocket, false, "xtrn/electa", "xtrn/electa",
      "{electa} --com=fd:%H --screen=none --drop-file=%f ELECTA.CFG", "node{node}/DOOR.SYS",
@@ -176,31 +180,34 @@ const Profile kProfiles[] = {
      "temp{node}/DOOR32.SYS", "DOOR.SYS", kMysticDoor32, Side::kNull, true, Relay::kRaw, true},
     // Run on ENiGMA½: it converts code page 437 itself and passes the form feed.
     {"EnigmaStdio", Launch::kPty, false, "doors/electa", "{bin}",
-     "{electa} --com=stdio,ansi-clear --folder={doors} --drop-file={dropFilePath} "
-     "{doors}/ELECTA.CFG",
+     "{electa} --com=stdio,ansi-clear --folder={doors} --log={doors}/electa.log "
+     "--drop-file={dropFilePath} {doors}/ELECTA.CFG",
      "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kNull, false,
      Relay::kCp437ToUtf8},
     {"EnigmaSocket", Launch::kServer, false, "doors/electa", "{bin}",
      "{electa} --com=tcp:127.0.0.1:{srvPort},ansi-clear --screen=none --folder={doors} "
-     "--drop-file={dropFilePath} {doors}/ELECTA.CFG",
+     "--log={doors}/electa.log --drop-file={dropFilePath} {doors}/ELECTA.CFG",
      "drop/node{node}/DOOR.SYS", "DOOR.SYS", kEnigmaDoorSys, Side::kPty, false,
      Relay::kCp437ToUtf8},
     // BBSDEV.DRP as ENiGMA½ documents it, named in the environment.
     {"EnigmaBbsDev", Launch::kPty, false, "doors/electa", "{bin}",
-     "{electa} --com=stdio,ansi-clear --folder={doors} {doors}/ELECTA.CFG",
+     "{electa} --com=stdio,ansi-clear --folder={doors} --log={doors}/electa.log "
+     "{doors}/ELECTA.CFG",
      "drop/node{node}/BBSDEV.DRP", "/nowhere/DOOR.SYS", kEnigmaBbsDev, Side::kNull, false,
      Relay::kCp437ToUtf8, false, 0, -1, false, "BBSDEV_DRP={drop}"},
     // Run on WWIV 5: %R the drop file itself, bytes raw in every mode.
     {"WwivStdio", Launch::kPty, true, "doors/electa", "e/{node}/temp",
-     "{electa} --com=stdio,utf8 --folder={doors} --drop-file=%R {doors}/ELECTA.CFG",
-     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump},
-    {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
-     "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} --drop-file=%R "
+     "{electa} --com=stdio,utf8 --folder={doors} --log={doors}/electa.log --drop-file=%R "
      "{doors}/ELECTA.CFG",
+     "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kNull, false, Relay::kWwivPump,
+     false, 0, -1, false, "", true},
+    {"WwivSocketHandle", Launch::kSocket, true, "doors/electa", "",
+     "{electa} --com=fd:%H,telnet,utf8 --screen=none --folder={doors} "
+     "--log={doors}/electa.log --drop-file=%R {doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole, true},
     {"WwivSocketPort", Launch::kServer, true, "doors/electa", "",
-     "{electa} --com=tcp:127.0.0.1:%Z,utf8 --screen=none --folder={doors} --drop-file=%R "
-     "{doors}/ELECTA.CFG",
+     "{electa} --com=tcp:127.0.0.1:%Z,utf8 --screen=none --folder={doors} "
+     "--log={doors}/electa.log --drop-file=%R {doors}/ELECTA.CFG",
      "e/{node}/temp/door.sys", "DOOR.SYS", kWwivDoorSys, Side::kConsole},
     // Run on Envy: the shipped wrapper script, given the node number, from the board's run/.
     {"EnvyScript", Launch::kPty, false, "doors/electa", "run", "{doors}/electa-envy.sh {node}",
@@ -606,9 +613,11 @@ class NodeCall {
   // The door's exit code, once the caller has read all it sent; -1 when it hangs.
   int Finish() {
     int status = 0;
-    for (int waited = 0; waited < kWaitMs; waited += 10) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < give_up) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        if (profile_.copies_until_exit) return electa::testing::ExitCode(status);
         // What is left (a virtual COM port's master never reads an end while its slave is
         // held here).
         for (size_t before = 0; before != raw_.size() + log_.size() + side_.size();) {
@@ -617,7 +626,9 @@ class NodeCall {
         }
         return electa::testing::ExitCode(status);
       }
-      if (!Pump(10)) usleep(10'000);
+      // As WWIV's pump copies: one byte per system call, the door's end looked for between.
+      const bool open = profile_.copies_until_exit ? PumpOneByte(10) : Pump(10);
+      if (!open) usleep(10'000);
     }
     return -1;
   }
@@ -633,6 +644,25 @@ class NodeCall {
  private:
   static void Put(int fd, const std::string& bytes) {
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // One byte of the door's output, waited for up to `timeout_ms`, at the pace of a board's
+  // pump that copies a byte per system call; false once the caller's end has closed.
+  bool PumpOneByte(int timeout_ms) {
+    if (read_fd_ < 0) return false;
+    pollfd p{read_fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return true;
+    // A board busy with other nodes copies no faster than this.
+    usleep(1000);
+    char byte;
+    if (read(read_fd_, &byte, 1) != 1) {
+      close(read_fd_);
+      read_fd_ = write_fd_ = -1;
+      return false;
+    }
+    raw_ += byte;
+    seen_.Add(Relayed(profile_.relay, std::string(1, byte), pump_drop_));
+    return true;
   }
 
   // One round of reading every end; false once the caller's end has closed.
@@ -775,8 +805,15 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     ASSERT_TRUE(call.WaitFor(kPrompt));
     call.Type(std::string(c.vote) + "\r");
     ASSERT_TRUE(call.WaitFor(Shown(poll::kThanks)));
-    ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
+    // A board that copies until the door's exit shows what had left the door by then.
+    if (!p.copies_until_exit) {
+      ASSERT_TRUE(call.WaitFor("Returning you to Test BBS"));
+    }
     EXPECT_EQ(call.Finish(), 0) << call.log();
+    // With the door's own log nothing is said where a board may show it to the caller.
+    if (std::string(p.command).find("--log=") != std::string::npos) {
+      EXPECT_EQ(call.log().find("electa:"), std::string::npos) << call.log();
+    }
 
     // No telnet of the door's own: a board that hands over its caller negotiated already.
     EXPECT_EQ(call.raw().find("\xff\xfb"), std::string::npos) << "the door sent WILL";
@@ -792,7 +829,9 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
       EXPECT_NE(call.seen().find("\u2580"), std::string::npos) << "the art's half blocks";
       EXPECT_EQ(call.seen().find("\xc3\xa2\xc2"), std::string::npos) << "UTF-8 made twice";
     }
-    EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS"));
+    // The whole goodbye, to its last line.
+    EXPECT_TRUE(ScreenShows(call.seen(), "Click!"));
+    EXPECT_TRUE(ScreenShows(call.seen(), "Returning you to Test BBS . . . Please wait . . ."));
     EXPECT_EQ(call.side().find("Election"), std::string::npos)
         << "the local screen drawn where the board left standard output: " << call.side();
     // Written back where the board wrote it, under the board's own name.
@@ -810,6 +849,13 @@ TEST_P(BoardProfile, TwoNodesCallersVoteIntoTheOneTallyInTheDoorsFolder) {
     }
   }
   EXPECT_EQ(ReadAt(doors + "/electa.dat"), " 0\r\n 1\r\n 1\r\n 0\r\n");
+  // Where the README's line keeps a log, one file in the door's folder serves both nodes.
+  const std::string log = ReadAt(doors + "/electa.log");
+  if (!log.empty()) {
+    EXPECT_NE(log.find("caller=\"ALICE ADAMS\" "), std::string::npos) << log;
+    EXPECT_NE(log.find("caller=\"BOB BROWN\" "), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  }
   EXPECT_EQ(ReadAt(doors + "/electa.usr"), "ALICE ADAMS\r\nBOB BROWN\r\n");
   EXPECT_EQ(FilesNamed(root, "electa.dat").size(), 1u) << "the tally only in the door's folder";
   EXPECT_EQ(FilesNamed(root, "electa.usr").size(), 1u);

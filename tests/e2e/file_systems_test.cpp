@@ -413,6 +413,36 @@ TEST(FileSystems, ATallyTheSysopMadeReadOnlyIsNotWrittenAndTheCallerMayVoteLater
   EXPECT_EQ(ReadFileAt(folder + "/ELECTA.DAT"), " 3\r\n 2\r\n 0\r\n 0\r\n");
 }
 
+// Synchronet's Standard I/O shows the door's standard error to the caller as well as logging
+// it: with --log, what the sysop must hear once the call is under way goes to the log alone,
+// while a start that fails is still said on standard error too.
+TEST(FileSystems, WithALogTheSysopsLinesStayOffStandardErrorOnceTheCallIsUnderWay) {
+  TempFolder temp;
+  const std::string folder = temp.path();
+  WriteFileAt(folder + "/ELECTA.DAT", kOldTally);
+  chmod((folder + "/ELECTA.DAT").c_str(), 0444);
+  DoorSetup setup;
+  setup.options = {"--log=calls.log"};
+  const CallResult r = Call(folder, "JOHN DOE", "2", setup);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.received.find(kSorry), std::string::npos);
+  EXPECT_EQ(r.errors, "") << "standard error reaches the caller's screen";
+  const std::string log = ReadFileAt(folder + "/calls.log");
+  for (const std::string& line :
+       {"electa: votes cannot be stored: " + folder + "/ELECTA.DAT: Permission denied\n",
+        "electa: vote not stored: " + folder + "/ELECTA.DAT: Permission denied\n",
+        std::string("ended=\"vote not stored: ")}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
+  }
+
+  setup.options.push_back("--drop-file=NOSUCH.SYS");
+  const CallResult failed = Call(folder, "JOHN DOE", "2", setup);
+  EXPECT_EQ(failed.exit_code, 2);
+  const std::string said = "electa: Could not find ( " + folder + "/NOSUCH.SYS )!\n";
+  EXPECT_NE(failed.errors.find(said), std::string::npos) << failed.errors;
+  EXPECT_NE(ReadFileAt(folder + "/calls.log").find(said), std::string::npos);
+}
+
 TEST(FileSystems, ADropFileMountedOnItsOwnIsWrittenBackInPlace) {
   std::string why;
   if (!PrivateMounts(why)) GTEST_SKIP() << why;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "e2e/child_process.h"
@@ -116,26 +117,119 @@ TEST(OwnPollProcess, APollFileTheDoorCannotUseStopsTheStartWithOneLine) {
   }
 }
 
+// A bulletin named, by any case or path, as one of the door's own files would take its place
+// (the art, the tally with its votes): the start ends before anything is written.
+TEST(OwnPollProcess, ABulletinThatIsAnotherOfTheDoorsFilesStopsTheStart) {
+  const struct {
+    const char* bulletin;
+    const char* what;  // and the file it is
+    const char* file;
+    bool door_folder;  // named by its path in the door's folder, else as the option gave it
+    std::vector<std::string> options;
+  } cases[] = {
+      {"SNACKS.ANS", "the poll's art", "snacks.ans", false, {"--poll=club.poll"}},
+      {"ELECTA.DAT", "the tally", "ELECTA.DAT", true, {}},
+      {"sub/../electa.dat", "the tally", "ELECTA.DAT", true, {}},
+      {"tally-link", "the tally", "ELECTA.DAT", true, {}},
+      {"ELECTA.USR", "the voter list", "electa.usr", true, {}},  // not there yet
+      {"Electa.Lck", "the voters' lock", "electa.lck", true, {}},
+      {"node1.cfg", "the configuration", "NODE1.CFG", true, {}},
+      {"NODE1.sys", "the drop file", "NODE1.SYS", true, {}},
+      {"CLUB.POLL", "the poll file", "club.poll", false, {"--poll=club.poll"}},
+      {"calls.log", "--log", "calls.log", true, {"--log=calls.log"}},  // made absolute
+      {"screen.bin", "--screen-dump", "screen.bin", false, {"--screen-dump=screen.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bulletin);
+    TempFolder folder;
+    folder.WriteFile("club.poll", std::string(kClubPoll) + "art = snacks.ans\n");
+    folder.WriteFile("snacks.ans", "\x1b[1;33mSNACKS\r\n");
+    folder.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
+    std::filesystem::create_directory(folder.File("sub"));
+    std::filesystem::create_symlink("ELECTA.DAT", folder.File("tally-link"));
+    DoorSetup setup;
+    setup.options = c.options;
+    setup.options.push_back(std::string("--bulletin=") + c.bulletin);
+    DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(30'000), 2);
+    EXPECT_EQ(door.received, "") << "the caller saw nothing";
+    const std::string named = c.door_folder ? folder.File(c.file) : c.file;
+    EXPECT_EQ(door.Errors(), std::string("electa: --bulletin=") + c.bulletin + ": is " + c.what +
+                                 " (" + named + "); the bulletin needs a file of its own\n");
+    EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
+    EXPECT_EQ(folder.ReadFile("snacks.ans"), "\x1b[1;33mSNACKS\r\n");
+    for (const char* made : {"electa.usr", "electa.lck", "calls.log", "screen.bin"})
+      EXPECT_FALSE(folder.Exists(made)) << made;
+  }
+}
+
+// A folder whose tally is another poll's or damaged: a forgotten --poll, a second node set
+// up wrongly, a hand edit. Whatever the poll, the tally is never read as this one's or
+// written back: the caller is told, standard error and the log name the file, exit code 1.
 TEST(OwnPollProcess, ATallyOfAnotherPollStopsTheDoorWithCode1) {
+  const struct {
+    const char* name;
+    bool club;  // run with --poll=club.poll; otherwise the election
+    const char* tally;
+    const char* why;
+  } cases[] = {
+      {"club poll, the election's tally", true, " 3\r\n 1\r\n 0\r\n 0\r\n",
+       "the tally holds 4 counts, the poll has 3 choices"},
+      {"election, a five-choice poll's tally", false, " 3\r\n 1\r\n 0\r\n 0\r\n 7\r\n",
+       "the tally holds 5 counts, the poll has 4 choices"},
+      {"election, a count that is no number", false, "x y z\r\n 1\r\n 0\r\n 0\r\n",
+       "count 1 of the tally, \"x y z\", is no number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.WriteFile("club.poll", kClubPoll);
+    folder.WriteFile("ELECTA.DAT", c.tally);
+    DoorSetup setup;
+    setup.options = {"--log=calls.log"};
+    if (c.club) setup.options.push_back("--poll=club.poll");
+    DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+    EXPECT_EQ(door.RunToEnd(30'000), 1);
+    EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
+    const std::string said =
+        "poll not shown: " + folder.path() + "/ELECTA.DAT: " + c.why + "; it is left as it is";
+    // With --log, the log alone holds it: the call was under way.
+    EXPECT_NE(folder.ReadFile("calls.log").find("electa: " + said + "\n"), std::string::npos)
+        << folder.ReadFile("calls.log");
+    EXPECT_EQ(door.Errors(), "");
+    EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), c.tally);
+    EXPECT_FALSE(folder.Exists("electa.usr"));
+    std::vector<std::string> results = {"--results"};
+    if (c.club) results.push_back("--poll=club.poll");
+    const Finished f = RunElecta(results, "", folder.path());
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err,
+              "electa: --results: ./ELECTA.DAT: " + std::string(c.why) + "; it is left as it is\n");
+  }
+}
+
+// Another node's set-up put a five-count tally in place while this caller was at the
+// ballot: the vote is not stored, nothing changes, and the exit code is the start's.
+TEST(OwnPollProcess, ATallyOfAnotherPollFoundAtTheVoteStopsTheDoorWithCode1) {
   TempFolder folder;
-  folder.WriteFile("club.poll", kClubPoll);
   folder.WriteFile("ELECTA.DAT", " 3\r\n 1\r\n 0\r\n 0\r\n");
-  DoorSetup setup;
-  setup.options = {"--poll=club.poll"};
-  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2", setup);
+  DoorProcess door(folder.path(), "NODE1", "JOHN DOE", "2");
+  door.hold_vote = true;
+  while (!door.at_ballot() && door.Serve(100)) {
+  }
+  ASSERT_TRUE(door.at_ballot());
+  const char kOther[] = " 3\r\n 1\r\n 0\r\n 0\r\n 7\r\n";
+  folder.WriteFile("ELECTA.DAT", kOther);
+  door.Vote();
   EXPECT_EQ(door.RunToEnd(30'000), 1);
-  EXPECT_NE(door.received.find("Sorry, the poll cannot be shown now."), std::string::npos);
-  EXPECT_NE(door.Errors().find("electa: poll not shown: " + folder.path() +
-                               "/ELECTA.DAT: the tally holds 4 counts, the poll has 3 choices"),
+  EXPECT_NE(door.received.find("Sorry, your vote could not be stored."), std::string::npos);
+  EXPECT_NE(door.Errors().find("electa: vote not stored: " + folder.path() +
+                               "/ELECTA.DAT: the tally holds 5 counts, the poll has 4 choices"),
             std::string::npos)
       << door.Errors();
-  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), " 3\r\n 1\r\n 0\r\n 0\r\n");
-  const Finished results = RunElecta({"--results", "--poll=club.poll"}, "", folder.path());
-  EXPECT_EQ(results.code, 1);
-  EXPECT_EQ(results.out, "");
-  EXPECT_EQ(results.err,
-            "electa: --results: ./ELECTA.DAT: the tally holds 4 counts, the poll has 3 "
-            "choices; it is left as it is\n");
+  EXPECT_EQ(folder.ReadFile("ELECTA.DAT"), kOther);
+  EXPECT_EQ(folder.ReadFile("electa.usr"), "");
 }
 
 }  // namespace

@@ -129,10 +129,12 @@ TEST(PlantedFiles, ADropFileSwappedDuringTheCallIsLeftAloneAndTheCallEndsInOrder
     EXPECT_NE(door.received.find(kThanks), std::string::npos);
     EXPECT_NE(door.received.find("Returning you to"), std::string::npos) << door.received;
     EXPECT_EQ(ReadFileAt(folder + "/ELECTA.DAT"), kNewTally);
-    EXPECT_NE(
-        door.Errors().find("electa: drop file not written back: " + drop + ": " + c.reason + "\n"),
-        std::string::npos)
-        << door.Errors();
+    // With --log the sysop's line is in the log alone.
+    EXPECT_NE(ReadFileAt(log).find("electa: drop file not written back: " + drop + ": " + c.reason +
+                                   "\n"),
+              std::string::npos)
+        << ReadFileAt(log);
+    EXPECT_EQ(door.Errors().find("electa:"), std::string::npos) << door.Errors();
     EXPECT_NE(ReadFileAt(log).find("ended=\"voted for 2\""), std::string::npos);
     switch (c.swap) {
       case Swap::kLinkToTally:
@@ -275,7 +277,9 @@ TEST(PlantedFiles, ATallyTheDoorCannotComputeWithIsSaidAndEndsWithCode1) {
   EXPECT_EQ(door.RunToEnd(30'000), 1);
   const std::string said =
       "poll stopped: " + folder + "/ELECTA.DAT: the door cannot use it (Division by zero)";
-  EXPECT_EQ(door.Errors(), "electa: " + said + "\n");
+  // With --log the sysop's line is in the log alone.
+  EXPECT_EQ(door.Errors(), "");
+  EXPECT_NE(ReadFileAt(folder + "/calls.log").find("electa: " + said + "\n"), std::string::npos);
   EXPECT_NE(ReadFileAt(folder + "/calls.log").find("ended=\"failed: " + said.substr(14) + "\""),
             std::string::npos)
       << ReadFileAt(folder + "/calls.log");

@@ -63,7 +63,8 @@ TEST_F(ResultsCommand, AMalformedTallyIsAMessageAndCode1) {
   EXPECT_EQ(f.code, 1);
   EXPECT_EQ(f.out, "");
   EXPECT_EQ(f.err, "electa: --results: " + folder_.path() +
-                       "/electa.dat: the tally holds fewer than four counts\n");
+                       "/electa.dat: the tally holds 2 counts, the poll has 4 choices; it is left "
+                       "as it is\n");
 }
 
 TEST_F(ResultsCommand, ADataFileThatIsNoRegularFileIsAMessageAndCode2AtOnce) {

@@ -17,7 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "door/door_startup.h"
+#include "door/drop_file_kinds.h"
+#include "harness/drop_file_fixtures.h"
+#include "harness/fakes.h"
 #include "harness/scenario.h"
+#include "platform/dos_path.h"
+#include "platform/machine.h"
+#include "platform/program_end.h"
+#include "runtime/runtime.h"
+#include "terminal/door.h"
 
 namespace electa::host {
 namespace {
@@ -269,6 +278,105 @@ TEST(DoorFilesTest, ABbsDevDrpSocketMustBeAConnectedStreamSocket) {
     EXPECT_TRUE(options.ports.empty());
   }
   EXPECT_EQ(data.ReadFile("ELECTA.CFG"), "the configuration\r\n");
+}
+
+// What the door's start-up settles on a PC set up as the host would set it up from `options`:
+// the drop file's host path and BbsType, and whether the caller is served on COM1.
+struct DoorSettled {
+  std::string host_path;
+  std::string bbs_type;
+  bool served_on_com1 = false;
+};
+DoorSettled StartTheDoor(const Options& options) {
+  testing::TestPc pc;
+  pc.Line(0x3F8, 4);
+  platform::MachineConfig config;
+  config.working_folder = options.folder;
+  config.drives = options.drives;
+  platform::Machine& machine = pc.Build(config);
+  runtime::Runtime rt(machine, options.command_tail);
+  terminal::Door door(machine, rt);
+  door.startup.DropFileOption = options.drop_file;
+  bool returned = true;
+  try {
+    door::DoorStartup(door);
+  } catch (const platform::ProgramEnd&) {
+    returned = false;
+  }
+  DoorSettled settled;
+  platform::HostLocation where;
+  if (platform::DosPathMap(config).Resolve(door.startup.DropFilePath, where) == 0)
+    settled.host_path = where.Path();
+  settled.bbs_type = door.startup.BbsType;
+  settled.served_on_com1 = returned && door.caller.CommPort == 1 && !door.local();
+  return settled;
+}
+
+// Line 1 as sysops and their editors write it, each kind and each kind option: the host's
+// wiring before the PC starts and the door's reader settle the same file and kind, so a
+// DOOR32.SYS or BBSDEV.DRP caller is on COM1 for both.
+TEST(DoorFilesTest, LineOneIsSettledAlikeForTheHostsWiringAndTheDoorsReader) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const std::string kDoor32 =
+      "2\r\n7\r\n38400\r\nBoard\r\n1\r\nJOHN DOE\r\nJOHN\r\n10\r\n60\r\n1\r\n1\r\n";
+  const struct {
+    std::string line_1;
+    const char* file;  // the drop file in the door's folder
+    std::string bytes;
+    const char* door_options;
+    const char* kind;
+    const char* wired;  // COM1's line side as the host wires it, or empty
+  } kCases[] = {
+      {"DOOR32.SYS", "DOOR32.SYS", kDoor32, "", "DOOR32", "fd:7"},
+      {kMark + "DOOR32.SYS", "DOOR32.SYS", kDoor32, "", "DOOR32", "fd:7"},
+      {"  DOOR32.SYS  ", "DOOR32.SYS", kDoor32, "", "DOOR32", "fd:7"},
+      {kMark + " door32.sys ", "door32.sys", kDoor32, "", "DOOR32", "fd:7"},
+      {"door32.sys", "DOOR32.SYS", kDoor32, "", "DOOR32", "fd:7"},
+      {kMark + "drop.txt", "drop.txt", kDoor32, "door32", "DOOR32", "fd:7"},
+      {" bbsdev.drp", "BBSDEV.DRP", BbsDevDrpFile("socket", "7", "IBM437"), "", "BBSDEV", "fd:7"},
+      {kMark + "drop.txt", "drop.txt", BbsDevDrpFile("socket", "7", "IBM437"), "BBSDEV", "BBSDEV",
+       "fd:7"},
+      {kMark + " door.sys", "DOOR.SYS", testing::DoorSysFor(), "", "DOORSYS", ""},
+      {"DOOR32.SYS ", "DOOR32.SYS", testing::DoorSysFor(), "doorsys", "DOORSYS", ""},
+      {kMark + "pcboard.sys", "PCBOARD.SYS", "", "", "PCB14", ""},
+      {" callinfo.bbs", "CALLINFO.BBS", "", "", "WILDCAT", ""},
+      {kMark + "  dorinfo1.def", "DORINFO1.DEF", "", "", "RBBS", ""},
+      {"drop.txt", "drop.txt", "", "", "PCB14", ""},
+      {"DOOR.SYS", "DOOR.SYS", "", "pcb121", "PCB121", ""},
+      {"DOOR.SYS", "DOOR.SYS", "", "PCB122", "PCB122", ""},
+      {"DOOR.SYS", "DOOR.SYS", "", "RBBS", "RBBS", ""},
+      {"DOOR.SYS", "DOOR.SYS", "", "WILDCAT", "WILDCAT", ""},
+  };
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Descriptors sockets;
+  ASSERT_TRUE(sockets.Put(pair[0], 7)) << "descriptor 7 is taken";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("line 1 \"" + c.line_1 + "\" " + c.door_options);
+    TempFolder door_folder;
+    door_folder.WriteFile("ELECTA.CFG", c.line_1 + "\r\nB\r\nS\r\nO\r\n");
+    door_folder.WriteFile(c.file, c.bytes);
+    Options options;
+    options.folder = door_folder.path();
+    options.command_tail = std::string("electa.cfg ") + c.door_options;
+    ASSERT_EQ(PrepareDoorFiles(options).message(), "");
+    if (*c.wired) {
+      ASSERT_EQ(options.ports.size(), 1u);
+      EXPECT_EQ(options.ports[0].base, 0x3F8);
+      EXPECT_EQ(options.ports[0].link.StreamKey(), c.wired);
+    } else {
+      EXPECT_TRUE(options.ports.empty());
+    }
+    const DoorSettled door = StartTheDoor(options);
+    EXPECT_EQ(door.bbs_type, c.kind);
+    EXPECT_EQ(door.host_path, door_folder.File(c.file));
+    // The host wired the caller the door reads: both are COM1's.
+    if (*c.wired || std::string(c.kind) == "DOORSYS") {
+      EXPECT_TRUE(door.served_on_com1);
+    }
+  }
+  close(pair[0]);
+  close(pair[1]);
 }
 
 TEST(DoorFilesTest, ADoor32SysHandleIsAWholeNumberNamingASocketOrForASerialCallATerminal) {

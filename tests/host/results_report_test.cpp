@@ -65,9 +65,9 @@ TEST_F(ResultsReportTest, CountsAndPercentagesAsTheDoorShowsThem) {
        {33, 33, 33, 0},
        3,
        2},
-      {"items across lines, words after numbers, a fifth line",
+      {"items across lines, words after numbers, a blank line at the end",
        "ELECTA.dat",
-       "1,2,3,4 votes\r\n99\r\n",
+       "1,2,3,4 votes\r\n\r\n",
        "",
        "",
        {1, 2, 3, 4},
@@ -105,9 +105,13 @@ TEST_F(ResultsReportTest, TalliesTheDoorCouldNotReadAreErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {"three lines", " 3\r\n 1\r\n 0\r\n", "the tally holds fewer than four counts"},
+      {"three lines", " 3\r\n 1\r\n 0\r\n", "the tally holds 3 counts, the poll has 4 choices"},
       {"lines ended by line feeds alone", " 3\n 1\n 0\n 0\n",
-       "the tally holds fewer than four counts"},
+       "the tally holds 1 count, the poll has 4 choices"},
+      {"a fifth count", " 3\r\n 1\r\n 0\r\n 0\r\n 2\r\n",
+       "the tally holds 5 counts, the poll has 4 choices"},
+      {"a count that is no number", " 3\r\nabc\r\n 0\r\n 0\r\n",
+       "count 2 of the tally, \"abc\", is no number"},
       {"a total of 0 with a count above 0", " 1\r\n-1\r\n 0\r\n 0\r\n",
        "the door cannot show this tally (Division by zero)"},
       {"a count past single precision", " 1E+39\r\n 0\r\n 0\r\n 0\r\n",

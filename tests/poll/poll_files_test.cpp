@@ -109,8 +109,8 @@ TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
   const TallyCase cases[] = {
       {" 3\r\n 1\r\n 0\r\n 0\r\n", {3, 1, 0, 0}},
       {"1,2,3,4\r\n", {1, 2, 3, 4}},  // four items on one line
-      {"7 votes\r\n2.5\r\nabc\r\n1 2\r\n", {7, 2.5f, 0, 12}},
-      {" 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n", {1, 2, 3, 4}},  // a fifth line is ignored
+      {"7 votes\r\n2.5\r\n&H1F\r\n1 2\r\n", {7, 2.5f, 31, 12}},
+      {" 1\r\n 2\r\n 3\r\n 4\r\n\r\n \r\n", {1, 2, 3, 4}},  // blank lines at the end are none
   };
   for (const TallyCase& c : cases) {
     Spit(Path("ELECTA.dat"), c.file);
@@ -118,24 +118,44 @@ TEST_F(PollFilesTest, TallyLoadUsesTheNumberRule) {
   }
 }
 
-TEST_F(PollFilesTest, ATallyOfThreeLinesIsAnErrorAndStaysUntouched) {
-  Spit(Path("electa.dat"), " 1\r\n 2\r\n 3\r\n");
-  try {
-    poll::LoadTally(door());
-    FAIL() << "no error";
-  } catch (const runtime::RunTimeError& e) {
-    EXPECT_EQ(e.number(), 62);
+// Written back, a tally read with counts cut off or text read as 0 would lose votes: the
+// election refuses it as a poll file's poll does, at the start and when a vote is stored.
+TEST_F(PollFilesTest, TheElectionsTallyHoldsItsFourCountsAndNoOther) {
+  const struct {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {" 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n", "the tally holds 5 counts, the poll has 4 choices"},
+      {" 1\r\n 2\r\n 3\r\n", "the tally holds 3 counts, the poll has 4 choices"},
+      {" 1\r\nx y z\r\n 3\r\n 4\r\n", "count 2 of the tally, \"x y z\", is no number"},
+      {" 1\r\n\r\n 3\r\n 4\r\n", "count 2 of the tally, \"\", is no number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Spit(Path("electa.dat"), c.file);
+    try {
+      poll::LoadTally(door());
+      ADD_FAILURE() << "read as the election's";
+    } catch (const poll::UnusableTally& wrong) {
+      EXPECT_EQ(wrong.why, std::string(c.why) + "; it is left as it is");
+    }
+    const poll::StoredVote vote = poll::StoreVote(door(), "JOHN DOE", 1);
+    EXPECT_FALSE(vote.stored);
+    EXPECT_TRUE(vote.unusable_tally);
+    EXPECT_EQ(vote.failure, Path("electa.dat") + ": " + c.why + "; it is left as it is");
+    EXPECT_EQ(Slurp(Path("electa.dat")), c.file);
+    EXPECT_FALSE(poll::HasVoted(door(), "JOHN DOE"));
+    std::filesystem::remove(Path("electa.usr"));
   }
-  EXPECT_EQ(Slurp(Path("electa.dat")), " 1\r\n 2\r\n 3\r\n");
 }
 
 TEST_F(PollFilesTest, AStoreCountsOnTheTallyAsItIsThenNotAsItWasLoaded) {
   Spit(Path("electa.dat"), " 1\r\n 0\r\n 0\r\n 0\r\n");
   poll::LoadTally(door());
-  Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 0\r\n 9\r\n");  // another node voted meanwhile
+  Spit(Path("electa.dat"), " 5\r\n 0\r\n 0\r\n 9\r\n");  // other nodes voted meanwhile
   const poll::Tally stored = poll::StoreVote(door(), "JOHN DOE", 1).tally;
-  EXPECT_EQ(stored.counts, (std::vector<float>{6, 0, 0, 0}));
-  EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 0\r\n");  // the fifth line goes
+  EXPECT_EQ(stored.counts, (std::vector<float>{6, 0, 0, 9}));
+  EXPECT_EQ(Slurp(Path("electa.dat")), " 6\r\n 0\r\n 0\r\n 9\r\n");
 }
 
 TEST_F(PollFilesTest, ACallerListedMeanwhileIsNotCountedTwice) {
@@ -193,7 +213,7 @@ TEST_F(PollFilesTest, APollFilesTallyHoldsOneCountPerChoiceAndNoOther) {
     try {
       EXPECT_EQ(poll::LoadTally(door(), own).counts.size(), 3u) << c.file;
       EXPECT_TRUE(c.fits) << c.file;
-    } catch (const poll::WrongTallySize&) {
+    } catch (const poll::UnusableTally&) {
       EXPECT_FALSE(c.fits) << c.file;
     }
     // A vote on a tally that does not fit changes nothing.

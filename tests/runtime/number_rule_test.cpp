@@ -66,6 +66,16 @@ TEST(ValTest, SingleRoundsOnceFromTheDigitsAndOverflowsItsOwnRange) {
   EXPECT_THROW(ValSingle("1E39"), RunTimeError);
 }
 
+// What holds a number at all, as against a text that is 0 only because it holds none.
+TEST(ValTest, TellsATextWithANumberFromOneWithout) {
+  for (const char* text : {" 12", "0", "7 votes", "-3", "- 3", ".5", "+.5", "1 2", "&H1F", "&17",
+                           "& H 1 F", "\t\n 42"}) {
+    EXPECT_TRUE(StartsWithNumber(text)) << '"' << text << '"';
+  }
+  for (const char* text : {"", "   ", "x y z", "VOSK", "--3", ".", "-", "&", "&H", "&HG", "&8"})
+    EXPECT_FALSE(StartsWithNumber(text)) << '"' << text << '"';
+}
+
 class TextNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(TextNumberTest, ReadsSignDigitsAndPointOnly) {

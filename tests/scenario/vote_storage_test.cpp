@@ -257,8 +257,11 @@ TEST(CallLogEndings, EveryWayACallEndsIsNamed) {
              .CallerSends("1\r");
        },
        "had voted on another node meanwhile"},
-      {"a tally the door cannot use", [](Scenario& s) { s.WriteFile("ELECTA.DAT", " 1\r\n"); },
+      {"a tally the door cannot read",
+       [](Scenario& s) { std::filesystem::create_directory(s.folder() + "/ELECTA.DAT"); },
        "failed: "},
+      {"a tally of another poll", [](Scenario& s) { s.WriteFile("ELECTA.DAT", " 1\r\n"); },
+       "poll not shown: "},
       {"no drop file", [](Scenario& s) { std::filesystem::remove(s.folder() + "/DOOR.SYS"); },
        "start-up failed: Could not find ( DOOR.SYS )!"},
   };

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/network/signing_key.h"
 #include "platform/program_end.h"
 #include "platform/regular_file.h"

@@ -81,18 +81,18 @@ std::string HostFileOf(const Options& options, const std::string& dos_path) {
   return where.Path();
 }
 
-// The drop file's DOS path and BbsType as start-up will settle them; false when the
-// configuration cannot be read (the door says so itself).
+// The drop file's DOS path and BbsType as start-up settles them, by the door's own rule;
+// false when the configuration cannot be read (the door says so itself).
 bool DropFileAndKind(const Options& options, std::string& dos_path, std::string& kind) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
   std::vector<std::string> lines;
   if (configuration.empty() || !ReadLines(configuration, lines) || lines.empty()) return false;
-  dos_path = options.drop_file.empty() ? lines[0] : options.drop_file;
-  kind = door::BbsTypeFromName(dos_path);
-  if (kind.empty()) kind = door::kDefaultBbsType;
   const door::CommandOptions door_options = door::TakeCommandOptions(tail);
-  if (!door_options.bbs_type.empty()) kind = door_options.bbs_type;
+  door::SettledDropFile settled =
+      door::SettleDropFile(lines[0], options.drop_file, door_options.bbs_type);
+  dos_path = std::move(settled.path);
+  kind = std::move(settled.bbs_type);
   return true;
 }
 
@@ -182,9 +182,11 @@ Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
     link.fd = drop.socket;
   }
   link.utf8 = drop.utf8;
+  // The comm type stands on line 2, a socket's descriptor on line 3.
+  const bool socket = drop.comm == door::BbsDevDrp::Comm::kSocket;
   options.ports.insert(options.ports.begin(),
                        PortOption{platform::kComPorts[0].base, platform::kComPorts[0].irq, link,
-                                  host_path + " line 2"});
+                                  host_path + (socket ? " line 3" : " line 2")});
   return Status();
 }
 
@@ -262,6 +264,91 @@ Status CheckDoorFiles(const Options& options, const std::string& drop_file_named
   return Status();
 }
 
+// The host path a DOS path names on the PC the options describe, whether or not the file is
+// there yet (a new file takes the name as given); empty when its folder is not there.
+std::string HostPlaceOf(const Options& options, const std::string& dos_path) {
+  platform::MachineConfig config;
+  config.drives = options.drives;
+  config.working_folder = options.folder;
+  platform::HostLocation where;
+  if (platform::DosPathMap(config).Resolve(dos_path, where) != 0 || where.name.empty()) return {};
+  return where.Path();
+}
+
+// Where a file is, or is to be made: the file's identity when it is there, else its folder's
+// and its name.
+struct FilePlace {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+};
+
+std::optional<FilePlace> PlaceOf(const std::string& host_path) {
+  if (host_path.empty()) return std::nullopt;
+  FilePlace place;
+  struct stat st;
+  if (stat(host_path.c_str(), &st) == 0) {
+    place.exists = true;
+    place.device = st.st_dev;
+    place.inode = st.st_ino;
+    return place;
+  }
+  const size_t slash = host_path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
+  if (stat(folder.c_str(), &st) != 0) return std::nullopt;
+  place.device = st.st_dev;
+  place.inode = st.st_ino;
+  place.name = host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return place;
+}
+
+// Whether the two are one file, or would be once made; `dos_names`: both are found as DOS
+// finds a name, without regard to case.
+bool SameFile(const FilePlace& a, const FilePlace& b, bool dos_names) {
+  if (a.exists != b.exists) return false;
+  if (a.device != b.device || a.inode != b.inode) return false;
+  if (a.exists) return true;
+  return dos_names ? platform::UpperAscii(a.name) == platform::UpperAscii(b.name)
+                   : a.name == b.name;
+}
+
+// The bulletin is written whole, in place of what its path holds: it must be none of the
+// files the door reads or writes, or it would take the place of the tally, the art, the log.
+Status BulletinOfItsOwn(const Options& options, const std::string& given,
+                        const std::string& art_file) {
+  const std::optional<FilePlace> bulletin = PlaceOf(HostPlaceOf(options, options.bulletin));
+  if (!bulletin) return Status();
+  struct Other {
+    std::string what;
+    std::string host_path;
+    bool dos_name;  // the door opens it by a DOS path
+  };
+  std::vector<Other> others;
+  std::string tail = door::NormalisedTail(options.command_tail);
+  others.push_back(
+      {"the configuration", HostPlaceOf(options, door::TakeConfigurationName(tail)), true});
+  std::string dos_path, kind;
+  if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType)
+    others.push_back({"the drop file", HostPlaceOf(options, dos_path), true});
+  others.push_back({"the tally", HostPlaceOf(options, poll::kTallyFile), true});
+  others.push_back({"the voter list", HostPlaceOf(options, poll::kVoterListFile), true});
+  others.push_back({"the voters' lock", HostPlaceOf(options, poll::kVotersLockFile), true});
+  others.push_back({"the poll file", options.poll_file, false});
+  others.push_back({"the poll's art", art_file, false});
+  others.push_back({"--log", options.log_path, false});
+  others.push_back({"--screen-dump", options.screen_dump, false});
+  for (const Other& other : others) {
+    const std::optional<FilePlace> place = PlaceOf(other.host_path);
+    if (place && SameFile(*bulletin, *place, other.dos_name)) {
+      return Error{"--bulletin=" + given + ": is " + other.what + " (" + other.host_path +
+                   "); the bulletin needs a file of its own"};
+    }
+  }
+  return Status();
+}
+
 }  // namespace
 
 std::optional<std::string> DosPathOfHostFile(const std::string& host_path,
@@ -288,7 +375,7 @@ std::optional<std::string> DosPathOfHostFile(const std::string& host_path,
   return dos_path;
 }
 
-Status PrepareDoorFiles(Options& options) {
+Status PrepareDoorFiles(Options& options, const std::string& art_file) {
   if (!options.folder.empty()) options.folder = Absolute(options.folder);
   if (!options.log_path.empty()) options.log_path = Absolute(options.log_path);
   AnchorConfigurationName(options);
@@ -311,6 +398,7 @@ Status PrepareDoorFiles(Options& options) {
       return Error{"--bulletin=" + given + ": lies on no DOS drive (map its folder with --drive)"};
     }
     options.bulletin = *dos_path;
+    if (const Status s = BulletinOfItsOwn(options, given, art_file); !s.ok()) return s;
   }
   if (const Status s = CheckDoorFiles(options, drop_file_named); !s.ok()) return s;
   if (options.ports_named) return Status();

@@ -26,7 +26,10 @@ namespace electa::host {
 // The configuration, the drop file and the poll's data files, where they are, must be regular
 // files, and the drop file no longer than door::kLargestDropFile. A failure reads
 // "OPTION: what is wrong" or "PATH: what it is".
-Status PrepareDoorFiles(Options& options);
+// A --bulletin that names a file the door reads or writes besides (the configuration, the
+// drop file, the tally, the voter list, the lock, the poll file, its art `art_file`, --log,
+// --screen-dump), by whatever case or path reaches it, fails naming both.
+Status PrepareDoorFiles(Options& options, const std::string& art_file = {});
 
 // The DOS path under which the PC sees the host file `host_path` (absolute): the path itself
 // while C: is the host's root, else on the mapped drive whose folder holds it. None when no

@@ -12,6 +12,7 @@
 #include "host/command_line/options.h"
 #include "host/command_line/results_report.h"
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/console_socket/console_attach.h"
 #include "host/control_characters.h"
 #include "host/host_clock.h"
@@ -69,7 +70,7 @@ int RunDoor(Options options) {
     logon_file = std::move(*made);
     options.drop_file = logon_file->path();
   }
-  if (const Status prepared = PrepareDoorFiles(options); !prepared.ok()) {
+  if (const Status prepared = PrepareDoorFiles(options, own_poll.art_file); !prepared.ok()) {
     Complain(prepared.message());
     return platform::exit_code::kStartupFailed;
   }
@@ -138,7 +139,7 @@ int Main(int argc, char** argv) {
     return platform::exit_code::kStartupFailed;
   }
   for (const std::string& hint : parsed->hints)
-    WriteAll(STDERR_FILENO, ShownSafely(hint) + "\n");
+    Complain(hint);
   const Options& options = parsed->options;
   switch (options.mode) {
     case Options::Mode::kHelp:

@@ -87,7 +87,7 @@ class Parser {
   // A machine option after the configuration name reaches the door as one of its own, and
   // the door ignores it: the sysop is told where it belongs.
   void HintLateOption(const std::string& option, const std::string& config) {
-    result_.hints.push_back("electa: " + option + " comes after the configuration name " + config +
+    result_.hints.push_back(option + " comes after the configuration name " + config +
                             ", so the door takes it as one of its own options; " +
                             "put it first: electa " + option + " " + config);
   }
@@ -213,7 +213,8 @@ const OptionRow Parser::kRows[] = {
      "also serve the local screen and keyboard on a Unix-domain socket"},
     {"log", "FILE", 0, kRunMode | kSyncMode, &Parser::TextOption,
      "append one line per call to FILE: when, node, caller, line side, how the call ended and "
-     "the minutes it took"},
+     "the minutes it took; the lines for the sysop go there too, and only there once the call "
+     "is under way"},
     {"poll", "FILE", 0, kRunMode | kResultsMode | kSyncMode, &Parser::TextOption,
      "ask the poll FILE holds (title, question, prompt, 2 to 9 choices, closing day, art) in "
      "place of the door's own"},

@@ -14,6 +14,7 @@
 
 #include "host/command_line/board_network.h"
 #include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/regular_file.h"
@@ -138,8 +139,8 @@ Result<poll::Counts> ReadTallyCounts(const std::string& folder_arg, const poll::
     if (!std::isfinite(total)) throw runtime::RunTimeError(runtime::error_number::kOverflow);
     // Counts the door could not show are no tally to give either.
     poll::PercentsShown(counts, total);
-  } catch (const poll::WrongTallySize& wrong) {
-    return Error{path + ": " + poll::WrongTallySizeText(wrong.counts, poll)};
+  } catch (const poll::UnusableTally& wrong) {
+    return Error{path + ": " + wrong.why};
   } catch (const runtime::RunTimeError& e) {
     if (e.number() == runtime::error_number::kInputPastEnd) {
       return Error{path + ": the tally holds fewer than " +

@@ -28,10 +28,6 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-void Complain(std::string_view text) {
-  WriteAll(STDERR_FILENO, "electa: " + ShownSafely(text) + "\n");
-}
-
 void StderrConsole::ConsoleText(std::string_view cp437) {
   WriteAll(fd_, Cp437ToUtf8(cp437));
 }

@@ -19,8 +19,4 @@ class StderrConsole : public platform::ConsoleSink {
 // made non-blocking (standard error often shares its open file with standard output).
 void WriteAll(int fd, std::string_view text);
 
-// A message for whoever started the program, on standard error: "electa: TEXT", its control
-// characters shown by their numbers (ShownSafely).
-void Complain(std::string_view text);
-
 }  // namespace electa::host

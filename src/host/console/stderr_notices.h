@@ -1,6 +1,6 @@
-// The door's notices for whoever started it, each one line "electa: TEXT" on standard error.
-// While the local screen holds the terminal they wait, or the screen would swallow them, and
-// come out when the terminal is back.
+// The door's notices for whoever started it, each one line "electa: TEXT" for the sysop
+// (see sysop_lines.h for where it goes). While the local screen holds the terminal they
+// wait, or the screen would swallow them, and come out when the terminal is back.
 #pragma once
 
 #include <string>
@@ -13,13 +13,9 @@ class StderrNotices : public platform::NoticeSink {
  public:
   void Notice(std::string_view cp437) override;
   // From now on notices wait for Release.
-  void Hold() { holding_ = true; }
+  void Hold();
   // The notices that waited, and every later one at once.
   void Release();
-
- private:
-  bool holding_ = false;
-  std::string held_;
 };
 
 }  // namespace electa::host

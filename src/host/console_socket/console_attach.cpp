@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/console/key_decoder.h"
-#include "host/console/stderr_console.h"
+#include "host/console/sysop_lines.h"
 #include "host/console/tty_console.h"
 #include "host/console/tty_keys.h"
 #include "host/console_socket/console_protocol.h"

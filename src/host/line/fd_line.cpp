@@ -1,7 +1,12 @@
 #include "host/line/fd_line.h"
 
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,6 +161,7 @@ void FdLine::WriteSome() {
         is_socket_ ? send(write_fd_, data, count, MSG_NOSIGNAL) : write(write_fd_, data, count);
     if (n > 0) {
       out_sent_ += size_t(n);
+      last_write_ = HostClock::MonotonicMicros();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -231,6 +237,49 @@ void FdLine::Drain(int timeout_ms) {
     poll(&p, 1, int(left / 1000) + 1);
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) broken_ = true;
   }
+  if (pending_output() == 0) AwaitOutputLeft(give_up);
+}
+
+int FdLine::QueuedInSystem() const {
+  // A socket's queue holds what the far end has not taken (a TCP peer: not acknowledged);
+  // a serial device's, what its UART has not sent. A pty shows none from this side.
+  int queued = 0;
+  if (ioctl(write_fd_, is_socket_ ? SIOCOUTQ : TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+void FdLine::AwaitOutputLeft(int64_t give_up) {
+  // A board that stops copying the moment the door's process ends (WWIV's STDIO mode) would
+  // lose what is still on its way: the goodbye's last lines. Nobody is waited for once the
+  // carrier is gone, and never past `give_up`.
+  constexpr int kLookAgainMs = 10;
+  const bool terminal = isatty(write_fd_) != 0;
+  if (!is_socket_ && !terminal) return;
+  const auto carrier_went = [this] {
+    pollfd p{read_fd_, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+      broken_ = true;
+    return !carrier();
+  };
+  for (;;) {
+    if (carrier_went()) return;
+    const int64_t now = HostClock::MonotonicMicros();
+    if (now >= give_up) return;
+    // A pty's far end reads from a queue of its own, which this side cannot see: its reader
+    // is given a moment after the last byte, the time a board's copying loop takes.
+    const bool settled =
+        QueuedInSystem() == 0 && (!terminal || !IsPty() || now - last_write_ >= kPtySettleMicros);
+    if (settled) return;
+    const int64_t left_ms = (give_up - now) / 1000 + 1;
+    poll(nullptr, 0, int(std::min<int64_t>(kLookAgainMs, left_ms)));
+  }
+}
+
+bool FdLine::IsPty() const {
+  // Unix 98 pty slaves: character devices of majors 136 to 143.
+  struct stat st {};
+  if (fstat(write_fd_, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 
 }  // namespace electa::host

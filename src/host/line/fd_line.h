@@ -55,8 +55,12 @@ class FdLine : public platform::LineSide, public Waitable {
   static constexpr int64_t kEndBoundMicros = 1'000'000;
 
   // At the end of the run: writes what is buffered, waiting up to `timeout_ms` for a far
-  // end that reads slowly.
+  // end that reads slowly, and then, on a socket or a terminal, until the system's queue
+  // has handed it on (but not once the carrier is gone).
   void Drain(int timeout_ms);
+  // How long a pty's reader is given after the door's last byte: a board copies what it
+  // reads at once, but may stop the moment the door's process ends.
+  static constexpr int64_t kPtySettleMicros = 500'000;
 
   bool carrier() const;
   int read_fd() const { return read_fd_; }
@@ -71,6 +75,10 @@ class FdLine : public platform::LineSide, public Waitable {
   bool CheckEnd();
   void WriteSome();
   size_t pending_output() const { return out_.size() - out_sent_; }
+  // The bytes written that the system still holds for the far end.
+  int QueuedInSystem() const;
+  void AwaitOutputLeft(int64_t give_up);
+  bool IsPty() const;
 
   int read_fd_, write_fd_;
   const volatile sig_atomic_t* hangup_;
@@ -88,7 +96,8 @@ class FdLine : public platform::LineSide, public Waitable {
   // After the descriptor refused more, it is tried again only once poll() or Flush() gives
   // reason to, not at every instruction boundary the UART offers its byte again.
   bool may_write_ = true;
-  bool broken_ = false;  // an error or hang-up: the other end is gone
+  bool broken_ = false;     // an error or hang-up: the other end is gone
+  int64_t last_write_ = 0;  // monotonic microseconds of the last write that took bytes
   // The carrier after the end: dropped once what came before it was read (CheckEnd()).
   bool dropped_ = false;
   int64_t ended_at_ = -1;  // when the end was first seen (monotonic microseconds)
