@@ -56,33 +56,12 @@ Machine::Machine(MachineConfig config, Wiring wiring)
 
 Machine::~Machine() = default;
 
-uint8_t Machine::In(uint16_t port) {
-  Pump();
-  PortDevice* device = DeviceAt(port);
-  return device ? device->In(port) : 0xFF;
-}
-
-void Machine::Out(uint16_t port, uint8_t value) {
-  if (PortDevice* device = DeviceAt(port)) {
-    device->Out(port, value);
-    if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
-  }
-  // The boundary follows the write, so a request it raised (a mask opened over a waiting
-  // line, THRE re-enabled) is taken before the next instruction.
-  Pump();
-}
-
 void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
   for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p) {
     auto& page = ports_[p >> 8];
     if (!page) page = std::make_unique<std::array<PortDevice*, 256>>();
     (*page)[p & 0xFF] = device;
   }
-}
-
-void Machine::Sti() {
-  interrupts_enabled_ = true;
-  Pump();
 }
 
 FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name, RoutineReach reach) {

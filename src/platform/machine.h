@@ -70,14 +70,30 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   const Wiring& wiring() const { return wiring_; }
 
-  // I/O ports. A port where nothing is wired reads FFh, as a floating bus does.
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  // I/O ports. A port where nothing is wired reads FFh, as a floating bus does. Both sit
+  // here, where a driver's service loop can take the boundary's quick path without a call.
+  uint8_t In(uint16_t port) {
+    Pump();
+    PortDevice* device = DeviceAt(port);
+    return device ? device->In(port) : 0xFF;
+  }
+  void Out(uint16_t port, uint8_t value) {
+    if (PortDevice* device = DeviceAt(port)) {
+      device->Out(port, value);
+      if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+    }
+    // The boundary follows the write, so a request it raised (a mask opened over a waiting
+    // line, THRE re-enabled) is taken before the next instruction.
+    Pump();
+  }
   void MapPorts(uint16_t first, uint16_t count, PortDevice* device);
 
   // The processor's interrupt flag.
   void Cli() { interrupts_enabled_ = false; }
-  void Sti();
+  void Sti() {
+    interrupts_enabled_ = true;
+    Pump();
+  }
   bool interrupts_enabled() const { return interrupts_enabled_; }
 
   // Places a routine in memory and returns its address, for the vector table. A routine that
