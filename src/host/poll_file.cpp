@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "base/whole_file.h"
 #include "host/cp437.h"
+#include "host/settings_lines.h"
 #include "platform/dos_path.h"
 #include "platform/machine_time.h"
 
@@ -125,17 +126,13 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
   poll.last_line = poll::kLastLine;
   bool seen_title = false, seen_question = false, seen_prompt = false, seen_closes = false,
        seen_art = false;
-  int line_number = 0;
   auto fail = [&](int line, const std::string& reason) {
     return Error{path + ":" + std::to_string(line) + ": " + reason};
   };
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  while (!bytes.empty()) {
-    ++line_number;
-    const size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  SettingsLines lines(bytes);
+  std::string_view line;
+  while (lines.Next(line)) {
+    const int line_number = lines.number();
     const std::string_view text = Trimmed(line);
     if (text.empty() || text.starts_with('#')) continue;
     const size_t eq = text.find('=');
@@ -214,7 +211,7 @@ Result<poll::Poll> ParsePollFile(const std::string& path, std::string_view bytes
                   "unknown key " + key + " (title, question, prompt, choice, closes, art)");
     }
   }
-  const int last = line_number;
+  const int last = lines.number();
   if (!seen_title) return fail(last, "no title = line");
   if (!seen_question) return fail(last, "no question = line");
   if (!seen_prompt) return fail(last, "no prompt = line");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/whole_file.h"
+#include "host/settings_lines.h"
 
 namespace electa::host::network {
 namespace {
@@ -98,17 +99,13 @@ Result<NetworkFile> ParseNetworkFile(const std::string& path, std::string_view b
   file.path = path;
   bool seen_name = false, seen_board = false, seen_key = false, seen_outbound = false,
        seen_inbound = false, seen_relay = false;
-  int line_number = 0;
   auto fail = [&](int line, const std::string& reason) {
     return Error{path + ":" + std::to_string(line) + ": " + reason};
   };
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  while (!bytes.empty()) {
-    ++line_number;
-    const size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  SettingsLines lines(bytes);
+  std::string_view line;
+  while (lines.Next(line)) {
+    const int line_number = lines.number();
     const std::string_view text = WithoutComment(line);
     if (text.empty()) continue;
     const size_t eq = text.find('=');
@@ -176,7 +173,7 @@ Result<NetworkFile> ParseNetworkFile(const std::string& path, std::string_view b
                                    " (network, board, key, outbound, inbound, peer, hub, relay)");
     }
   }
-  const int last = line_number;
+  const int last = lines.number();
   if (!seen_name) return fail(last, "no network = line");
   if (!seen_board) return fail(last, "no board = line");
   if (!seen_key) return fail(last, "no key = line");
