@@ -137,10 +137,7 @@ void BiosVideo::SetMode(Registers& regs) {
 
   if (!(regs.Al() & kKeepMemory)) {
     const uint32_t base = uint32_t(video.segment()) << 4;
-    for (uint32_t at = 0; at < uint32_t(kPages) * kPageBytes; at += 2) {
-      memory.Write8(base + at, kBlank);
-      memory.Write8(base + at + 1, kNormalAttribute);
-    }
+    memory.FillCells(base, uint32_t(kPages) * kPageBytes, kBlank, kNormalAttribute);
   }
   WriteCrtc(crtc_register::kCursorStart, uint8_t(shape >> 8));
   WriteCrtc(crtc_register::kCursorEnd, uint8_t(shape));

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,11 +18,11 @@ class Memory {
   static constexpr uint32_t kVideoFirst = 0xB0000;
   static constexpr uint32_t kVideoEnd = 0xC0000;
 
-  // Zeroed by the host's allocator, which maps fresh pages for a block this size: only the
-  // pages the program touches are ever cleared, which keeps the start of a call short.
-  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-    if (!bytes_) throw std::bad_alloc();
-  }
+  // Fresh pages of the host's, zero until the program touches them: only the pages it
+  // touches are ever cleared, which keeps the start of a call short.
+  Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
   uint8_t Read8(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
   void Write8(uint32_t linear, uint8_t v) {
@@ -50,6 +49,12 @@ class Memory {
   uint16_t Read16(FarPtr p) const { return Read16(p.Linear()); }
   void Write16(FarPtr p, uint16_t v) { Write16(p.Linear(), v); }
 
+  // Stores the cell `character`, `attribute` into `count` bytes from `linear` (an even number,
+  // within memory), as that many Write8 would. Whole pages of blank cells (a space on light
+  // grey, what the BIOS clears text pages to) come from the program file's own copy instead,
+  // shared with every other process running the program until the program writes them.
+  void FillCells(uint32_t linear, uint32_t count, uint8_t character, uint8_t attribute);
+
   // Byte strings in and out of memory (buffers handed to DOS, ASCIZ names).
   void WriteBytes(uint32_t linear, const std::string& bytes);
   std::string ReadBytes(uint32_t linear, uint32_t count) const;
@@ -61,10 +66,10 @@ class Memory {
   const uint8_t* Data(uint32_t linear) const { return bytes_.get() + (linear & (kSize - 1)); }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+  struct Unmap {
+    void operator()(uint8_t* p) const;
   };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  std::unique_ptr<uint8_t[], Unmap> bytes_;
   uint64_t video_writes_ = 0;
 };
 
