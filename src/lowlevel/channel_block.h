@@ -67,11 +67,9 @@ struct ChannelBlock {
   WindowRecord window;
   int port = 0;  // the serial port that claimed the block, 0 = free
   PortRecord port_record;
-  // The rings' bytes are read only where the counts say they were written, so they are left
-  // as they come: zeroing them would make all four rings' pages resident for every call,
-  // though a call fills one transmit ring and a few bytes of one receive ring.
-  std::array<uint8_t, kRingSize> rx_buffer;
-  std::array<uint8_t, kRingSize> tx_buffer;
+  // kRingSize bytes each, of the library's one block of rings (LibraryState).
+  uint8_t* rx_buffer = nullptr;
+  uint8_t* tx_buffer = nullptr;
   bool has_saved_vector = false;  // the line's vector as found when the port first took it
   platform::FarPtr saved_vector;
 };

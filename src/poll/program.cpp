@@ -13,10 +13,9 @@ namespace electa::poll {
 void RunDoorProgram(platform::Machine& machine, const std::string& command_tail,
                     const std::string& drop_file_path, const PollSetup& setup) {
   runtime::Runtime runtime(machine, command_tail);
-  // The door's state holds the serial driver's receive and transmit rings, 32 kB of which a
-  // call writes a page or two. On the heap the pages it never writes are never mapped; as a
-  // local it would be a 35 kB stack frame, every page of it touched by the stack probes and
-  // kept for the whole call.
+  // The door's state lives as long as the call, below every frame the call runs: on the
+  // heap, the pages it never writes stay unmapped, where a local that size would keep a stack
+  // page or more touched (the stack probes) for the whole call.
   const auto door = std::make_unique<terminal::Door>(machine, runtime);
   door->startup.DropFileOption = drop_file_path;
   door::InstallCloseDoor(*door);
