@@ -8,7 +8,10 @@
 namespace electa::runtime {
 namespace {
 
-// Sequential input reads ahead this much at a time.
+// Sequential input reads ahead this much at a time: first a piece the size of most files the
+// door reads (a drop file, the tally, a short voter list), then, for a file that goes on past
+// it, a large one. A file of a few hundred bytes so never holds 64 kB of the door's memory.
+constexpr size_t kFirstReadAhead = 4 * 1024;
 constexpr size_t kReadAhead = 64 * 1024;
 constexpr int kMaxRecordLength = 32767;
 
@@ -46,10 +49,14 @@ struct FileChannels::Channel : ByteSource {
   // Asks DOS again each time the buffer is empty, so data that another process appended
   // meanwhile is seen, and the end of the file is the file's end as it stands now.
   void Refill() {
-    // Allocated once, on the first read, and never cleared: DOS fills what it reads.
-    if (!buffer) buffer.reset(new char[kReadAhead]);
+    // Allocated on the first read, and again larger once a read filled it; never cleared:
+    // DOS fills what it reads.
+    if (!buffer || (capacity < kReadAhead && filled == capacity)) {
+      capacity = buffer ? kReadAhead : kFirstReadAhead;
+      buffer.reset(new char[capacity]);
+    }
     size_t done = 0;
-    const int result = dos.Read(handle, buffer.get(), kReadAhead, done);
+    const int result = dos.Read(handle, buffer.get(), capacity, done);
     filled = result == platform::dos_error::kNone ? done : 0;
     pos = 0;
     CheckDos(result);
@@ -61,6 +68,7 @@ struct FileChannels::Channel : ByteSource {
   int record_length;
   bool read_past_end = false;      // random: the last Get found less than a whole record
   std::unique_ptr<char[]> buffer;  // sequential input read ahead
+  size_t capacity = 0;             // its size
   size_t filled = 0;               // of its bytes, those read
   size_t pos = 0;
 };

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "harness/case_name.h"
 #include "harness/fakes.h"
@@ -97,6 +99,31 @@ TEST_F(FileChannelsTest, ItemsLongerThanTheReadAheadArriveWhole) {
   files->Open(3, "long.txt", FileMode::kInput);
   EXPECT_EQ(files->InputItem(3), long_name);
   EXPECT_EQ(files->InputItem(3), "NEXT");
+}
+
+TEST_F(FileChannelsTest, ListsLongerThanEachReadAheadArriveWholeAndInOrder) {
+  // The first read ahead is 4 kB, those after it 64 kB: lists that end just before, on and
+  // after those sizes, and one that runs over several of the larger reads.
+  for (const size_t bytes : {size_t(4095), size_t(4096), size_t(4097), size_t(4096 + 65536),
+                             size_t(4096 + 65536 + 1), size_t(300'000)}) {
+    SCOPED_TRACE(bytes);
+    std::vector<std::string> names;
+    std::string list;
+    while (list.size() < bytes) {
+      std::string name = "VOTER " + std::to_string(names.size());
+      if (list.size() + name.size() + 2 >= bytes) name.resize(bytes - list.size(), 'X');
+      list += name;
+      names.push_back(name);
+      if (list.size() < bytes) list += "\r\n";
+    }
+    folder.WriteFile("electa.usr", list);
+    files->Open(1, "electa.usr", FileMode::kInput);
+    std::vector<std::string> items;
+    while (!files->Eof(1))
+      items.push_back(files->InputItem(1));
+    files->Close(1);
+    EXPECT_EQ(items, names);
+  }
 }
 
 TEST_F(FileChannelsTest, AppendCreatesTheFileThenAddsAtItsEnd) {
