@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Writes cmake/run_order.ld: the program's own functions a call runs, placed together.
 
-Runs build/electa (or the program named as the first argument) under callgrind on a copy of
-the demo board as a caller over standard input and output: a key at the title, a wait at the
-ballot, then a vote. The functions that ran up to the ballot come first, those of the rest of
+Runs build/electa (or the program named as the first argument) under callgrind as a caller
+over standard input and output would, on the demo board's configuration: a key at the title,
+a wait at the ballot, then a vote; on a board with no votes yet, with the demo's DOOR.SYS and
+with one a real board wrote, and on the demo board's poll under way. The functions that ran up
+to the ballot come first (after the start's, which the compiler marks), those of the rest of
 the call next, so the code a door waiting at its ballot has mapped lies in as few of the
-kernel's read-around windows as it can. Only functions compiled each into a section of its own
-are named (the program's own and the C++ library's templates built with them), by their
-symbols, never by the object or archive they come from; a name the code no longer has matches
-nothing and is passed over by the linker, so a stale list costs memory, never correctness.
-Run it again after a change that moves much of the start or the ballot's code.
+kernel's 64 kB read-around windows as it can. Only functions compiled each into a section of
+its own are named (the program's own and the C++ library's templates built with them), by
+their symbols, never by the object or archive they come from; a name the code no longer has
+matches nothing and is passed over by the linker, so a stale list costs memory, never a build.
+Run it again after a change that moves much of the start's or the ballot's code.
 """
 
 import os
@@ -94,14 +96,21 @@ def main():
     folder = tempfile.mkdtemp(prefix="electa_order_")
     ballot, rest = [], []
     try:
-        # A first call, on a board with no votes yet, and a call on the demo board's poll.
-        fresh = os.path.join(folder, "fresh")
-        os.mkdir(fresh)
-        for name in ("ELECTA.CFG", "DOOR.SYS"):
-            shutil.copy(os.path.join(ROOT, "demo", name), fresh)
-        demo = os.path.join(folder, "demo")
-        shutil.copytree(os.path.join(ROOT, "demo"), demo)
-        for board in (fresh, demo):
+        # A first call on a board with no votes yet, the demo board's, then one with the
+        # DOOR.SYS a real board wrote (a conference list of several), then a call on the demo
+        # board's poll under way.
+        boards = []
+        for name, drop_file in (("fresh", os.path.join(ROOT, "demo", "DOOR.SYS")),
+                                ("board", os.path.join(ROOT, "tests", "data", "realboards",
+                                                       "wwiv-56dfa23", "door.sys"))):
+            board = os.path.join(folder, name)
+            os.mkdir(board)
+            shutil.copy(os.path.join(ROOT, "demo", "ELECTA.CFG"), board)
+            shutil.copy(drop_file, os.path.join(board, "DOOR.SYS"))
+            boards.append(board)
+        boards.append(os.path.join(folder, "demo"))
+        shutil.copytree(os.path.join(ROOT, "demo"), boards[-1])
+        for board in boards:
             to_ballot, after = one_call(program, board, folder)
             ballot += to_ballot
             rest += after
