@@ -38,10 +38,16 @@ void Memory::FillCells(uint32_t linear, size_t count, uint16_t cell) {
       Write16(uint32_t(linear + 2 * i), cell);
     return;
   }
+  if (count == 0) return;
+  // One cell, then what is already filled copied after itself.
   uint8_t* at = bytes_.get() + linear;
-  for (size_t i = 0; i < count; ++i, at += 2) {
-    at[0] = uint8_t(cell);
-    at[1] = uint8_t(cell >> 8);
+  at[0] = uint8_t(cell);
+  at[1] = uint8_t(cell >> 8);
+  const size_t bytes = 2 * count;
+  for (size_t filled = 2; filled < bytes;) {
+    const size_t more = std::min(filled, bytes - filled);
+    std::memcpy(at + filled, at, more);
+    filled += more;
   }
 }
 
