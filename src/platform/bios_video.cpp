@@ -313,20 +313,28 @@ void BiosVideo::PlaceCursor(uint8_t page, int row, int col) {
   WriteCrtcWord(crtc_register::kCursorLocationHigh, cell);
 }
 
-void BiosVideo::WriteCrtc(uint8_t index, uint8_t value) {
-  const uint16_t base = machine_.memory().Read16(bda::kCrtcBase);
-  Video& video = machine_.video();
-  // With interrupts off (as INT 10h runs) no interrupt is taken between the two OUTs to the
+bool BiosVideo::SetsControllerDirectly() const {
+  // With interrupts off (as INT 10h runs) no interrupt is taken between the OUTs to the
   // adapter's own controller, and they leave nothing but its registers behind: those are
   // set as the OUTs would set them.
-  if (base == video.crtc_base() && !machine_.interrupts_enabled()) {
-    return video.Program(index, value);
-  }
+  return machine_.memory().Read16(bda::kCrtcBase) == machine_.video().crtc_base() &&
+         !machine_.interrupts_enabled();
+}
+
+void BiosVideo::WriteCrtc(uint8_t index, uint8_t value) {
+  if (SetsControllerDirectly()) return machine_.video().Program(index, value);
+  const uint16_t base = machine_.memory().Read16(bda::kCrtcBase);
   machine_.Out(uint16_t(base + crtc_port::kIndex), index);
   machine_.Out(uint16_t(base + crtc_port::kData), value);
 }
 
 void BiosVideo::WriteCrtcWord(uint8_t high_index, uint16_t value) {
+  if (SetsControllerDirectly()) {
+    Video& video = machine_.video();
+    video.Program(high_index, uint8_t(value >> 8));
+    video.Program(uint8_t(high_index + 1), uint8_t(value));
+    return;
+  }
   WriteCrtc(high_index, uint8_t(value >> 8));
   WriteCrtc(uint8_t(high_index + 1), uint8_t(value));
 }

@@ -50,7 +50,8 @@ size_t WindowScreen::PlacedRun(const uint8_t* at, const uint8_t* end) const {
   }
   const size_t most = std::min(size_t(record_.right - record_.cursor_col), size_t(end - at));
   size_t n = 0;
-  while (n < most && PlacesOnly(at[n], ansi))
+  // Every byte the window acts on lies below the blank.
+  while (n < most && (at[n] >= ' ' || PlacesOnly(at[n], ansi)))
     ++n;
   return n;
 }
