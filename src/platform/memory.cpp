@@ -2,19 +2,18 @@
 
 #include <fcntl.h>
 #include <link.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace electa::platform {
 namespace {
 
 constexpr uint32_t kPage = 4096;
 // The cell the BIOS clears text pages to: a space, light grey on black.
-constexpr uint8_t kBlankCharacter = ' ';
-constexpr uint8_t kBlankAttribute = 0x07;
+constexpr uint16_t kBlankCell = 0x0720;
 // As many blank pages as a mode set clears (eight pages of 80 by 25 cells).
 constexpr uint32_t kBlankBytes = 8 * kPage;
 
@@ -24,8 +23,8 @@ struct alignas(kPage) BlankPages {
 constexpr BlankPages MakeBlankPages() {
   BlankPages pages{};
   for (uint32_t i = 0; i < kBlankBytes; i += 2) {
-    pages.bytes[i] = kBlankCharacter;
-    pages.bytes[i + 1] = kBlankAttribute;
+    pages.bytes[i] = uint8_t(kBlankCell);
+    pages.bytes[i + 1] = uint8_t(kBlankCell >> 8);
   }
   return pages;
 }
@@ -65,10 +64,23 @@ bool MapBlankPages(uint8_t* at, uint32_t bytes) {
   void* mapped = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, offset);
   close(fd);
   // Reading them back maps the file's pages, which every door shares: nothing is copied.
-  if (mapped == at && memcmp(at, kBlankPages.bytes, bytes) == 0) return true;
+  if (mapped == at && std::memcmp(at, kBlankPages.bytes, bytes) == 0) return true;
   if (mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != at)
     throw std::bad_alloc();
   return false;
+}
+
+// `bytes` (even) of `cell` from `at` on: one cell, then what is already filled copied after
+// itself.
+void Fill(uint8_t* at, size_t bytes, uint16_t cell) {
+  if (bytes == 0) return;
+  at[0] = uint8_t(cell);
+  at[1] = uint8_t(cell >> 8);
+  for (size_t filled = 2; filled < bytes;) {
+    const size_t more = std::min(filled, bytes - filled);
+    std::memcpy(at + filled, at, more);
+    filled += more;
+  }
 }
 
 }  // namespace
@@ -83,28 +95,65 @@ void Memory::Unmap::operator()(uint8_t* p) const {
   munmap(p, kSize);
 }
 
-void Memory::FillCells(uint32_t linear, uint32_t count, uint8_t character, uint8_t attribute) {
+bool Memory::CountBlock(uint32_t linear, uint64_t count) {
+  if (linear + count > kSize) return false;
+  const uint64_t first = std::max<uint64_t>(linear, kVideoFirst);
+  const uint64_t end = std::min<uint64_t>(linear + count, kVideoEnd);
+  if (first < end) video_writes_ += end - first;
+  return true;
+}
+
+void Memory::WriteCells(uint32_t linear, const uint8_t* characters, size_t count,
+                        uint8_t attribute) {
   linear &= kSize - 1;
-  auto store = [&](uint32_t from, uint32_t to) {
-    for (uint32_t cell = from; cell < to; cell += 2) {
-      Write8(cell, character);
-      Write8(cell + 1, attribute);
+  if (!CountBlock(linear, 2 * uint64_t(count))) {
+    // The run wraps at the top of memory: byte by byte, as each store wraps on its own.
+    for (size_t i = 0; i < count; ++i) {
+      Write8(uint32_t(linear + 2 * i), characters[i]);
+      Write8(uint32_t(linear + 2 * i + 1), attribute);
     }
-  };
-  // The whole pages within the range, where their cells start on a page.
-  const uint32_t first = (linear + kPage - 1) & ~(kPage - 1);
-  const uint32_t end = (linear + count) & ~(kPage - 1);
-  if (character == kBlankCharacter && attribute == kBlankAttribute && linear + count <= kSize &&
-      end > first && end - first <= kBlankBytes && (first - linear) % 2 == 0 &&
-      MapBlankPages(bytes_.get() + first, end - first)) {
-    store(linear, first);
-    // Counted as the stores they stand for.
-    const uint32_t video_from = std::max(first, kVideoFirst), video_to = std::min(end, kVideoEnd);
-    if (video_to > video_from) video_writes_ += video_to - video_from;
-    store(end, linear + count);
     return;
   }
-  store(linear, linear + count);
+  uint8_t* cell = bytes_.get() + linear;
+  for (size_t i = 0; i < count; ++i, cell += 2) {
+    cell[0] = characters[i];
+    cell[1] = attribute;
+  }
+}
+
+void Memory::FillCells(uint32_t linear, size_t count, uint16_t cell) {
+  linear &= kSize - 1;
+  if (!CountBlock(linear, 2 * uint64_t(count))) {
+    for (size_t i = 0; i < count; ++i)
+      Write16(uint32_t(linear + 2 * i), cell);
+    return;
+  }
+  const size_t bytes = 2 * count;
+  // The whole pages within, where their cells start on a page, from the program file (their
+  // stores are counted above with the rest).
+  const uint32_t first = (linear + kPage - 1) & ~(kPage - 1);
+  const uint32_t end = uint32_t((linear + bytes) & ~size_t(kPage - 1));
+  if (cell == kBlankCell && end > first && end - first <= kBlankBytes &&
+      (first - linear) % 2 == 0 && MapBlankPages(bytes_.get() + first, end - first)) {
+    Fill(bytes_.get() + linear, first - linear, cell);
+    Fill(bytes_.get() + end, linear + bytes - end, cell);
+    return;
+  }
+  Fill(bytes_.get() + linear, bytes, cell);
+}
+
+void Memory::CopyBytes(uint32_t to, uint32_t from, size_t count) {
+  to &= kSize - 1;
+  from &= kSize - 1;
+  // Overlapping with the source ahead of the target, a forward copy reads bytes it has just
+  // written; that and a wrap go byte by byte.
+  const bool overlaps = to > from && to < from + count;
+  if (overlaps || from + uint64_t(count) > kSize || !CountBlock(to, count)) {
+    for (size_t i = 0; i < count; ++i)
+      Write8(uint32_t(to + i), Read8(uint32_t(from + i)));
+    return;
+  }
+  std::memmove(bytes_.get() + to, bytes_.get() + from, count);
 }
 
 void Memory::WriteBytes(uint32_t linear, const std::string& bytes) {

@@ -49,11 +49,17 @@ class Memory {
   uint16_t Read16(FarPtr p) const { return Read16(p.Linear()); }
   void Write16(FarPtr p, uint16_t v) { Write16(p.Linear(), v); }
 
-  // Stores the cell `character`, `attribute` into `count` bytes from `linear` (an even number,
-  // within memory), as that many Write8 would. Whole pages of blank cells (a space on light
-  // grey, what the BIOS clears text pages to) come from the program file's own copy instead,
-  // shared with every other process running the program until the program writes them.
-  void FillCells(uint32_t linear, uint32_t count, uint8_t character, uint8_t attribute);
+  // Text cells from `linear` on: each of the `count` characters followed by `attribute`, as
+  // that many pairs of Write8 would store them, counted as video writes the same way.
+  void WriteCells(uint32_t linear, const uint8_t* characters, size_t count, uint8_t attribute);
+  // `count` words of `cell` (character low, attribute high) from `linear` on, as that many
+  // Write16 calls would store them. Whole pages of blank cells (a space on light grey, what
+  // the BIOS clears text pages to) come from the program file's own copy instead, shared with
+  // every other process running the program until the program writes them.
+  void FillCells(uint32_t linear, size_t count, uint16_t cell);
+  // `count` bytes from `from` to `to`, as a loop of Read8 and Write8 from the first byte on
+  // would copy them.
+  void CopyBytes(uint32_t to, uint32_t from, size_t count);
 
   // Byte strings in and out of memory (buffers handed to DOS, ASCIZ names).
   void WriteBytes(uint32_t linear, const std::string& bytes);
@@ -69,6 +75,10 @@ class Memory {
   struct Unmap {
     void operator()(uint8_t* p) const;
   };
+  // Whether `count` bytes from `linear` (already within memory) run to its end without
+  // wrapping; if so, their stores in the video window are counted.
+  bool CountBlock(uint32_t linear, uint64_t count);
+
   std::unique_ptr<uint8_t[], Unmap> bytes_;
   uint64_t video_writes_ = 0;
 };
