@@ -153,7 +153,7 @@ int DosPathMap::drive_count() const {
 std::string DosPathMap::ProcessFolder() const {
   if (process_folder_.empty()) {
     char buffer[PATH_MAX];
-    // A directory that has no path any more: the root, as before; asked for again next time.
+    // A directory with no path left to it: the root, and the path asked for again next time.
     if (!getcwd(buffer, sizeof buffer)) return "/";
     process_folder_ = buffer;
   }

@@ -59,6 +59,7 @@ bool ReadLines(const std::string& host_path, int64_t largest, std::string_view w
   return true;
 }
 
+// The PC the options describe, as far as its drives and working folder go.
 platform::MachineConfig PcOf(const Options& options) {
   platform::MachineConfig config;
   config.drives = options.drives;
