@@ -6,8 +6,9 @@
 # Usage: bench/start_syscalls.sh [PROGRAM [OTHER-PROGRAM]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-programs=("${1:-$here/../build/electa}")
-[[ $# -ge 2 ]] && programs+=("$2")
+# Named from here on, as the door runs in a folder of its own.
+programs=("$(realpath "${1:-$here/../build/electa}")")
+[[ $# -ge 2 ]] && programs+=("$(realpath "$2")")
 command -v strace >/dev/null || {
   echo "start_syscalls: strace is not installed" >&2
   exit 1
