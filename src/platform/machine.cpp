@@ -62,6 +62,22 @@ void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
     if (!page) page = std::make_unique<std::array<PortDevice*, 256>>();
     (*page)[p & 0xFF] = device;
   }
+  ChooseDirectUart();
+}
+
+void Machine::ChooseDirectUart() {
+  direct_uart_ = nullptr;
+  direct_uart_base_ = 0;
+  for (auto& u : uarts_) {
+    bool own = true;
+    for (uint32_t p = u->base(); p < uint32_t(u->base()) + 8; ++p)
+      own = own && p < 65536 && DeviceAt(uint16_t(p)) == u.get();
+    if (own) {
+      direct_uart_ = u.get();
+      direct_uart_base_ = u->base();
+      return;
+    }
+  }
 }
 
 FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name, RoutineReach reach) {
@@ -115,11 +131,6 @@ void Machine::Int(uint8_t n, Registers& regs) {
   interrupts_enabled_ = false;
   CallVector(n, regs);
   interrupts_enabled_ = saved;
-}
-
-// On an AT, a card on bus line 2 reaches the slave controller's line 9.
-void Machine::SetIrqLine(int line, bool level) {
-  pic_.SetLine(line == 2 ? 9 : line, level);
 }
 
 MachineTime Machine::Now() const {

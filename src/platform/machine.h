@@ -20,6 +20,7 @@
 #include "platform/pit.h"
 #include "platform/port_device.h"
 #include "platform/registers.h"
+#include "platform/uart.h"
 #include "platform/wiring.h"
 
 namespace electa::platform {
@@ -27,7 +28,6 @@ namespace electa::platform {
 class Bios;
 class Dos;
 class Keyboard;
-class Uart;
 class Video;
 
 // An interrupt routine: called with the register block of the INT that reached it (hardware
@@ -72,13 +72,20 @@ class Machine {
 
   // I/O ports. A port where nothing is wired reads FFh, as a floating bus does. Both sit
   // here, where a driver's service loop can take the boundary's quick path without a call.
-  uint8_t In(uint16_t port) {
+  // The first UART's registers are reached without the port table, the rest through it.
+  // Both are expanded where they are used: a driver's service loop is mostly these.
+  [[gnu::always_inline]] uint8_t In(uint16_t port) {
     Pump();
+    const uint16_t offset = uint16_t(port - direct_uart_base_);
+    if (offset < 8 && direct_uart_) return direct_uart_->Read(offset);
     PortDevice* device = DeviceAt(port);
     return device ? device->In(port) : 0xFF;
   }
-  void Out(uint16_t port, uint8_t value) {
-    if (PortDevice* device = DeviceAt(port)) {
+  [[gnu::always_inline]] void Out(uint16_t port, uint8_t value) {
+    const uint16_t offset = uint16_t(port - direct_uart_base_);
+    if (offset < 8 && direct_uart_) {
+      if (direct_uart_->Write(offset, value)) quiet_ = false;
+    } else if (PortDevice* device = DeviceAt(port)) {
       device->Out(port, value);
       if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
     }
@@ -111,8 +118,9 @@ class Machine {
   // The name given to the routine at an address, or empty.
   std::string RoutineName(FarPtr routine) const;
 
-  // A device's interrupt request line, 0-15.
-  void SetIrqLine(int line, bool level);
+  // A device's interrupt request line, 0-15. On an AT, a card on bus line 2 reaches the
+  // slave controller's line 9.
+  void SetIrqLine(int line, bool level) { pic_.SetLine(line == 2 ? 9 : line, level); }
 
   // The clock as it stands, without a boundary.
   MachineTime Now() const;
@@ -126,7 +134,7 @@ class Machine {
   // An instruction boundary: devices catch up with the outside and pending interrupts are
   // taken. Most boundaries share the last full look's clock reading with nothing moved
   // since and nothing to take: those cost a count.
-  void Pump() {
+  [[gnu::always_inline]] void Pump() {
     if (LastLookStillHolds() && !(interrupts_enabled_ && pic_.HasPending())) {
       ++boundaries_on_reading_;
       return;
@@ -217,6 +225,9 @@ class Machine {
     return page ? (*page)[port & 0xFF] : nullptr;
   }
   void CallVector(uint8_t n, Registers& regs);
+  // The UART whose eight ports In() and Out() reach directly: the first one whose ports are
+  // all its own in the table, or none.
+  void ChooseDirectUart();
 
   MachineConfig config_;
   Wiring wiring_;
@@ -226,6 +237,8 @@ class Machine {
   // The device at each port of the 64K port space, by pages of 256 ports: a page where
   // nothing is wired has no table.
   std::array<std::unique_ptr<std::array<PortDevice*, 256>>, 256> ports_;
+  Uart* direct_uart_ = nullptr;
+  uint16_t direct_uart_base_ = 0;
   struct Routine {
     InterruptRoutine run;
     std::string name;

@@ -1,7 +1,5 @@
 #include "platform/pic.h"
 
-#include <bit>
-
 namespace electa::platform {
 
 uint8_t Pic8259::Read(int a0) {
@@ -50,32 +48,6 @@ void Pic8259::Write(int a0, uint8_t value) {
   }
 }
 
-void Pic8259::SetLine(int line, bool level) {
-  const uint8_t bit = uint8_t(1u << line);
-  if (level && !(levels_ & bit)) irr_ |= bit;
-  if (level) {
-    levels_ |= bit;
-  } else {
-    levels_ &= uint8_t(~bit);
-  }
-}
-
-int Pic8259::PendingLine(uint8_t extra_requests) const {
-  const uint8_t requests = uint8_t((irr_ | extra_requests) & ~imr_);
-  // Line 0 has the highest priority: the lowest line either in service or requested decides.
-  // One in service holds back its own line and every line of lower priority.
-  const unsigned either = unsigned(requests | isr_);
-  if (either == 0) return -1;
-  const int line = std::countr_zero(either);
-  return isr_ & (1u << line) ? -1 : line;
-}
-
-void Pic8259::Acknowledge(int line) {
-  const uint8_t bit = uint8_t(1u << line);
-  irr_ &= uint8_t(~bit);
-  isr_ |= bit;
-}
-
 InterruptControllers::InterruptControllers() {
   // As the BIOS programs them: vectors 08h and 70h, cascade on line 2.
   master_.Write(0, 0x11), master_.Write(1, 0x08), master_.Write(1, 0x04), master_.Write(1, 0x01);
@@ -115,23 +87,6 @@ void InterruptControllers::Out(uint16_t port, uint8_t value) {
       slave_.Write(1, value);
       break;
   }
-}
-
-void InterruptControllers::SetLine(int line, bool level) {
-  if (line < 8) {
-    if (line != 2) master_.SetLine(line, level);
-  } else if (line < 16) {
-    slave_.SetLine(line - 8, level);
-  }
-}
-
-// The slave's interrupt output holds master line 2 up while it has a request to give.
-uint8_t InterruptControllers::SlaveRequest() const {
-  return slave_.PendingLine() >= 0 ? 0x04 : 0x00;
-}
-
-bool InterruptControllers::RequestMayInterrupt() const {
-  return master_.PendingLine(SlaveRequest()) >= 0;
 }
 
 bool InterruptControllers::Acknowledge(int& line, uint8_t& vector) {

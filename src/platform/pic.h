@@ -9,6 +9,7 @@
 // interrupt.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/port_device.h"
@@ -36,11 +37,31 @@ class Pic8259 {
  public:
   uint8_t Read(int a0);
   void Write(int a0, uint8_t value);
-  void SetLine(int line, bool level);
+  void SetLine(int line, bool level) {
+    const uint8_t bit = uint8_t(1u << line);
+    if (level && !(levels_ & bit)) irr_ |= bit;
+    if (level) {
+      levels_ |= bit;
+    } else {
+      levels_ &= uint8_t(~bit);
+    }
+  }
 
   // The highest-priority request that may interrupt now, or -1.
-  int PendingLine(uint8_t extra_requests = 0) const;
-  void Acknowledge(int line);
+  int PendingLine(uint8_t extra_requests = 0) const {
+    const uint8_t requests = uint8_t((irr_ | extra_requests) & ~imr_);
+    // Line 0 has the highest priority: the lowest line either in service or requested
+    // decides. One in service holds back its own line and every line of lower priority.
+    const unsigned either = unsigned(requests | isr_);
+    if (either == 0) return -1;
+    const int line = std::countr_zero(either);
+    return isr_ & (1u << line) ? -1 : line;
+  }
+  void Acknowledge(int line) {
+    const uint8_t bit = uint8_t(1u << line);
+    irr_ &= uint8_t(~bit);
+    isr_ |= bit;
+  }
 
   uint8_t irr() const { return irr_; }
   uint8_t isr() const { return isr_; }
@@ -63,7 +84,13 @@ class InterruptControllers : public PortDevice {
   void Out(uint16_t port, uint8_t value) override;
 
   // Level of interrupt line 0-15 (2 is the cascade and not a device line).
-  void SetLine(int line, bool level);
+  void SetLine(int line, bool level) {
+    if (line < 8) {
+      if (line != 2) master_.SetLine(line, level);
+    } else if (line < 16) {
+      slave_.SetLine(line - 8, level);
+    }
+  }
   // Whether a request may interrupt the processor now. Asked at every boundary, and most of
   // the time nothing is requested at all.
   bool HasPending() const { return (master_.irr() | slave_.irr()) != 0 && RequestMayInterrupt(); }
@@ -75,8 +102,9 @@ class InterruptControllers : public PortDevice {
   Pic8259& slave() { return slave_; }
 
  private:
-  uint8_t SlaveRequest() const;
-  bool RequestMayInterrupt() const;
+  // The slave's interrupt output holds master line 2 up while it has a request to give.
+  uint8_t SlaveRequest() const { return slave_.PendingLine() >= 0 ? 0x04 : 0x00; }
+  bool RequestMayInterrupt() const { return master_.PendingLine(SlaveRequest()) >= 0; }
   Pic8259 master_, slave_;
 };
 
