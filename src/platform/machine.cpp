@@ -97,7 +97,9 @@ const Machine::Routine* Machine::RoutineAt(FarPtr at) const {
 }
 
 FarPtr Machine::GetVector(uint8_t n) const {
-  return {memory_.Read16(uint32_t(n) * 4 + 2), memory_.Read16(uint32_t(n) * 4)};
+  // The table lies in the first kilobyte: its four bytes never wrap.
+  const uint8_t* entry = memory_.Data(uint32_t(n) * 4);
+  return {uint16_t(entry[2] | (entry[3] << 8)), uint16_t(entry[0] | (entry[1] << 8))};
 }
 
 void Machine::SetVector(uint8_t n, FarPtr routine) {
@@ -155,17 +157,29 @@ bool Machine::RaiseDueTick(MachineTime now) {
   // The look that follows the routine's return raises the next.
   if (tick_running_ || (pic_.master().irr() & 0x01)) return false;
   // When the next tick falls due is worked out once, not with a wide division at every
-  // boundary.
+  // boundary; while ticks are owed from this reading it is not needed at all.
   const uint32_t divisor = pit_.channel0_divisor();
   const uint64_t counted = ticks_delivered_ + ticks_dropped_;
-  if (divisor != next_tick_divisor_ || counted != next_tick_after_) {
+  const bool owed_known = now - boot_time_ == due_elapsed_ && divisor == due_divisor_;
+  if (owed_known && counted < due_) {
+    next_tick_divisor_ = divisor;
+    next_tick_after_ = counted;
+    next_tick_at_ = 0;  // due already; worked out once this reading's ticks are served
+  } else if (divisor != next_tick_divisor_ || counted != next_tick_after_) {
     next_tick_divisor_ = divisor;
     next_tick_after_ = counted;
     next_tick_at_ = PitPeriodsEndAt(counted + 1, divisor);
   }
-  if (now - boot_time_ < next_tick_at_) return false;
-  const uint64_t due = pit_.TicksIn(now - boot_time_);
-  const uint64_t owed = due - std::min(due, counted);
+  const MachineTime elapsed = now - boot_time_;
+  if (elapsed < next_tick_at_) return false;
+  // The ticks due by a reading are counted once for it: the ticks owed from a wait are
+  // raised one after another on the same reading.
+  if (elapsed != due_elapsed_ || divisor != due_divisor_) {
+    due_elapsed_ = elapsed;
+    due_divisor_ = divisor;
+    due_ = pit_.TicksIn(elapsed);
+  }
+  const uint64_t owed = due_ - std::min(due_, counted);
   if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return false;
   if (owed > kMaxOwedTicks) ticks_dropped_ += owed - kMaxOwedTicks;
   ++ticks_delivered_;
@@ -188,13 +202,10 @@ void Machine::SyncDevices() {
   syncing_ = true;
   const MachineTime now = BoundaryTime();
   bool quiet = true;
-  // Before the next tick is due, with the timer as it was, there is nothing to raise. A tick
-  // held back behind the one running leaves the boundary quiet: the look after the running
-  // tick's routine raises it, whatever the boundaries in between skipped.
-  if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
-      ticks_delivered_ + ticks_dropped_ != next_tick_after_) {
-    if (RaiseDueTick(now)) quiet = false;
-  }
+  // A tick raised here waits at the controller, which every boundary asks anyway, so it
+  // leaves the look quiet; a tick held back behind the one running does too: the look after
+  // the running tick's routine raises it, whatever the boundaries in between skipped.
+  RaiseTickIfDue(now);
   for (auto& u : uarts_) {
     u->Sync();
     quiet = quiet && u->quiet();
@@ -219,10 +230,12 @@ void Machine::PumpFully() {
   SyncUnlessQuiet();
   int line = 0;
   uint8_t vector = 0;
-  while (interrupts_enabled_ && pic_.HasPending()) {
-    if (interrupt_depth_ >= kMaxInterruptDepth)
-      throw std::runtime_error("interrupts nest too deep");
-    pic_.Acknowledge(line, vector);
+  while (interrupts_enabled_) {
+    if (interrupt_depth_ >= kMaxInterruptDepth) {
+      if (pic_.HasPending()) throw std::runtime_error("interrupts nest too deep");
+      break;
+    }
+    if (!pic_.Acknowledge(line, vector)) break;
     const bool is_tick = line == 0;
     if (is_tick) tick_running_ = true;
     Registers regs;
@@ -232,10 +245,15 @@ void Machine::PumpFully() {
     --interrupt_depth_;
     interrupts_enabled_ = true;
     // After a tick the next one owed may be raised; after another routine the boundary is
-    // as any other.
+    // as any other. With nothing moved since the last full look, the tick is all there is
+    // to look at.
     if (is_tick) {
       tick_running_ = false;
-      SyncDevices();
+      if (LastLookStillHolds()) {
+        if (!syncing_) RaiseTickIfDue(BoundaryTime());
+      } else {
+        SyncDevices();
+      }
     } else {
       SyncUnlessQuiet();
     }

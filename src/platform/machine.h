@@ -220,6 +220,12 @@ class Machine {
   void SyncUnlessQuiet();
   void SyncDevices();
   bool RaiseDueTick(MachineTime now);  // whether it raised one
+  // The same, unless the timer as it was says that no tick can be due yet.
+  void RaiseTickIfDue(MachineTime now) {
+    if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
+        ticks_delivered_ + ticks_dropped_ != next_tick_after_)
+      RaiseDueTick(now);
+  }
   PortDevice* DeviceAt(uint16_t port) const {
     const auto& page = ports_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
@@ -274,6 +280,10 @@ class Machine {
   uint32_t next_tick_divisor_ = 0;
   uint64_t next_tick_after_ = 0;
   MachineTime next_tick_at_ = 0;
+  // The ticks due by the clock reading `due_elapsed_` past boot at divisor `due_divisor_`.
+  MachineTime due_elapsed_ = -1;
+  uint32_t due_divisor_ = 0;
+  uint64_t due_ = 0;
 
   // The last full look at the devices found nothing to do and nothing has moved since: the
   // boundaries that share its clock reading need not look again.

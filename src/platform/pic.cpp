@@ -89,20 +89,4 @@ void InterruptControllers::Out(uint16_t port, uint8_t value) {
   }
 }
 
-bool InterruptControllers::Acknowledge(int& line, uint8_t& vector) {
-  const int m = master_.PendingLine(SlaveRequest());
-  if (m < 0) return false;
-  master_.Acknowledge(m);
-  if (m == 2) {
-    const int s = slave_.PendingLine();
-    slave_.Acknowledge(s);
-    line = 8 + s;
-    vector = uint8_t(slave_.vector_base() + s);
-  } else {
-    line = m;
-    vector = uint8_t(master_.vector_base() + m);
-  }
-  return true;
-}
-
 }  // namespace electa::platform

@@ -76,7 +76,7 @@ class Pic8259 {
   bool expect_icw3_ = false, expect_icw4_ = false;
 };
 
-class InterruptControllers : public PortDevice {
+class InterruptControllers final : public PortDevice {
  public:
   InterruptControllers();
 
@@ -96,7 +96,22 @@ class InterruptControllers : public PortDevice {
   bool HasPending() const { return (master_.irr() | slave_.irr()) != 0 && RequestMayInterrupt(); }
   // Takes the highest-priority request as the processor's acknowledge cycle does; returns
   // the line (0-15) and its vector, or false when nothing is pending.
-  bool Acknowledge(int& line, uint8_t& vector);
+  bool Acknowledge(int& line, uint8_t& vector) {
+    if ((master_.irr() | slave_.irr()) == 0) return false;
+    const int m = master_.PendingLine(SlaveRequest());
+    if (m < 0) return false;
+    master_.Acknowledge(m);
+    if (m == 2) {
+      const int s = slave_.PendingLine();
+      slave_.Acknowledge(s);
+      line = 8 + s;
+      vector = uint8_t(slave_.vector_base() + s);
+    } else {
+      line = m;
+      vector = uint8_t(master_.vector_base() + m);
+    }
+    return true;
+  }
 
   Pic8259& master() { return master_; }
   Pic8259& slave() { return slave_; }
