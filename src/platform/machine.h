@@ -188,12 +188,12 @@ class Machine {
   struct IdleRule {
     // After this many quiet polls what the program sent leaves, before it waits: soon after
     // an echo, but not between the pieces of a screen the program sends one after another
-    // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
-    // between their pieces).
+    // (the door's screens poll at most seven times in a row between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
-    // This many make the program idle: the machine flushes, shows the screen and waits. A few
+    // This many make the program idle: the machine flushes, shows the screen and waits. Two
     // past the flush, no more: every idle wake-up runs them before the machine sleeps again.
-    static constexpr int kIdlePollsBeforeWait = 20;
+    // A program that polls sixteen times between the bytes it takes from a ring is busy.
+    static constexpr int kIdlePollsBeforeWait = 18;
     enum class Step { kGoOn, kFlush, kWait };
     // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
     static constexpr Step AfterPoll(int polls, bool unflushed) {
