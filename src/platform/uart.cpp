@@ -28,7 +28,12 @@ char ParityOf(uint8_t lcr) {
 }  // namespace
 
 Uart::Uart(Machine& machine, uint16_t base, int irq, LineSide* line)
-    : machine_(machine), base_(base), irq_(irq), line_(line) {
+    : machine_(machine),
+      base_(base),
+      irq_(irq),
+      line_(line),
+      controllers_(machine.pic()),
+      controller_line_(irq >= 0 && irq < 16 ? (irq == 2 ? 9 : irq) : -1) {
   // The lines as they stand at start are no change; the first Sync only sees later ones.
   FollowModemLines(false);
   ReportOutputs();
@@ -248,11 +253,6 @@ void Uart::ReportLineSettings() {
   if (settings == reported_settings_) return;
   reported_settings_ = settings;
   if (line_) line_->SetLineSettings(settings);
-}
-
-void Uart::SetInterruptOutput(bool level) {
-  irq_level_ = level;
-  if (irq_ >= 0 && irq_ < 16) machine_.SetIrqLine(irq_, level);
 }
 
 }  // namespace electa::platform

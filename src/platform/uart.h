@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/pic.h"
 #include "platform/port_device.h"
 #include "platform/wiring.h"
 
@@ -206,7 +207,10 @@ class Uart final : public PortDevice {
     }
     return value;
   }
-  uint8_t InterruptId() const {
+  // The interrupt identification as the registers last left it: worked out again whenever
+  // a condition or an enable bit moves, and read by IIR as it stands.
+  uint8_t InterruptId() const { return iir_; }
+  uint8_t WorkOutInterruptId() const {
     using namespace uart_iir;
     if ((ier_ & uart_ier::kLineStatus) && (lsr_ & uart_lsr::kErrors)) return kLineStatus;
     if ((ier_ & uart_ier::kReceivedData) && (lsr_ & uart_lsr::kDataReady)) return kReceivedData;
@@ -237,16 +241,22 @@ class Uart final : public PortDevice {
   // OUT2 drives the buffer between the chip and the bus; in loopback the pin is forced
   // inactive, so the 8259 hears nothing then either.
   void UpdateInterrupt() {
-    const bool level =
-        InterruptId() != uart_iir::kNothingPending && (mcr_ & uart_mcr::kOut2) && !loopback();
-    if (level != irq_level_) SetInterruptOutput(level);
+    iir_ = WorkOutInterruptId();
+    const bool level = iir_ != uart_iir::kNothingPending && (mcr_ & uart_mcr::kOut2) && !loopback();
+    if (level != irq_level_) {
+      irq_level_ = level;
+      if (controller_line_ >= 0) controllers_.SetLine(controller_line_, level);
+    }
   }
-  void SetInterruptOutput(bool level);
 
   Machine& machine_;
   uint16_t base_;
   int irq_;
   LineSide* line_;
+  InterruptControllers& controllers_;
+  // The controllers' line the interrupt output drives: a card on bus line 2 reaches line 9
+  // on an AT; -1 for a line off the bus.
+  int controller_line_;
 
   uint8_t rbr_ = 0;
   uint8_t thr_ = 0;
@@ -268,6 +278,7 @@ class Uart final : public PortDevice {
   uint8_t scratch_ = 0;
 
   bool irq_level_ = false;
+  uint8_t iir_ = uart_iir::kNothingPending;
   // What the boundaries know of the port without asking its line again: each was found at a
   // change count of the line and holds while the count stands there, unless the program
   // touches a register that bears on it first.
