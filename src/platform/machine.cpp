@@ -197,6 +197,21 @@ bool Machine::RaiseDueTick(MachineTime now) {
   return true;
 }
 
+uint64_t Machine::JoinOwedTicks(uint8_t vector) {
+  if (!catching_up_ || !own_tick_routines_) return 0;
+  if (!(GetVector(vector) == own_timer_routine_ && GetVector(0x1C) == own_user_tick_routine_))
+    return 0;
+  // The ticks due by the reading the one just taken was raised on, up to what a boundary
+  // may raise.
+  if (due_divisor_ != pit_.channel0_divisor()) return 0;
+  const uint64_t counted = ticks_delivered_ + ticks_dropped_;
+  if (due_ <= counted || ticks_this_boundary_ >= kMaxOwedTicks) return 0;
+  const uint64_t more = std::min(due_ - counted, kMaxOwedTicks - ticks_this_boundary_);
+  ticks_delivered_ += more;
+  ticks_this_boundary_ += more;
+  return more;
+}
+
 void Machine::SyncDevices() {
   if (syncing_) return;
   syncing_ = true;
@@ -237,7 +252,10 @@ void Machine::PumpFully() {
     }
     if (!pic_.Acknowledge(line, vector)) break;
     const bool is_tick = line == 0;
-    if (is_tick) tick_running_ = true;
+    if (is_tick) {
+      tick_running_ = true;
+      ticks_in_interrupt_ = 1 + JoinOwedTicks(vector);
+    }
     Registers regs;
     interrupts_enabled_ = false;
     ++interrupt_depth_;

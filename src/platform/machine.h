@@ -165,6 +165,18 @@ class Machine {
   // Shows the screen to the host display now.
   void PresentScreen();
 
+  // The BIOS's own timer routines, INT 08h and INT 1Ch. While the two vectors still lead to
+  // them, nothing the program can see comes between the ticks owed from a wait (no routine
+  // of its own runs, and the timer's line in service holds every other line back), so they
+  // come as one interrupt whose routine counts them all.
+  void SetOwnTickRoutines(FarPtr timer, FarPtr user_tick) {
+    own_timer_routine_ = timer;
+    own_user_tick_routine_ = user_tick;
+    own_tick_routines_ = true;
+  }
+  // The ticks the timer interrupt being served stands for: 1 but where owed ones came as one.
+  uint64_t ticks_in_interrupt() const { return ticks_in_interrupt_; }
+
   uint64_t ticks_delivered() const { return ticks_delivered_; }
   uint64_t host_waits() const { return host_waits_; }
   int interrupt_depth() const { return interrupt_depth_; }
@@ -220,6 +232,8 @@ class Machine {
   void SyncUnlessQuiet();
   void SyncDevices();
   bool RaiseDueTick(MachineTime now);  // whether it raised one
+  // The further ticks owed from a wait that the tick taken through `vector` stands for.
+  uint64_t JoinOwedTicks(uint8_t vector);
   // The same, unless the timer as it was says that no tick can be due yet.
   void RaiseTickIfDue(MachineTime now) {
     if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
@@ -271,6 +285,9 @@ class Machine {
   uint64_t ticks_delivered_ = 0;
   uint64_t ticks_dropped_ = 0;
   uint64_t ticks_this_boundary_ = 0;
+  uint64_t ticks_in_interrupt_ = 1;
+  bool own_tick_routines_ = false;
+  FarPtr own_timer_routine_, own_user_tick_routine_;
   int pump_depth_ = 0;
   bool tick_running_ = false;
   // The ticks that came due while the machine waited are being delivered.
