@@ -5,7 +5,9 @@
 // fail, store outside the text screen, or leave a cursor off the screen, and a print to the
 // caller window leaves the status rows below it alone, scrolling included. (A print to the
 // status window may reach above it: a cursor restored before any was saved goes back to
-// the top-left corner, unclamped, as it always did.)
+// the top-left corner, unclamped, as it always did.) The same prints on a PC whose video BIOS
+// is a CGA's, where every cell is stored on its own after a retrace wait, must leave the
+// same screen and cursors as the runs of characters stored together.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +45,29 @@ void DefineDoorWindows(WindowLibrary& windows) {
   }
 }
 
+// A PC whose video BIOS answers as a CGA's, which does not know the EGA information call.
+electa::platform::Machine& BuildCga(electa::testing::TestPc& pc) {
+  using electa::platform::Registers;
+  electa::platform::Machine& machine = pc.Build();
+  const electa::platform::FarPtr bios = machine.GetVector(0x10);
+  machine.SetVector(0x10, machine.InstallRoutine(
+                              [&machine, bios](Registers& regs) {
+                                if (regs.Ah() != 0x12) machine.CallRoutine(bios, regs);
+                              },
+                              "a CGA's video BIOS"));
+  return machine;
+}
+
+std::string Cursors(WindowLibrary& windows) {
+  std::string cursors;
+  for (int w : {1, 2}) {
+    int row = 0, column = 0, error = 0;
+    windows.GetWindowCursor(w, row, column, error);
+    cursors += {char(row), char(column)};
+  }
+  return cursors;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WindowLibrary windows(machine, state, [] {});
   DefineDoorWindows(windows);
   static const electa::fuzz::MemoryBesideScreen beside(machine.memory());
+  static electa::testing::TestPc cga_pc;
+  static electa::platform::Machine& cga = BuildCga(cga_pc);
+  electa::lowlevel::LibraryState cga_state;
+  WindowLibrary cga_windows(cga, cga_state, [] {});
+  DefineDoorWindows(cga_windows);
+  Check(cga_state.blocks[0].window.retrace_port != 0, "a CGA's stores wait for a retrace");
 
   for (size_t i = 0; i < pieces.size(); ++i) {
     const int window = (windows_of_pieces >> i) & 1 ? 2 : 1;
@@ -75,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       windows.GetWindowCursor(w, row, column, error);
       Check(row >= 1 && row <= 25 && column >= 1 && column <= 80, "a cursor stays on the screen");
     }
+    cga_windows.WindowPrint(window, pieces[i], error);
+    Check(cga.memory().ReadBytes(beside.kScreenFirst, beside.kScreenEnd - beside.kScreenFirst) ==
+                  machine.memory().ReadBytes(beside.kScreenFirst,
+                                             beside.kScreenEnd - beside.kScreenFirst) &&
+              Cursors(cga_windows) == Cursors(windows),
+          "runs of characters store what one store a cell does");
   }
   Check(beside.Unchanged(machine.memory()), "the windows store only into the text screen");
   return 0;

@@ -136,11 +136,8 @@ void BiosVideo::SetMode(Registers& regs) {
   memory.Write16(kCharacterHeight, kVgaCharacterHeight);
 
   if (!(regs.Al() & kKeepMemory)) {
-    const uint32_t base = uint32_t(video.segment()) << 4;
-    for (uint32_t at = 0; at < uint32_t(kPages) * kPageBytes; at += 2) {
-      memory.Write8(base + at, kBlank);
-      memory.Write8(base + at + 1, kNormalAttribute);
-    }
+    memory.FillCells(uint32_t(video.segment()) << 4, kPages * kPageBytes / 2,
+                     uint16_t((kNormalAttribute << 8) | kBlank));
   }
   WriteCrtc(crtc_register::kCursorStart, uint8_t(shape >> 8));
   WriteCrtc(crtc_register::kCursorEnd, uint8_t(shape));
@@ -193,15 +190,17 @@ void BiosVideo::ScrollRectangle(uint8_t page, Rectangle area, int lines, uint8_t
   if (lines == 0 || lines > height) lines = height;  // 0 clears the whole rectangle
   Memory& memory = machine_.memory();
   const uint16_t blank = uint16_t((fill << 8) | kBlank);
+  const int width = area.right - area.left + 1;
   for (int i = 0; i < height; ++i) {
     // Scrolling up fills from the top row down, scrolling down from the bottom row up, so
     // each row is read before it is overwritten.
     const int row = direction == Scroll::kUp ? area.top + i : area.bottom - i;
     const int source = direction == Scroll::kUp ? row + lines : row - lines;
-    const bool inside = source >= area.top && source <= area.bottom;
-    for (int col = area.left; col <= area.right; ++col) {
-      const uint16_t cell = inside ? memory.Read16(CellAddress(page, source, col)) : blank;
-      memory.Write16(CellAddress(page, row, col), cell);
+    const uint32_t target = CellAddress(page, row, area.left);
+    if (source >= area.top && source <= area.bottom) {
+      memory.CopyBytes(target, CellAddress(page, source, area.left), 2u * width);
+    } else {
+      memory.FillCells(target, size_t(width), blank);
     }
   }
 }
@@ -314,13 +313,28 @@ void BiosVideo::PlaceCursor(uint8_t page, int row, int col) {
   WriteCrtcWord(crtc_register::kCursorLocationHigh, cell);
 }
 
+bool BiosVideo::SetsControllerDirectly() const {
+  // With interrupts off (as INT 10h runs) no interrupt is taken between the OUTs to the
+  // adapter's own controller, and they leave nothing but its registers behind: those are
+  // set as the OUTs would set them.
+  return machine_.memory().Read16(bda::kCrtcBase) == machine_.video().crtc_base() &&
+         !machine_.interrupts_enabled();
+}
+
 void BiosVideo::WriteCrtc(uint8_t index, uint8_t value) {
+  if (SetsControllerDirectly()) return machine_.video().Program(index, value);
   const uint16_t base = machine_.memory().Read16(bda::kCrtcBase);
   machine_.Out(uint16_t(base + crtc_port::kIndex), index);
   machine_.Out(uint16_t(base + crtc_port::kData), value);
 }
 
 void BiosVideo::WriteCrtcWord(uint8_t high_index, uint16_t value) {
+  if (SetsControllerDirectly()) {
+    Video& video = machine_.video();
+    video.Program(high_index, uint8_t(value >> 8));
+    video.Program(uint8_t(high_index + 1), uint8_t(value));
+    return;
+  }
   WriteCrtc(high_index, uint8_t(value >> 8));
   WriteCrtc(uint8_t(high_index + 1), uint8_t(value));
 }

@@ -51,6 +51,8 @@ class BiosVideo {
   // Stores the page's cursor and, on the active page, moves the hardware cursor there.
   void PlaceCursor(uint8_t page, int row, int col);
   void ScrollRectangle(uint8_t page, Rectangle area, int lines, uint8_t fill, Scroll direction);
+  // Whether the BIOS may set the CRT controller's registers without its OUTs.
+  bool SetsControllerDirectly() const;
   void WriteCrtc(uint8_t index, uint8_t value);
   void WriteCrtcWord(uint8_t high_index, uint16_t value);
   // The BIOS beep through timer channel 2 and the speaker gate.

@@ -50,6 +50,16 @@ class Memory {
   uint16_t Read16(FarPtr p) const { return Read16(p.Linear()); }
   void Write16(FarPtr p, uint16_t v) { Write16(p.Linear(), v); }
 
+  // Text cells from `linear` on: each of the `count` characters followed by `attribute`, as
+  // that many pairs of Write8 would store them, counted as video writes the same way.
+  void WriteCells(uint32_t linear, const uint8_t* characters, size_t count, uint8_t attribute);
+  // `count` words of `cell` (character low, attribute high) from `linear` on, as that many
+  // Write16 calls would store them.
+  void FillCells(uint32_t linear, size_t count, uint16_t cell);
+  // `count` bytes from `from` to `to`, as a loop of Read8 and Write8 from the first byte on
+  // would copy them.
+  void CopyBytes(uint32_t to, uint32_t from, size_t count);
+
   // Byte strings in and out of memory (buffers handed to DOS, ASCIZ names).
   void WriteBytes(uint32_t linear, const std::string& bytes);
   std::string ReadBytes(uint32_t linear, uint32_t count) const;
@@ -64,6 +74,10 @@ class Memory {
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };
+  // Whether `count` bytes from `linear` (already within memory) run to its end without
+  // wrapping; if so, their stores in the video window are counted.
+  bool CountBlock(uint32_t linear, uint64_t count);
+
   std::unique_ptr<uint8_t[], Free> bytes_;
   uint64_t video_writes_ = 0;
 };

@@ -68,6 +68,11 @@ class Video : public PortDevice {
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
+  // What an OUT of `index` to the index port and then of `value` to the data port leave.
+  void Program(uint8_t index, uint8_t value) {
+    index_ = index & crtc_register::kIndexMask;
+    registers_[index_] = value;
+  }
 
   bool monochrome() const { return monochrome_; }
   uint16_t segment() const { return monochrome_ ? 0xB000 : 0xB800; }

@@ -37,8 +37,12 @@ void LocalColor(Door& door, float foreground, float background) {
 
 void LocalPrint(Door& door, const std::string& text, float newline) {
   int error = 0;
-  door.library.windows().WindowPrint(door.CurrentWindow, newline == kNewLine ? text + "\r\n" : text,
-                                     error);
+  lowlevel::WindowLibrary& windows = door.library.windows();
+  if (newline == kNewLine) {
+    windows.WindowPrint(door.CurrentWindow, text + "\r\n", error);
+  } else {
+    windows.WindowPrint(door.CurrentWindow, text, error);
+  }
 }
 
 }  // namespace electa::terminal

@@ -13,6 +13,7 @@
 #include "harness/fakes.h"
 #include "lowlevel/library.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -575,6 +576,101 @@ TEST(WindowLibraryTest, HardwareCursorIsSetOncePerPrint) {
   EXPECT_EQ(screen.HardwareCursor(), (Cursor{2, 7}));
   screen.Print(1, "");
   EXPECT_EQ(spy.Count(0x02), 1) << "an empty text does nothing";
+}
+
+// What a print leaves behind: video memory's first four pages, the BIOS's cursors, the CRT
+// controller's cursor, the video stores counted and each window's record.
+struct ScreenState {
+  explicit ScreenState(Screen& screen) {
+    const auto& memory = screen.machine.memory();
+    cells = memory.ReadBytes(0xB8000, 4 * 4096);
+    bios_cursors = memory.ReadBytes(bda::kCursorPositions, 16);
+    crtc_cursor = {screen.machine.video().crtc(0x0E), screen.machine.video().crtc(0x0F)};
+    video_writes = memory.video_writes();
+    for (int window : {1, 2}) {
+      const WindowRecord& w = screen.Record(window);
+      records.push_back({w.cursor_row, w.cursor_col, w.write_offset, w.attribute, w.word_wrap,
+                         w.ansi_state, w.ansi_index, w.ansi_params[0], w.ansi_params[1],
+                         w.saved_row, w.saved_col});
+    }
+  }
+  bool operator==(const ScreenState&) const = default;
+  std::string cells, bios_cursors;
+  std::vector<int> crtc_cursor;
+  uint64_t video_writes;
+  std::vector<std::vector<int>> records;
+};
+
+// On a CGA every cell is stored on its own after its retrace wait; as built, the characters
+// of a run that only places them go into video memory together. Both must leave the same
+// screen, cursors, counts and window state after every print, wherever a run starts or
+// ends: at a control byte, an escape, the right edge, a sequence split over two prints.
+TEST(WindowLibraryTest, RunsOfCharactersStoreWhatOneStoreACellDoes) {
+  using Prints = std::vector<std::pair<int, std::string>>;
+  enum class Windows { kDoorLayout, kNarrowPlainAndAnsi };
+  const struct {
+    const char* name;
+    Windows windows;
+    Prints prints;
+  } kCases[] = {
+      {"a row and a half", Windows::kDoorLayout, {{1, Repeat(120, 'a')}}},
+      {"to the edge, then on", Windows::kDoorLayout, {{1, Repeat(79, 'b')}, {1, "cd"}}},
+      {"control bytes between runs", Windows::kDoorLayout, {{1, "ab\tcd\bef\rgh\nij\a\fkl"}}},
+      {"sequences between runs",
+       Windows::kDoorLayout,
+       {{1, "x\x1b[1;31my\x1b[5;70Hzzzzzzzzzzzzzzz\x1b[s\x1b[2;3Hq\x1b[uw\x1b[K"}}},
+      {"a sequence over two prints",
+       Windows::kDoorLayout,
+       {{1, "abc\x1b["}, {1, "1;32mdef"}, {1, "g\x1b"}, {1, "[2Ch"}}},
+      {"an escape without its bracket", Windows::kDoorLayout, {{1, "ab\x1bQcd\x1b\x1b[0mef"}}},
+      {"word wrap across rows",
+       Windows::kDoorLayout,
+       {{1, "\x1b[7h" + Repeat(75, 'w') + " many words that run over the edge " + Repeat(90, 'v') +
+                " end"}}},
+      {"past the bottom row",
+       Windows::kDoorLayout,
+       {{1, "\x1b[23;1H" + Repeat(200, 'p') + "\r\nnext"}}},
+      {"the status rows to column 80",
+       Windows::kDoorLayout,
+       {{2, "\x1b[24;1H" + Repeat(80, 's')}, {2, "\x1b[25;75Hmore than fits"}}},
+      {"attributes between runs",
+       Windows::kDoorLayout,
+       {{1, "plain"}, {1, "\x1b[1;33;44mbright\x1b[0m again"}}},
+      {"narrow windows off the corner",
+       Windows::kNarrowPlainAndAnsi,
+       {{1, "plain writer: \x1b[1;31m is text here, and it runs over " + Repeat(40, 'n')},
+        {2, "ansi \x1b[7hwriter in a narrow window, wrapping its words " + Repeat(25, 'm')},
+        {1, "\t\x1b\b\bx"}}},
+  };
+  for (const auto& c : kCases) {
+    Screen cga(Setup::kNothingDefined);
+    VideoBiosSpy spy(cga.machine, VideoBiosSpy::Adapter::kCga);
+    Screen as_built(Setup::kNothingDefined);
+    for (Screen* screen : {&cga, &as_built}) {
+      if (c.windows == Windows::kDoorLayout) {
+        screen->DefineDoorWindows();
+        continue;
+      }
+      int error = 1;
+      screen->lib.DefineWindow(1, 1, 5, 11, 8, 40, error);
+      screen->lib.DefineWindow(2, 1, 12, 31, 14, 50, error);
+      screen->lib.SetWindowAnsi(2, error);
+      ASSERT_EQ(error, 0) << c.name;
+    }
+    ASSERT_NE(cga.Record(1).retrace_port, 0) << c.name;
+    ASSERT_EQ(as_built.Record(1).retrace_port, 0) << c.name;
+    const uint64_t cga_before = cga.machine.memory().video_writes();
+    const uint64_t as_built_before = as_built.machine.memory().video_writes();
+    for (size_t i = 0; i < c.prints.size(); ++i) {
+      cga.Print(c.prints[i].first, c.prints[i].second);
+      as_built.Print(c.prints[i].first, c.prints[i].second);
+      ScreenState on_cga(cga), on_as_built(as_built);
+      on_cga.video_writes -= cga_before;
+      on_as_built.video_writes -= as_built_before;
+      EXPECT_TRUE(on_cga == on_as_built) << c.name << ", print " << i;
+      EXPECT_EQ(on_cga.cells, on_as_built.cells) << c.name << ", print " << i;
+    }
+  }
 }
 
 // Ports 42h, 43h and 61h as the program sees them, noted on the way to the real timer.

@@ -327,6 +327,44 @@ TEST_F(BiosTest, SetCursorPositionReachesTheDataAreaAndOnTheActivePageTheControl
   EXPECT_EQ(r.Bh(), 2);
 }
 
+// The controller's ports as the BIOS drives them, noted on the way to the adapter.
+struct CrtcPorts : PortDevice {
+  CrtcPorts(Machine& m, uint16_t base) : machine(m) { machine.MapPorts(base, 2, this); }
+  uint8_t In(uint16_t) override { return 0xFF; }
+  void Out(uint16_t port, uint8_t value) override {
+    outs.push_back({port, value, machine.interrupts_enabled()});
+  }
+  struct Write {
+    uint16_t port;
+    uint8_t value;
+    bool interrupts_enabled;
+    bool operator==(const Write&) const = default;
+  };
+  Machine& machine;
+  std::vector<Write> outs;
+};
+
+TEST_F(BiosTest, CursorReachesTheControllerNamedInTheDataArea) {
+  Machine& m = Build();
+  // On the adapter's own controller the index register is left at the last register set,
+  // as after the OUTs.
+  VideoCall(0x0200, 0, 0, Registers::Word(3, 4));
+  EXPECT_EQ(m.In(0x3D4), crtc_register::kCursorLocationLow);
+  EXPECT_EQ(m.In(0x3D5), uint8_t(3 * 80 + 4));
+
+  // A program that moved the controller's base in the data area has the BIOS write there,
+  // with interrupts off as INT 10h runs; the adapter's own registers stay as they were.
+  CrtcPorts ports(m, 0x3C0);
+  m.memory().Write16(bda::kCrtcBase, 0x3C0);
+  VideoCall(0x0200, 0, 0, Registers::Word(0, 2));
+  using W = CrtcPorts::Write;
+  EXPECT_EQ(
+      ports.outs,
+      (std::vector<W>{
+          {0x3C0, 0x0E, false}, {0x3C1, 0x00, false}, {0x3C0, 0x0F, false}, {0x3C1, 0x02, false}}));
+  EXPECT_EQ(CrtcWord(crtc_register::kCursorLocationHigh), 3 * 80 + 4);
+}
+
 TEST_F(BiosTest, CursorShapeWithBitFiveHidesTheCursor) {
   Machine& m = Build();
   VideoCall(0x0100, 0, 0x2000);

@@ -7,8 +7,6 @@
 namespace electa::lowlevel {
 namespace {
 
-constexpr uint8_t kEscape = 27;
-
 enum State : uint8_t { kNormal = 0, kAfterEscape = 1, kInParameters = 2 };
 
 constexpr int kLastParameter = 9;

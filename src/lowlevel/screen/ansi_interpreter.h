@@ -24,6 +24,9 @@
 
 namespace electa::lowlevel {
 
+// The byte that starts an escape sequence.
+constexpr uint8_t kEscape = 27;
+
 // What a sequence acts on: one window's record, cells and cursor.
 class AnsiTarget {
  public:

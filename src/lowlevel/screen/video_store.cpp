@@ -35,6 +35,18 @@ void VideoStore::Store(uint16_t offset, Cell cell) {
   memory.Write8(Linear(uint16_t(offset + 1)), cell.attribute);
 }
 
+void VideoStore::StoreRun(uint16_t offset, const uint8_t* characters, size_t count,
+                          uint8_t attribute) {
+  // Without retrace waits nothing comes between the stores: the cells go in as one block,
+  // unless the run would wrap at the end of the segment, where each store wraps on its own.
+  if (retrace_port_ != 0 || uint32_t(offset) + 2 * uint64_t(count) > 0x10000) {
+    for (size_t i = 0; i < count; ++i)
+      Store(uint16_t(offset + 2 * i), {characters[i], attribute});
+    return;
+  }
+  machine_.memory().WriteCells(Linear(offset), characters, count, attribute);
+}
+
 Cell VideoStore::Read(uint16_t offset) const {
   const platform::Memory& memory = machine_.memory();
   return {memory.Read8(Linear(offset)), memory.Read8(Linear(uint16_t(offset + 1)))};

@@ -3,6 +3,7 @@
 // so the adapter shows no snow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace electa::platform {
@@ -22,6 +23,11 @@ class VideoStore {
   VideoStore(platform::Machine& machine, uint16_t segment, uint16_t retrace_port);
 
   void Store(uint16_t offset, Cell cell);
+  // Whether stores go in without waiting for a retrace.
+  bool StoresFreely() const { return retrace_port_ == 0; }
+  // `count` cells from `offset` on, each character with `attribute`: the same stores as
+  // that many calls of Store, in the same order.
+  void StoreRun(uint16_t offset, const uint8_t* characters, size_t count, uint8_t attribute);
   Cell Read(uint16_t offset) const;
 
  private:

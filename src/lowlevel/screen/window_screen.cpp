@@ -25,10 +25,57 @@ WindowScreen::WindowScreen(platform::Machine& machine, WindowRecord& record)
       ansi_(*this) {}
 
 void WindowScreen::Print(const std::string& text) {
-  for (char byte : text)
-    Put(uint8_t(byte));
+  const auto* at = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* const end = at + text.size();
+  while (at < end) {
+    if (const size_t run = PlacedRun(at, end)) {
+      PlaceRun(at, run);
+      at += run;
+    } else {
+      Put(*at++);
+    }
+  }
   // Once per call, not per character: the BIOS call costs more than the stores.
   CursorMoved();
+}
+
+// A byte the window acts on itself, or the ANSI writer's escape, does more than place its
+// glyph; so does the character that reaches the right edge, which ends the line. Every other
+// byte of a run only stores its cell at the store position and moves both one column on.
+size_t WindowScreen::PlacedRun(const uint8_t* at, const uint8_t* end) const {
+  const bool ansi = record_.writer == Writer::kAnsi;
+  if ((ansi && record_.ansi_state != 0) || record_.cursor_col >= record_.right ||
+      !video_.StoresFreely()) {
+    return 0;
+  }
+  const size_t most = std::min(size_t(record_.right - record_.cursor_col), size_t(end - at));
+  size_t n = 0;
+  // Every byte the window acts on lies below the blank.
+  while (n < most && (at[n] >= ' ' || PlacesOnly(at[n], ansi)))
+    ++n;
+  return n;
+}
+
+bool WindowScreen::PlacesOnly(uint8_t byte, bool ansi) {
+  switch (byte) {
+    case kBell:
+    case kBackspace:
+    case kTab:
+    case kLineFeed:
+    case kFormFeed:
+    case kCarriageReturn:
+      return false;
+    case kEscape:
+      return !ansi;
+    default:
+      return true;
+  }
+}
+
+void WindowScreen::PlaceRun(const uint8_t* characters, size_t count) {
+  video_.StoreRun(record_.write_offset, characters, count, record_.attribute);
+  record_.write_offset = uint16_t(record_.write_offset + 2 * count);
+  record_.cursor_col = uint8_t(record_.cursor_col + count);
 }
 
 void WindowScreen::Home() {

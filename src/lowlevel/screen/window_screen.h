@@ -39,6 +39,12 @@ class WindowScreen : public AnsiTarget {
   static uint8_t ClampIntoWindow(int coordinate, uint8_t low, uint8_t high);
 
  private:
+  // The bytes from `at` on that only place their characters, none at the right edge, with
+  // stores that need no retrace waits: they go in as one run. 0 when the next byte must go
+  // through Put.
+  size_t PlacedRun(const uint8_t* at, const uint8_t* end) const;
+  static bool PlacesOnly(uint8_t byte, bool ansi);
+  void PlaceRun(const uint8_t* characters, size_t count);
   void Put(uint8_t byte);
   bool WriteByWriter(uint8_t byte);
   void CarriageReturn();
