@@ -86,8 +86,12 @@ class Machine {
     if (offset < 8 && direct_uart_) {
       if (direct_uart_->Write(offset, value)) quiet_ = false;
     } else if (PortDevice* device = DeviceAt(port)) {
-      device->Out(port, value);
-      if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+      if (device == &pic_) {
+        pic_.Out(port, value);
+      } else {
+        device->Out(port, value);
+        if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+      }
     }
     // The boundary follows the write, so a request it raised (a mask opened over a waiting
     // line, THRE re-enabled) is taken before the next instruction.

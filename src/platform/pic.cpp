@@ -28,7 +28,7 @@ void Pic8259::Write(int a0, uint8_t value) {
     if (command == kSpecificEoi || command == 0xE0) {
       isr_ &= uint8_t(~(1u << (value & 7)));
     } else if (command == kNonSpecificEoi || command == 0xA0) {
-      isr_ &= uint8_t(isr_ - 1);  // the highest priority in service: the lowest bit set
+      EndOfInterrupt();
     }
     return;
   }
@@ -72,7 +72,7 @@ uint8_t InterruptControllers::In(uint16_t port) {
   return 0xFF;
 }
 
-void InterruptControllers::Out(uint16_t port, uint8_t value) {
+void InterruptControllers::OutOther(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x20:
       master_.Write(0, value);

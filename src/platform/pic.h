@@ -57,6 +57,9 @@ class Pic8259 {
     const int line = std::countr_zero(either);
     return isr_ & (1u << line) ? -1 : line;
   }
+  // The non-specific end of interrupt: the highest priority in service, the lowest bit set,
+  // leaves service.
+  void EndOfInterrupt() { isr_ &= uint8_t(isr_ - 1); }
   void Acknowledge(int line) {
     const uint8_t bit = uint8_t(1u << line);
     irr_ &= uint8_t(~bit);
@@ -81,7 +84,14 @@ class InterruptControllers final : public PortDevice {
   InterruptControllers();
 
   uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
+  // The end of interrupt that every hardware interrupt's routine writes is taken at once.
+  void Out(uint16_t port, uint8_t value) override {
+    if (port == pic_port::kMasterCommand && value == pic_command::kNonSpecificEoi) {
+      master_.EndOfInterrupt();
+    } else {
+      OutOther(port, value);
+    }
+  }
 
   // Level of interrupt line 0-15 (2 is the cascade and not a device line).
   void SetLine(int line, bool level) {
@@ -118,6 +128,7 @@ class InterruptControllers final : public PortDevice {
 
  private:
   // The slave's interrupt output holds master line 2 up while it has a request to give.
+  void OutOther(uint16_t port, uint8_t value);
   uint8_t SlaveRequest() const { return slave_.PendingLine() >= 0 ? 0x04 : 0x00; }
   bool RequestMayInterrupt() const { return master_.PendingLine(SlaveRequest()) >= 0; }
   Pic8259 master_, slave_;
