@@ -74,14 +74,14 @@ class Machine {
   // here, where a driver's service loop can take the boundary's quick path without a call.
   // The first UART's registers are reached without the port table, the rest through it.
   // Both are expanded where they are used: a driver's service loop is mostly these.
-  [[gnu::always_inline]] uint8_t In(uint16_t port) {
+  uint8_t In(uint16_t port) {
     Pump();
     const uint16_t offset = uint16_t(port - direct_uart_base_);
     if (offset < 8 && direct_uart_) return direct_uart_->Read(offset);
     PortDevice* device = DeviceAt(port);
     return device ? device->In(port) : 0xFF;
   }
-  [[gnu::always_inline]] void Out(uint16_t port, uint8_t value) {
+  void Out(uint16_t port, uint8_t value) {
     const uint16_t offset = uint16_t(port - direct_uart_base_);
     if (offset < 8 && direct_uart_) {
       if (direct_uart_->Write(offset, value)) quiet_ = false;
