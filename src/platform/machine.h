@@ -73,7 +73,6 @@ class Machine {
   // I/O ports. A port where nothing is wired reads FFh, as a floating bus does. Both sit
   // here, where a driver's service loop can take the boundary's quick path without a call.
   // The first UART's registers are reached without the port table, the rest through it.
-  // Both are expanded where they are used: a driver's service loop is mostly these.
   uint8_t In(uint16_t port) {
     Pump();
     const uint16_t offset = uint16_t(port - direct_uart_base_);
