@@ -31,12 +31,13 @@ std::string FileKindName(mode_t mode) {
 }
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode, std::string* kind,
-                    FileIdentity* identity) {
-  return OpenRegularFileAt(AT_FDCWD, path, flags, mode, kind, identity);
+                    FileIdentity* identity, const LookedEntry* looked, struct stat* opened) {
+  return OpenRegularFileAt(AT_FDCWD, path, flags, mode, kind, identity, looked, opened);
 }
 
 int OpenRegularFileAt(int folder, const std::string& path, int flags, mode_t mode,
-                      std::string* kind, FileIdentity* identity) {
+                      std::string* kind, FileIdentity* identity, const LookedEntry* looked,
+                      struct stat* opened) {
   auto not_regular = [&](mode_t what) {
     if (kind) *kind = FileKindName(what);
     errno = 0;
@@ -51,14 +52,20 @@ int OpenRegularFileAt(int folder, const std::string& path, int flags, mode_t mod
     return fstatat(folder, path.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
   };
   struct stat st;
-  if (look(st) && S_ISLNK(st.st_mode)) {
-    errno = ELOOP;
-    return -1;
+  if (looked && looked->known && !S_ISLNK(looked->mode)) {
+    // What is no link is the same whether links are followed or not.
+    if (!S_ISREG(looked->mode)) return not_regular(looked->mode);
+  } else if (look(st)) {
+    if (S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
   }
-  if (look(st) && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  const int open_flags = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd;
   do {
-    fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    fd = openat(folder, path.c_str(), open_flags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A FIFO opened for writing with nobody reading it, or a socket, says ENXIO.
@@ -78,13 +85,15 @@ int OpenRegularFileAt(int folder, const std::string& path, int flags, mode_t mod
     return not_regular(st.st_mode);
   }
   if (identity) *identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  // A regular file never waits anyway; the flag goes so that nothing later sees it.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (opened) *opened = st;
+  // A regular file never waits anyway; the flag goes so that nothing later sees it. The
+  // status flags are those the open was given (F_SETFL changes none but the few it may).
+  fcntl(fd, F_SETFL, open_flags & ~O_NONBLOCK);
   return fd;
 }
 
 int OpenWalkedFile(const std::string& path, int flags, mode_t mode, std::string* kind,
-                   FileIdentity* identity, std::string* refused_link) {
+                   FileIdentity* identity, std::string* refused_link, struct stat* opened) {
   WalkedPath walked;
   if (const int e = walked.Walk(path, (flags & O_NOFOLLOW) == 0)) {
     if (refused_link) *refused_link = walked.refused_link();
@@ -92,14 +101,28 @@ int OpenWalkedFile(const std::string& path, int flags, mode_t mode, std::string*
     return -1;
   }
   // The walk followed what links it may; what is at the name now is not followed.
-  return OpenRegularFileAt(walked.folder(), walked.name(), flags | O_NOFOLLOW, mode, kind,
-                           identity);
+  return OpenRegularFileAt(walked.folder(), walked.name(), flags | O_NOFOLLOW, mode, kind, identity,
+                           nullptr, opened);
 }
 
 bool LinkOfAnotherUser(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid() &&
          st.st_uid != 0;
+}
+
+bool LinkOfAnotherUser(const LookedEntry& looked) {
+  return looked.known && S_ISLNK(looked.mode) && !TrustedOwner(looked.owner);
+}
+
+LookedEntry LookedAt(const struct stat& st) {
+  return {true, st.st_mode, st.st_uid, st.st_size, st.st_mtime};
+}
+
+LookedEntry LookAt(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return LookedAt(st);
 }
 
 std::string NotRegularFile(const std::string& path) {

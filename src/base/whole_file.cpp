@@ -19,44 +19,10 @@ Error TooLong(const std::string& path, size_t length, size_t largest, std::strin
                kTooLong};
 }
 
-// The whole file once opened on `fd` (-1 when it could not be, with `kind` or errno saying
-// why), closed again.
-Result<std::string> ReadOpened(int fd, const std::string& path, const std::string& kind,
-                               size_t largest, std::string_view what) {
-  if (fd < 0) {
-    const int cause = errno;
-    if (!kind.empty()) return Error{path + ": is " + kind + ", not a regular file"};
-    return SystemError(path, cause);
-  }
-  Result<std::string> bytes = ReadWholeFile(fd, path, largest, what);
-  close(fd);
-  return bytes;
-}
-
-}  // namespace
-
-Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::string_view what) {
-  std::string kind;
-  const int fd = OpenRegularFile(path, O_RDONLY, 0, &kind);
-  return ReadOpened(fd, path, kind, largest, what);
-}
-
-Result<std::string> ReadWholeWalkedFile(const std::string& path, size_t largest,
-                                        std::string_view what) {
-  std::string kind, refused_link;
-  const int fd = OpenWalkedFile(path, O_RDONLY, 0, &kind, nullptr, &refused_link);
-  if (fd < 0 && !refused_link.empty()) return Error{RefusedLinkText(refused_link), errno};
-  return ReadOpened(fd, path, kind, largest, what);
-}
-
-Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t largest,
-                                  std::string_view what) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int cause = errno;
-    return SystemError(path, cause);
-  }
-  if (size_t(st.st_size) > largest) return TooLong(path, size_t(st.st_size), largest, what);
+// The bytes of the file open on `fd`, whose length fstat(2) said was `length`.
+Result<std::string> ReadFrom(int fd, const std::string& path, size_t length, size_t largest,
+                             std::string_view what) {
+  if (length > largest) return TooLong(path, length, largest, what);
   // In small pieces, up to one byte past the limit for a file that grows meanwhile: a buffer
   // as large as the limit would stay in the door's memory for the whole call, for files of a
   // few hundred bytes.
@@ -74,6 +40,53 @@ Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t larges
   }
   if (bytes.size() > largest) return TooLong(path, bytes.size(), largest, what);
   return bytes;
+}
+
+// The whole file once opened on `fd` (-1 when it could not be, with `kind` or errno saying
+// why; `opened` what the open's fstat(2) said of it), closed again.
+Result<std::string> ReadOpened(int fd, const struct stat& opened, const std::string& path,
+                               const std::string& kind, size_t largest, std::string_view what) {
+  if (fd < 0) {
+    const int cause = errno;
+    if (!kind.empty()) return Error{path + ": is " + kind + ", not a regular file"};
+    return SystemError(path, cause);
+  }
+  Result<std::string> bytes = ReadFrom(fd, path, size_t(opened.st_size), largest, what);
+  close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path, size_t largest, std::string_view what) {
+  std::string kind;
+  struct stat opened {};
+  const int fd = OpenRegularFile(path, O_RDONLY, 0, &kind, nullptr, nullptr, &opened);
+  return ReadOpened(fd, opened, path, kind, largest, what);
+}
+
+Result<std::string> ReadWholeWalkedFile(const std::string& path, size_t largest,
+                                        std::string_view what) {
+  std::string kind, refused_link;
+  struct stat opened {};
+  const int fd = OpenWalkedFile(path, O_RDONLY, 0, &kind, nullptr, &refused_link, &opened);
+  if (fd < 0 && !refused_link.empty()) return Error{RefusedLinkText(refused_link), errno};
+  return ReadOpened(fd, opened, path, kind, largest, what);
+}
+
+Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t largest,
+                                  std::string_view what) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int cause = errno;
+    return SystemError(path, cause);
+  }
+  return ReadFrom(fd, path, size_t(st.st_size), largest, what);
+}
+
+Result<std::string> ReadWholeFile(int fd, size_t length, const std::string& path, size_t largest,
+                                  std::string_view what) {
+  return ReadFrom(fd, path, length, largest, what);
 }
 
 }  // namespace electa::base

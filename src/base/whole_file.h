@@ -31,5 +31,8 @@ Result<std::string> ReadWholeWalkedFile(const std::string& path, size_t largest,
 // The same for a regular file already open on `fd`, which is left open; `path` names it.
 Result<std::string> ReadWholeFile(int fd, const std::string& path, size_t largest,
                                   std::string_view what);
+// The same where fstat(2) has just said the file is `length` bytes long (OpenRegularFile's).
+Result<std::string> ReadWholeFile(int fd, size_t length, const std::string& path, size_t largest,
+                                  std::string_view what);
 
 }  // namespace electa::base

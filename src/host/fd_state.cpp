@@ -36,7 +36,8 @@ void RestoreSlot(const Slot& s) {
 
 SavedFdState::SavedFdState(int fd) : fd_(fd), slot_(-1) {
   flags_ = fcntl(fd, F_GETFL);
-  is_terminal_ = isatty(fd) && tcgetattr(fd, &terminal_) == 0;
+  // tcgetattr() is what isatty() asks, and fails alike for anything but a terminal.
+  is_terminal_ = tcgetattr(fd, &terminal_) == 0;
   for (int i = 0; i < kSlots; ++i) {
     if (slots[i].used.load()) continue;
     slots[i].fd = fd;

@@ -169,14 +169,15 @@ Status HostSession::OpenLocal() {
     return false;
   };
   const bool terminal_free = !port_uses(STDIN_FILENO) && !port_uses(STDOUT_FILENO);
-  const bool is_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  // Asked only where it decides something: a line on standard input and output has it.
+  auto is_terminal = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
   bool tty = false;
   if (options_.screen == ScreenChoice::kTty) {
     if (!terminal_free) return Error{"--screen=tty: standard input and output are a line side"};
-    if (!is_terminal) return Error{"--screen=tty: standard input and output are not a terminal"};
+    if (!is_terminal()) return Error{"--screen=tty: standard input and output are not a terminal"};
     tty = true;
   } else if (options_.screen == ScreenChoice::kAuto) {
-    tty = terminal_free && is_terminal;
+    tty = terminal_free && is_terminal();
   }
   if (tty) {
     console_ = std::make_unique<TtyConsole>();

@@ -1,6 +1,7 @@
 #include "host/standard_fds.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +11,27 @@ namespace {
 
 bool closed_at_start[3] = {false, false, false};
 
+// Which of the three are closed: one poll(2) asks for all of them (a closed one is
+// POLLNVAL), else each is asked on its own.
+void FindClosed(bool (&closed)[3]) {
+  pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int n;
+  do {
+    n = poll(fds, 3, 0);
+  } while (n < 0 && errno == EINTR);
+  for (int fd = 0; fd < 3; ++fd) {
+    closed[fd] =
+        n >= 0 ? (fds[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+  }
+}
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
+  bool closed[3];
+  FindClosed(closed);
   for (int fd = 0; fd < 3; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!closed[fd]) continue;
     closed_at_start[fd] = true;
     // The lowest free number: this one, as the lower ones are open by now.
     const int opened = open("/dev/null", O_RDWR);

@@ -72,6 +72,16 @@ int Dos::FailedErrno(const std::string& host_path, int host_errno) {
   return DosErrorFromErrno(host_errno);
 }
 
+namespace {
+
+// The entry a lookup found is another user's link: by what the lookup saw, else looked at.
+bool LinkOfAnotherUser(const HostLocation& location) {
+  return location.looked.known ? base::LinkOfAnotherUser(location.looked)
+                               : base::LinkOfAnotherUser(location.Path());
+}
+
+}  // namespace
+
 int Dos::RefuseLink(const std::string& host_path) {
   last_failure_ = host_path + ": is another user's symbolic link; it is not followed";
   return dos_error::kAccessDenied;
@@ -91,12 +101,14 @@ int Dos::Open(const std::string& path, OpenMode mode, int& handle) {
   if (faults_) {
     if (const int error = faults_->Before(DosOp::kOpen, location.Path(), mode))
       return Failed(location.Path(), error, 0);
+    location.looked = {};  // the hook may have put something else there
   }
-  if (base::LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
+  if (LinkOfAnotherUser(location)) return RefuseLink(location.Path());
   // An existing file is opened under its host name, whatever case the program used.
   errno = 0;
   std::string not_regular;
-  const int error = files_.Open(location.Path(), mode, handle, &not_regular);
+  const int error = files_.Open(location.Path(), mode, handle, &not_regular,
+                                location.looked.known ? &location.looked : nullptr);
   if (!not_regular.empty()) {
     last_failure_ = location.Path() + ": is " + not_regular + ", not a regular file";
     return error;
@@ -301,7 +313,7 @@ int Dos::Rewrite(const std::string& path, std::string_view contents) {
   if (location.name.empty() || HasWildcards(location.name))
     return Failed(path, dos_error::kAccessDenied, 0);
   if (!location.exists) return Failed(location.Path(), dos_error::kFileNotFound, 0);
-  if (base::LinkOfAnotherUser(location.Path())) return RefuseLink(location.Path());
+  if (LinkOfAnotherUser(location)) return RefuseLink(location.Path());
   if (faults_) {
     for (DosOp op : {DosOp::kOpen, DosOp::kWrite}) {
       if (const int error = faults_->Before(op, location.Path(), OpenMode::kWrite))
@@ -329,8 +341,7 @@ int Dos::CheckWritable(const std::string& path) {
   HostLocation location;
   if (const int error = paths_.Resolve(path, location)) return Failed(path, error, errno);
   if (location.name.empty()) return Failed(path, dos_error::kAccessDenied, 0);
-  if (location.exists && base::LinkOfAnotherUser(location.Path()))
-    return RefuseLink(location.Path());
+  if (location.exists && LinkOfAnotherUser(location)) return RefuseLink(location.Path());
   if (location.exists) return FailedErrno(location.Path(), MayWrite(location.Path()));
   return FailedErrno(location.folder, MayWriteFolder(location.folder));
 }

@@ -98,14 +98,15 @@ int DosFileTable::FreeSlot() const {
 }
 
 int DosFileTable::Open(const std::string& host_path, OpenMode mode, int& handle,
-                       std::string* not_regular) {
+                       std::string* not_regular, const base::LookedEntry* looked) {
   const int index = FreeSlot();
   if (index == kMaxFiles) return dos_error::kTooManyOpenFiles;
 
   // A new file is never writable by others, whatever the creation mask lets through.
   std::string kind;
   base::FileIdentity identity;
-  const int fd = base::OpenRegularFile(host_path, OpenFlags(mode), kNewFileMode, &kind, &identity);
+  const int fd =
+      base::OpenRegularFile(host_path, OpenFlags(mode), kNewFileMode, &kind, &identity, looked);
   if (fd < 0 && !kind.empty()) {
     // A folder, a FIFO or a device opens on the host but is no file to DOS.
     if (not_regular) *not_regular = kind;

@@ -33,9 +33,10 @@ class DosFileTable {
   static constexpr unsigned kNewFileMode = 0664;
 
   // Only a regular file opens: anything else is kAccessDenied with `not_regular` (when given)
-  // saying what it is. The open never waits.
+  // saying what it is. The open never waits. `looked`: what the path's lookup just found
+  // there (base::OpenRegularFile's).
   int Open(const std::string& host_path, OpenMode mode, int& handle,
-           std::string* not_regular = nullptr);
+           std::string* not_regular = nullptr, const base::LookedEntry* looked = nullptr);
   // The program's own lock file, open for reading and writing, never through a symbolic link.
   // A new one (and one of the program's user found so) gives nobody but its owner any right,
   // and its group reading and writing when `group_shares`: whoever may open it may write it,

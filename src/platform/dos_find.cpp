@@ -94,23 +94,33 @@ bool DosNameMatches(const std::string& pattern, const std::string& name) {
   return false;
 }
 
-bool HostFindData(const std::string& host_path, const std::string& name, FindData& found) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return false;
-  found = FindData();
+namespace {
+
+// What a search reports of an entry of this mode, length and time of change.
+FindData FindDataOf(const std::string& name, mode_t mode, off_t size, time_t modified) {
+  FindData found;
   found.name = name;
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(mode)) {
     found.attributes = dos_attribute::kDirectory;
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(mode)) {
     found.attributes = dos_attribute::kArchive;
-    if ((st.st_mode & 0222) == 0) found.attributes |= dos_attribute::kReadOnly;
-    found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
+    if ((mode & 0222) == 0) found.attributes |= dos_attribute::kReadOnly;
+    found.size = size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(size);
   } else {
     // Devices, pipes and sockets are nothing a DOS program should take for a file.
     found.attributes = dos_attribute::kSystem;
   }
   if (name.size() > 1 && name[0] == '.' && name != "..") found.attributes |= dos_attribute::kHidden;
-  PackTime(st.st_mtime, found.time, found.date);
+  PackTime(modified, found.time, found.date);
+  return found;
+}
+
+}  // namespace
+
+bool HostFindData(const std::string& host_path, const std::string& name, FindData& found) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  found = FindDataOf(name, st.st_mode, st.st_size, st.st_mtime);
   return true;
 }
 
@@ -118,9 +128,16 @@ std::vector<FindData> FindMatches(const HostLocation& location, uint8_t attribut
   std::vector<FindData> matches;
   FindData entry;
   if (!HasWildcards(location.name)) {
-    if (location.exists && HostFindData(location.Path(), location.name, entry) &&
-        MaskAdmits(attributes, entry))
-      matches.push_back(entry);
+    if (!location.exists) return matches;
+    // What the lookup saw of an entry that is no link is what a look now would see.
+    const base::LookedEntry& looked = location.looked;
+    const bool seen = looked.known && !S_ISLNK(looked.mode);
+    if (seen) {
+      entry = FindDataOf(location.name, looked.mode, looked.size, looked.modified);
+    } else if (!HostFindData(location.Path(), location.name, entry)) {
+      return matches;
+    }
+    if (MaskAdmits(attributes, entry)) matches.push_back(entry);
     return matches;
   }
   std::vector<std::string> names = FolderEntries(location.folder);

@@ -111,6 +111,51 @@ TEST(DosPathWorkingFolder, EmptyIsTheProcessCurrentDirectory) {
   EXPECT_EQ(std::filesystem::path(mapped), std::filesystem::canonical(folder.File("here.txt")));
 }
 
+// The process's directory is asked for once; when the folder is renamed during the call, its
+// files are still found where the folder has gone.
+TEST(DosPathWorkingFolder, FollowsTheProcessDirectoryRenamed) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("before"));
+  Touch(folder.File("before/here.txt"));
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.File("before"));
+  TestPc pc;
+  pc.Build();
+  const std::string first = pc.machine->dos().HostPath("HERE.TXT");
+  std::filesystem::rename(folder.File("before"), folder.File("after"));
+  const std::string known = pc.machine->dos().HostPath("HERE.TXT");
+  const std::string unknown = pc.machine->dos().HostPath("NEW.TXT");
+  std::filesystem::current_path(saved);
+  const auto after = std::filesystem::canonical(folder.File("after"));
+  EXPECT_EQ(std::filesystem::path(first), after.parent_path() / "before" / "here.txt");
+  EXPECT_EQ(std::filesystem::path(known), after / "here.txt");
+  EXPECT_EQ(std::filesystem::path(unknown), after / "NEW.TXT");
+}
+
+// Nodes share the door's folder: a file another node makes after the door looked for it and
+// found none is found the next time the door looks, by any case.
+TEST_F(DosPathTest, FindsAFileMadeSinceTheLastLook) {
+  const struct {
+    const char* asked;
+    const char* made;
+  } cases[] = {
+      {"ELECTA.USR", "ELECTA.USR"},
+      {"ELECTA.USR", "electa.usr"},
+      {"electa.dat", "ELECTA.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    int handle = -1;
+    ASSERT_EQ(dos().Open(c.asked, OpenMode::kRead, handle), dos_error::kFileNotFound);
+    ASSERT_EQ(dos().CheckWritable(c.asked), dos_error::kNone);
+    Touch(folder.File(c.made));
+    EXPECT_EQ(dos().HostPath(c.asked), folder.File(c.made));
+    ASSERT_EQ(dos().Open(c.asked, OpenMode::kRead, handle), dos_error::kNone);
+    dos().Close(handle);
+    std::filesystem::remove(folder.File(c.made));
+  }
+}
+
 TEST(DosNameMatches, FollowsDosWildcards) {
   const struct {
     const char* pattern;

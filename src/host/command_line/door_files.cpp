@@ -32,39 +32,72 @@ std::string Absolute(const std::string& path) {
   return std::string(folder) + (folder[1] == '\0' ? "" : "/") + path;
 }
 
-// The lines of a host file of at most `largest` bytes, ended as the door's line reader ends
-// them (CR LF, LF or CR); false when it cannot be read.
-bool ReadLines(const std::string& host_path, int64_t largest, std::string_view what,
-               std::vector<std::string>& lines) {
-  const Result<std::string> bytes = base::ReadWholeFile(host_path, size_t(largest), what);
-  if (!bytes.ok()) return false;
+// The lines of a file's bytes, ended as the door's line reader ends them (CR LF, LF or CR).
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
   std::string line;
-  for (size_t i = 0; i < bytes->size(); ++i) {
-    const char c = (*bytes)[i];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     if (c != '\r' && c != '\n') {
       line += c;
       continue;
     }
-    if (c == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n') ++i;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     lines.push_back(std::move(line));
     line.clear();
   }
   if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The lines of a host file of at most `largest` bytes; false when it cannot be read.
+bool ReadLines(const std::string& host_path, int64_t largest, std::string_view what,
+               std::vector<std::string>& lines) {
+  const Result<std::string> bytes = base::ReadWholeFile(host_path, size_t(largest), what);
+  if (!bytes.ok()) return false;
+  lines = LinesOf(*bytes);
   return true;
+}
+
+// The PC the options describe, as far as its drives and working folder go.
+platform::MachineConfig PcOf(const Options& options) {
+  platform::MachineConfig config;
+  config.drives = options.drives;
+  config.working_folder = options.folder;
+  return config;
 }
 
 // The host file a DOS path names on the PC the options describe; empty when there is none.
 std::string HostFileOf(const Options& options, const std::string& dos_path) {
-  platform::MachineConfig config;
-  config.drives = options.drives;
-  config.working_folder = options.folder;
   platform::HostLocation where;
-  if (platform::DosPathMap(config).Resolve(dos_path, where) != 0 || !where.exists) return {};
+  if (platform::DosPathMap(PcOf(options)).Resolve(dos_path, where) != 0 || !where.exists) return {};
   return where.Path();
 }
 
-// The drop file's DOS path and BbsType as start-up settles them, by the door's own rule;
-// false when the configuration cannot be read (the door says so itself).
+// The same by a map already made, and what the lookup saw of the file; false when there is
+// none.
+bool FindHostFile(const platform::DosPathMap& map, const std::string& dos_path,
+                  platform::FolderListings& listings, platform::HostLocation& where) {
+  return map.Resolve(dos_path, where, &listings) == 0 && where.exists;
+}
+
+// The drop file's DOS path and BbsType as start-up settles them from the configuration's
+// lines, by the door's own rule; false for a configuration of no lines.
+bool SettledFromLines(const Options& options, const std::vector<std::string>& lines,
+                      std::string& dos_path, std::string& kind) {
+  if (lines.empty()) return false;
+  std::string tail = door::NormalisedTail(options.command_tail);
+  door::TakeConfigurationName(tail);
+  const door::CommandOptions door_options = door::TakeCommandOptions(tail);
+  door::SettledDropFile settled =
+      door::SettleDropFile(lines[0], options.drop_file, door_options.bbs_type);
+  dos_path = std::move(settled.path);
+  kind = std::move(settled.bbs_type);
+  return true;
+}
+
+// The same from the configuration itself; false when it cannot be read (the door says so
+// itself).
 bool DropFileAndKind(const Options& options, std::string& dos_path, std::string& kind) {
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
@@ -112,12 +145,19 @@ Status UsableHandle(int comm_type, int handle) {
       (comm_type == int(door::Door32CommType::kTelnet) ? "a socket" : "a socket or a terminal")};
 }
 
+// The drop file as the check before the wiring found it: its host path (empty when it is not
+// there) and its bytes, where it could be read.
+struct DropFileRead {
+  std::string host_path;
+  std::optional<std::string> bytes;
+};
+
 // COM1 on the descriptor a DOOR32.SYS names, unless the call is local.
-Status WireDoor32Caller(Options& options, const std::string& dos_path) {
-  const std::string host_path = HostFileOf(options, dos_path);
+Status WireDoor32Caller(Options& options, const DropFileRead& drop) {
+  const std::string& host_path = drop.host_path;
+  if (host_path.empty() || !drop.bytes) return Status();  // the door says so
   door::DropFileLines file;
-  if (host_path.empty() || !ReadLines(host_path, door::kLargestDropFile, "drop file", file.lines))
-    return Status();  // the door says so
+  file.lines = LinesOf(*drop.bytes);
   int comm_type = 0;
   int handle = -1;
   if (!door::Door32Connection(file, comm_type, handle)) {
@@ -145,15 +185,13 @@ Status WireDoor32Caller(Options& options, const std::string& dos_path) {
 // COM1 on the caller a BBSDEV.DRP names: standard input and output, or the socket, with
 // UTF-8 for a terminal that takes it; nothing for a local call or a file the door refuses
 // (it says why itself).
-Status WireBbsDevCaller(Options& options, const std::string& dos_path) {
-  const std::string host_path = HostFileOf(options, dos_path);
-  if (host_path.empty()) return Status();
-  const Result<std::string> bytes =
-      base::ReadWholeFile(host_path, size_t(door::kLargestDropFile), "drop file");
-  if (!bytes.ok()) return Status();
+Status WireBbsDevCaller(Options& options, const DropFileRead& read) {
+  const std::string& host_path = read.host_path;
+  if (host_path.empty() || !read.bytes) return Status();
   door::BbsDevDrp drop;
   std::string problem;
-  if (!door::ParseBbsDevDrp(*bytes, drop, problem) || drop.comm == door::BbsDevDrp::Comm::kLocal) {
+  if (!door::ParseBbsDevDrp(*read.bytes, drop, problem) ||
+      drop.comm == door::BbsDevDrp::Comm::kLocal) {
     return Status();
   }
   Link link;
@@ -212,42 +250,88 @@ void AnchorConfigurationName(Options& options) {
 }
 
 // Fails with "PATH: is a FIFO, not a regular file" for a file that is there and is no regular
-// file, and the like for another user's symbolic link and, where `largest` is given, a file
-// longer than any of its kind (`what`) is, as the bounded reader refuses it.
-Status Usable(const std::string& host_path, size_t largest = 0, std::string_view what = {}) {
-  if (host_path.empty()) return Status();
-  if (base::LinkOfAnotherUser(host_path))
+// file, and the like for another user's symbolic link: by what the lookup `where` saw of it,
+// links followed where they may be.
+Status Usable(const platform::HostLocation& where) {
+  const std::string host_path = where.Path();
+  const base::LookedEntry& looked = where.looked;
+  if (looked.known ? base::LinkOfAnotherUser(looked) : base::LinkOfAnotherUser(host_path))
     return Error{host_path + ": is another user's symbolic link; it is not followed"};
+  if (looked.known && !S_ISLNK(looked.mode)) {
+    if (S_ISREG(looked.mode)) return Status();
+    return Error{host_path + ": is " + base::FileKindName(looked.mode) + ", not a regular file"};
+  }
   if (std::string error = base::NotRegularFile(host_path); !error.empty()) return Error{error};
-  if (largest == 0) return Status();
-  // Only its length stops the start here: a file that cannot be read, the door reports itself.
-  const Result<std::string> read = base::ReadWholeFile(host_path, largest, what);
-  if (!read.ok() && read.system_error() == base::kTooLong) return read.status();
   return Status();
 }
+
+// The same, and a file longer than any of its kind (`what`) is, as the bounded reader refuses
+// it; `bytes` what was read, unless it could not be (the door reports that itself).
+Status UsableRead(const platform::HostLocation& where, size_t largest, std::string_view what,
+                  std::optional<std::string>& bytes) {
+  const std::string host_path = where.Path();
+  if (base::LinkOfAnotherUser(where.looked.known ? where.looked : base::LookAt(host_path)))
+    return Error{host_path + ": is another user's symbolic link; it is not followed"};
+  std::string kind;
+  struct stat opened {};
+  const int fd = base::OpenRegularFile(host_path, O_RDONLY, 0, &kind, nullptr,
+                                       where.looked.known ? &where.looked : nullptr, &opened);
+  if (fd < 0 && !kind.empty()) return Error{host_path + ": is " + kind + ", not a regular file"};
+  if (fd < 0) return Status();
+  Result<std::string> read =
+      base::ReadWholeFile(fd, size_t(opened.st_size), host_path, largest, what);
+  close(fd);
+  if (read.ok()) {
+    bytes = std::move(*read);
+  } else if (read.system_error() == base::kTooLong) {
+    return read.status();
+  }
+  return Status();
+}
+
+// What the check of the door's files read, for the wiring after it.
+struct CheckedDoorFiles {
+  bool settled = false;  // the configuration was read: the drop file's path and kind below
+  std::string drop_dos_path, drop_kind;
+  DropFileRead drop;
+};
 
 // The configuration, the drop file and the poll's data files, where they are there: every
 // one must be a regular file, and the configuration and the drop file no longer than any of
 // theirs. The door would otherwise wait for ever on a FIFO or read a device without end.
 // `drop_file_named` is how the sysop gave the drop file ("--drop-file=PATH"), which its failure
-// names; empty where the configuration's line 1 named it.
-Status CheckDoorFiles(const Options& options, const std::string& drop_file_named) {
+// names; empty where the configuration's line 1 named it. Each file is looked up and read
+// once, and a folder read once for the names not found by their own spelling.
+Status CheckDoorFiles(const Options& options, const std::string& drop_file_named,
+                      CheckedDoorFiles& checked) {
+  const platform::DosPathMap map(PcOf(options));
+  platform::FolderListings listings;
   std::string tail = door::NormalisedTail(options.command_tail);
-  const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
-  if (const Status s = Usable(configuration, size_t(door::kLargestConfiguration), "configuration");
-      !s.ok())
-    return s;
-  std::string dos_path, kind;
-  if (DropFileAndKind(options, dos_path, kind) && kind != door::kLocalBbsType) {
-    const std::string host_path = HostFileOf(options, dos_path);
-    const Status s = Usable(host_path, size_t(door::kLargestDropFile), "drop file");
+  platform::HostLocation where;
+  if (FindHostFile(map, door::TakeConfigurationName(tail), listings, where)) {
+    std::optional<std::string> bytes;
+    if (const Status s =
+            UsableRead(where, size_t(door::kLargestConfiguration), "configuration", bytes);
+        !s.ok())
+      return s;
+    if (bytes)
+      checked.settled =
+          SettledFromLines(options, LinesOf(*bytes), checked.drop_dos_path, checked.drop_kind);
+  }
+  if (checked.settled && checked.drop_kind != door::kLocalBbsType &&
+      FindHostFile(map, checked.drop_dos_path, listings, where)) {
+    const std::string host_path = where.Path();
+    checked.drop.host_path = host_path;
+    const Status s =
+        UsableRead(where, size_t(door::kLargestDropFile), "drop file", checked.drop.bytes);
     if (!s.ok() && !drop_file_named.empty() && s.message().starts_with(host_path + ": ")) {
       return Error{drop_file_named + s.message().substr(host_path.size()), s.system_error()};
     }
     if (!s.ok()) return s;
   }
   for (const char* name : {poll::kVoterListFile, poll::kTallyFile, poll::kVotersLockFile}) {
-    if (const Status s = Usable(HostFileOf(options, name)); !s.ok()) return s;
+    if (!FindHostFile(map, name, listings, where)) continue;
+    if (const Status s = Usable(where); !s.ok()) return s;
   }
   return Status();
 }
@@ -388,13 +472,12 @@ Status PrepareDoorFiles(Options& options, const std::string& art_file) {
     options.bulletin = *dos_path;
     if (const Status s = BulletinOfItsOwn(options, given, art_file); !s.ok()) return s;
   }
-  if (const Status s = CheckDoorFiles(options, drop_file_named); !s.ok()) return s;
-  if (options.ports_named) return Status();
-  std::string dos_path, kind;
-  if (!DropFileAndKind(options, dos_path, kind)) return Status();
-  if (kind == door::kBbsDevBbsType) return WireBbsDevCaller(options, dos_path);
-  if (kind != door::kDoor32BbsType) return Status();
-  return WireDoor32Caller(options, dos_path);
+  CheckedDoorFiles checked;
+  if (const Status s = CheckDoorFiles(options, drop_file_named, checked); !s.ok()) return s;
+  if (options.ports_named || !checked.settled) return Status();
+  if (checked.drop_kind == door::kBbsDevBbsType) return WireBbsDevCaller(options, checked.drop);
+  if (checked.drop_kind != door::kDoor32BbsType) return Status();
+  return WireDoor32Caller(options, checked.drop);
 }
 
 }  // namespace electa::host
