@@ -23,10 +23,13 @@ void BiosTimer::Install() {
   Memory& memory = machine_.memory();
   memory.Write32(bda::kTickCount, TicksSinceMidnight(machine_.Now()));
   memory.Write8(bda::kMidnightFlag, 0);
-  machine_.SetVector(0x08, machine_.InstallRoutine([this](Registers&) { TimerTick(); },
-                                                   "BIOS INT 08h", RoutineReach::kMachine));
-  machine_.SetVector(
-      0x1C, machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch", RoutineReach::kMachine));
+  const FarPtr timer = machine_.InstallRoutine([this](Registers&) { TimerTick(); }, "BIOS INT 08h",
+                                               RoutineReach::kMachine);
+  const FarPtr user_tick =
+      machine_.InstallRoutine([](Registers&) {}, "BIOS INT 1Ch", RoutineReach::kMachine);
+  machine_.SetVector(0x08, timer);
+  machine_.SetVector(0x1C, user_tick);
+  machine_.SetOwnTickRoutines(timer, user_tick);
   machine_.SetVector(0x1A, machine_.InstallRoutine([this](Registers& regs) { Service(regs); },
                                                    "BIOS INT 1Ah", RoutineReach::kMachine));
 }
@@ -35,12 +38,16 @@ void BiosTimer::TimerTick() {
   // The PC BIOS's order: interrupts back on, count, INT 1Ch, and only then the end of
   // interrupt. Until then the timer line stays in service, so a 1Ch routine that wants the
   // serial lines served while it works must end the interrupt itself.
+  // Ticks owed from a wait that no routine but these can see come as one interrupt.
+  const uint64_t ticks = machine_.ticks_in_interrupt();
   machine_.Sti();
   Memory& memory = machine_.memory();
-  uint32_t count = memory.Read32(bda::kTickCount) + 1;
-  if (count >= kTicksPerDay) {
-    count = 0;
-    memory.Write8(bda::kMidnightFlag, 1);
+  uint32_t count = memory.Read32(bda::kTickCount);
+  for (uint64_t n = 0; n < ticks; ++n) {
+    if (++count >= kTicksPerDay) {
+      count = 0;
+      memory.Write8(bda::kMidnightFlag, 1);
+    }
   }
   memory.Write32(bda::kTickCount, count);
   Registers regs;

@@ -62,6 +62,22 @@ void Machine::MapPorts(uint16_t first, uint16_t count, PortDevice* device) {
     if (!page) page = std::make_unique<std::array<PortDevice*, 256>>();
     (*page)[p & 0xFF] = device;
   }
+  ChooseDirectUart();
+}
+
+void Machine::ChooseDirectUart() {
+  direct_uart_ = nullptr;
+  direct_uart_base_ = 0;
+  for (auto& u : uarts_) {
+    bool own = true;
+    for (uint32_t p = u->base(); p < uint32_t(u->base()) + 8; ++p)
+      own = own && p < 65536 && DeviceAt(uint16_t(p)) == u.get();
+    if (own) {
+      direct_uart_ = u.get();
+      direct_uart_base_ = u->base();
+      return;
+    }
+  }
 }
 
 FarPtr Machine::InstallRoutine(InterruptRoutine routine, std::string name, RoutineReach reach) {
@@ -81,7 +97,9 @@ const Machine::Routine* Machine::RoutineAt(FarPtr at) const {
 }
 
 FarPtr Machine::GetVector(uint8_t n) const {
-  return {memory_.Read16(uint32_t(n) * 4 + 2), memory_.Read16(uint32_t(n) * 4)};
+  // The table lies in the first kilobyte: its four bytes never wrap.
+  const uint8_t* entry = memory_.Data(uint32_t(n) * 4);
+  return {uint16_t(entry[2] | (entry[3] << 8)), uint16_t(entry[0] | (entry[1] << 8))};
 }
 
 void Machine::SetVector(uint8_t n, FarPtr routine) {
@@ -117,11 +135,6 @@ void Machine::Int(uint8_t n, Registers& regs) {
   interrupts_enabled_ = saved;
 }
 
-// On an AT, a card on bus line 2 reaches the slave controller's line 9.
-void Machine::SetIrqLine(int line, bool level) {
-  pic_.SetLine(line == 2 ? 9 : line, level);
-}
-
 MachineTime Machine::Now() const {
   reading_ = wiring_.clock->Now();
   boundaries_on_reading_ = 0;
@@ -144,17 +157,29 @@ bool Machine::RaiseDueTick(MachineTime now) {
   // The look that follows the routine's return raises the next.
   if (tick_running_ || (pic_.master().irr() & 0x01)) return false;
   // When the next tick falls due is worked out once, not with a wide division at every
-  // boundary.
+  // boundary; while ticks are owed from this reading it is not needed at all.
   const uint32_t divisor = pit_.channel0_divisor();
   const uint64_t counted = ticks_delivered_ + ticks_dropped_;
-  if (divisor != next_tick_divisor_ || counted != next_tick_after_) {
+  const bool owed_known = now - boot_time_ == due_elapsed_ && divisor == due_divisor_;
+  if (owed_known && counted < due_) {
+    next_tick_divisor_ = divisor;
+    next_tick_after_ = counted;
+    next_tick_at_ = 0;  // due already; worked out once this reading's ticks are served
+  } else if (divisor != next_tick_divisor_ || counted != next_tick_after_) {
     next_tick_divisor_ = divisor;
     next_tick_after_ = counted;
     next_tick_at_ = PitPeriodsEndAt(counted + 1, divisor);
   }
-  if (now - boot_time_ < next_tick_at_) return false;
-  const uint64_t due = pit_.TicksIn(now - boot_time_);
-  const uint64_t owed = due - std::min(due, counted);
+  const MachineTime elapsed = now - boot_time_;
+  if (elapsed < next_tick_at_) return false;
+  // The ticks due by a reading are counted once for it: the ticks owed from a wait are
+  // raised one after another on the same reading.
+  if (elapsed != due_elapsed_ || divisor != due_divisor_) {
+    due_elapsed_ = elapsed;
+    due_divisor_ = divisor;
+    due_ = pit_.TicksIn(elapsed);
+  }
+  const uint64_t owed = due_ - std::min(due_, counted);
   if (owed == 0 || ticks_this_boundary_ >= kMaxOwedTicks) return false;
   if (owed > kMaxOwedTicks) ticks_dropped_ += owed - kMaxOwedTicks;
   ++ticks_delivered_;
@@ -172,18 +197,30 @@ bool Machine::RaiseDueTick(MachineTime now) {
   return true;
 }
 
+uint64_t Machine::JoinOwedTicks(uint8_t vector) {
+  if (!catching_up_ || !own_tick_routines_) return 0;
+  if (!(GetVector(vector) == own_timer_routine_ && GetVector(0x1C) == own_user_tick_routine_))
+    return 0;
+  // The ticks due by the reading the one just taken was raised on, up to what a boundary
+  // may raise.
+  if (due_divisor_ != pit_.channel0_divisor()) return 0;
+  const uint64_t counted = ticks_delivered_ + ticks_dropped_;
+  if (due_ <= counted || ticks_this_boundary_ >= kMaxOwedTicks) return 0;
+  const uint64_t more = std::min(due_ - counted, kMaxOwedTicks - ticks_this_boundary_);
+  ticks_delivered_ += more;
+  ticks_this_boundary_ += more;
+  return more;
+}
+
 void Machine::SyncDevices() {
   if (syncing_) return;
   syncing_ = true;
   const MachineTime now = BoundaryTime();
   bool quiet = true;
-  // Before the next tick is due, with the timer as it was, there is nothing to raise. A tick
-  // held back behind the one running leaves the boundary quiet: the look after the running
-  // tick's routine raises it, whatever the boundaries in between skipped.
-  if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
-      ticks_delivered_ + ticks_dropped_ != next_tick_after_) {
-    if (RaiseDueTick(now)) quiet = false;
-  }
+  // A tick raised here waits at the controller, which every boundary asks anyway, so it
+  // leaves the look quiet; a tick held back behind the one running does too: the look after
+  // the running tick's routine raises it, whatever the boundaries in between skipped.
+  RaiseTickIfDue(now);
   for (auto& u : uarts_) {
     u->Sync();
     quiet = quiet && u->quiet();
@@ -208,12 +245,17 @@ void Machine::PumpFully() {
   SyncUnlessQuiet();
   int line = 0;
   uint8_t vector = 0;
-  while (interrupts_enabled_ && pic_.HasPending()) {
-    if (interrupt_depth_ >= kMaxInterruptDepth)
-      throw std::runtime_error("interrupts nest too deep");
-    pic_.Acknowledge(line, vector);
+  while (interrupts_enabled_) {
+    if (interrupt_depth_ >= kMaxInterruptDepth) {
+      if (pic_.HasPending()) throw std::runtime_error("interrupts nest too deep");
+      break;
+    }
+    if (!pic_.Acknowledge(line, vector)) break;
     const bool is_tick = line == 0;
-    if (is_tick) tick_running_ = true;
+    if (is_tick) {
+      tick_running_ = true;
+      ticks_in_interrupt_ = 1 + JoinOwedTicks(vector);
+    }
     Registers regs;
     interrupts_enabled_ = false;
     ++interrupt_depth_;
@@ -221,10 +263,15 @@ void Machine::PumpFully() {
     --interrupt_depth_;
     interrupts_enabled_ = true;
     // After a tick the next one owed may be raised; after another routine the boundary is
-    // as any other.
+    // as any other. With nothing moved since the last full look, the tick is all there is
+    // to look at.
     if (is_tick) {
       tick_running_ = false;
-      SyncDevices();
+      if (LastLookStillHolds()) {
+        if (!syncing_) RaiseTickIfDue(BoundaryTime());
+      } else {
+        SyncDevices();
+      }
     } else {
       SyncUnlessQuiet();
     }

@@ -20,6 +20,7 @@
 #include "platform/pit.h"
 #include "platform/port_device.h"
 #include "platform/registers.h"
+#include "platform/uart.h"
 #include "platform/wiring.h"
 
 namespace electa::platform {
@@ -27,7 +28,6 @@ namespace electa::platform {
 class Bios;
 class Dos;
 class Keyboard;
-class Uart;
 class Video;
 
 // An interrupt routine: called with the register block of the INT that reached it (hardware
@@ -72,15 +72,25 @@ class Machine {
 
   // I/O ports. A port where nothing is wired reads FFh, as a floating bus does. Both sit
   // here, where a driver's service loop can take the boundary's quick path without a call.
+  // The first UART's registers are reached without the port table, the rest through it.
   uint8_t In(uint16_t port) {
     Pump();
+    const uint16_t offset = uint16_t(port - direct_uart_base_);
+    if (offset < 8 && direct_uart_) return direct_uart_->Read(offset);
     PortDevice* device = DeviceAt(port);
     return device ? device->In(port) : 0xFF;
   }
   void Out(uint16_t port, uint8_t value) {
-    if (PortDevice* device = DeviceAt(port)) {
-      device->Out(port, value);
-      if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+    const uint16_t offset = uint16_t(port - direct_uart_base_);
+    if (offset < 8 && direct_uart_) {
+      if (direct_uart_->Write(offset, value)) quiet_ = false;
+    } else if (PortDevice* device = DeviceAt(port)) {
+      if (device == &pic_) {
+        pic_.Out(port, value);
+      } else {
+        device->Out(port, value);
+        if (device == &pit_) quiet_ = false;  // the next tick may fall due at another time
+      }
     }
     // The boundary follows the write, so a request it raised (a mask opened over a waiting
     // line, THRE re-enabled) is taken before the next instruction.
@@ -111,8 +121,9 @@ class Machine {
   // The name given to the routine at an address, or empty.
   std::string RoutineName(FarPtr routine) const;
 
-  // A device's interrupt request line, 0-15.
-  void SetIrqLine(int line, bool level);
+  // A device's interrupt request line, 0-15. On an AT, a card on bus line 2 reaches the
+  // slave controller's line 9.
+  void SetIrqLine(int line, bool level) { pic_.SetLine(line == 2 ? 9 : line, level); }
 
   // The clock as it stands, without a boundary.
   MachineTime Now() const;
@@ -126,7 +137,7 @@ class Machine {
   // An instruction boundary: devices catch up with the outside and pending interrupts are
   // taken. Most boundaries share the last full look's clock reading with nothing moved
   // since and nothing to take: those cost a count.
-  void Pump() {
+  [[gnu::always_inline]] void Pump() {
     if (LastLookStillHolds() && !(interrupts_enabled_ && pic_.HasPending())) {
       ++boundaries_on_reading_;
       return;
@@ -157,6 +168,18 @@ class Machine {
   // Shows the screen to the host display now.
   void PresentScreen();
 
+  // The BIOS's own timer routines, INT 08h and INT 1Ch. While the two vectors still lead to
+  // them, nothing the program can see comes between the ticks owed from a wait (no routine
+  // of its own runs, and the timer's line in service holds every other line back), so they
+  // come as one interrupt whose routine counts them all.
+  void SetOwnTickRoutines(FarPtr timer, FarPtr user_tick) {
+    own_timer_routine_ = timer;
+    own_user_tick_routine_ = user_tick;
+    own_tick_routines_ = true;
+  }
+  // The ticks the timer interrupt being served stands for: 1 but where owed ones came as one.
+  uint64_t ticks_in_interrupt() const { return ticks_in_interrupt_; }
+
   uint64_t ticks_delivered() const { return ticks_delivered_; }
   uint64_t host_waits() const { return host_waits_; }
   int interrupt_depth() const { return interrupt_depth_; }
@@ -180,12 +203,12 @@ class Machine {
   struct IdleRule {
     // After this many quiet polls what the program sent leaves, before it waits: soon after
     // an echo, but not between the pieces of a screen the program sends one after another
-    // (the screens of a vote, and of a caller who had voted, poll at most four times in a row
-    // between their pieces).
+    // (the door's screens poll at most seven times in a row between their pieces).
     static constexpr int kQuietPollsBeforeFlush = 16;
-    // This many make the program idle: the machine flushes, shows the screen and waits. A few
+    // This many make the program idle: the machine flushes, shows the screen and waits. Two
     // past the flush, no more: every idle wake-up runs them before the machine sleeps again.
-    static constexpr int kIdlePollsBeforeWait = 20;
+    // A program that polls sixteen times between the bytes it takes from a ring is busy.
+    static constexpr int kIdlePollsBeforeWait = 18;
     enum class Step { kGoOn, kFlush, kWait };
     // What the poll that makes `polls` in a row does, with bytes not yet flushed or none.
     static constexpr Step AfterPoll(int polls, bool unflushed) {
@@ -212,11 +235,22 @@ class Machine {
   void SyncUnlessQuiet();
   void SyncDevices();
   bool RaiseDueTick(MachineTime now);  // whether it raised one
+  // The further ticks owed from a wait that the tick taken through `vector` stands for.
+  uint64_t JoinOwedTicks(uint8_t vector);
+  // The same, unless the timer as it was says that no tick can be due yet.
+  void RaiseTickIfDue(MachineTime now) {
+    if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
+        ticks_delivered_ + ticks_dropped_ != next_tick_after_)
+      RaiseDueTick(now);
+  }
   PortDevice* DeviceAt(uint16_t port) const {
     const auto& page = ports_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
   }
   void CallVector(uint8_t n, Registers& regs);
+  // The UART whose eight ports In() and Out() reach directly: the first one whose ports are
+  // all its own in the table, or none.
+  void ChooseDirectUart();
 
   MachineConfig config_;
   Wiring wiring_;
@@ -226,6 +260,8 @@ class Machine {
   // The device at each port of the 64K port space, by pages of 256 ports: a page where
   // nothing is wired has no table.
   std::array<std::unique_ptr<std::array<PortDevice*, 256>>, 256> ports_;
+  Uart* direct_uart_ = nullptr;
+  uint16_t direct_uart_base_ = 0;
   struct Routine {
     InterruptRoutine run;
     std::string name;
@@ -252,6 +288,9 @@ class Machine {
   uint64_t ticks_delivered_ = 0;
   uint64_t ticks_dropped_ = 0;
   uint64_t ticks_this_boundary_ = 0;
+  uint64_t ticks_in_interrupt_ = 1;
+  bool own_tick_routines_ = false;
+  FarPtr own_timer_routine_, own_user_tick_routine_;
   int pump_depth_ = 0;
   bool tick_running_ = false;
   // The ticks that came due while the machine waited are being delivered.
@@ -261,6 +300,10 @@ class Machine {
   uint32_t next_tick_divisor_ = 0;
   uint64_t next_tick_after_ = 0;
   MachineTime next_tick_at_ = 0;
+  // The ticks due by the clock reading `due_elapsed_` past boot at divisor `due_divisor_`.
+  MachineTime due_elapsed_ = -1;
+  uint32_t due_divisor_ = 0;
+  uint64_t due_ = 0;
 
   // The last full look at the devices found nothing to do and nothing has moved since: the
   // boundaries that share its clock reading need not look again.

@@ -1,7 +1,5 @@
 #include "platform/pic.h"
 
-#include <bit>
-
 namespace electa::platform {
 
 uint8_t Pic8259::Read(int a0) {
@@ -30,7 +28,7 @@ void Pic8259::Write(int a0, uint8_t value) {
     if (command == kSpecificEoi || command == 0xE0) {
       isr_ &= uint8_t(~(1u << (value & 7)));
     } else if (command == kNonSpecificEoi || command == 0xA0) {
-      isr_ &= uint8_t(isr_ - 1);  // the highest priority in service: the lowest bit set
+      EndOfInterrupt();
     }
     return;
   }
@@ -48,32 +46,6 @@ void Pic8259::Write(int a0, uint8_t value) {
     default:
       imr_ = value;  // OCW1
   }
-}
-
-void Pic8259::SetLine(int line, bool level) {
-  const uint8_t bit = uint8_t(1u << line);
-  if (level && !(levels_ & bit)) irr_ |= bit;
-  if (level) {
-    levels_ |= bit;
-  } else {
-    levels_ &= uint8_t(~bit);
-  }
-}
-
-int Pic8259::PendingLine(uint8_t extra_requests) const {
-  const uint8_t requests = uint8_t((irr_ | extra_requests) & ~imr_);
-  // Line 0 has the highest priority: the lowest line either in service or requested decides.
-  // One in service holds back its own line and every line of lower priority.
-  const unsigned either = unsigned(requests | isr_);
-  if (either == 0) return -1;
-  const int line = std::countr_zero(either);
-  return isr_ & (1u << line) ? -1 : line;
-}
-
-void Pic8259::Acknowledge(int line) {
-  const uint8_t bit = uint8_t(1u << line);
-  irr_ &= uint8_t(~bit);
-  isr_ |= bit;
 }
 
 InterruptControllers::InterruptControllers() {
@@ -100,7 +72,7 @@ uint8_t InterruptControllers::In(uint16_t port) {
   return 0xFF;
 }
 
-void InterruptControllers::Out(uint16_t port, uint8_t value) {
+void InterruptControllers::OutOther(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x20:
       master_.Write(0, value);
@@ -115,39 +87,6 @@ void InterruptControllers::Out(uint16_t port, uint8_t value) {
       slave_.Write(1, value);
       break;
   }
-}
-
-void InterruptControllers::SetLine(int line, bool level) {
-  if (line < 8) {
-    if (line != 2) master_.SetLine(line, level);
-  } else if (line < 16) {
-    slave_.SetLine(line - 8, level);
-  }
-}
-
-// The slave's interrupt output holds master line 2 up while it has a request to give.
-uint8_t InterruptControllers::SlaveRequest() const {
-  return slave_.PendingLine() >= 0 ? 0x04 : 0x00;
-}
-
-bool InterruptControllers::RequestMayInterrupt() const {
-  return master_.PendingLine(SlaveRequest()) >= 0;
-}
-
-bool InterruptControllers::Acknowledge(int& line, uint8_t& vector) {
-  const int m = master_.PendingLine(SlaveRequest());
-  if (m < 0) return false;
-  master_.Acknowledge(m);
-  if (m == 2) {
-    const int s = slave_.PendingLine();
-    slave_.Acknowledge(s);
-    line = 8 + s;
-    vector = uint8_t(slave_.vector_base() + s);
-  } else {
-    line = m;
-    vector = uint8_t(master_.vector_base() + m);
-  }
-  return true;
 }
 
 }  // namespace electa::platform

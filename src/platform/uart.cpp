@@ -28,76 +28,57 @@ char ParityOf(uint8_t lcr) {
 }  // namespace
 
 Uart::Uart(Machine& machine, uint16_t base, int irq, LineSide* line)
-    : machine_(machine), base_(base), irq_(irq), line_(line) {
+    : machine_(machine),
+      base_(base),
+      irq_(irq),
+      line_(line),
+      controllers_(machine.pic()),
+      controller_line_(irq >= 0 && irq < 16 ? (irq == 2 ? 9 : irq) : -1) {
   // The lines as they stand at start are no change; the first Sync only sees later ones.
   FollowModemLines(false);
   ReportOutputs();
 }
 
-uint8_t Uart::In(uint16_t port) {
+// The registers the direct path leaves to a call: the receiver and the plain ones. Modem
+// inputs have been followed already.
+uint8_t Uart::ReadOther(uint16_t offset) {
   using namespace uart_register;
-  if (!ier_ && !loopback()) FollowModemLines(true);  // the boundaries left them alone
-  uint8_t value = 0xFF;
-  // Whether the read cleared a condition: only then can the interrupt output change.
-  bool cleared = false;
   const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
-  switch (uint16_t(port - base_)) {
+  switch (offset) {
     case kData:
-      if (dlab) {
-        value = uint8_t(divisor_);
-      } else {
-        value = rbr_;  // with nothing new, the last byte stays readable
-        cleared = lsr_ & uart_lsr::kDataReady;
+      if (dlab) return uint8_t(divisor_);
+      {
+        const uint8_t value = rbr_;  // with nothing new, the last byte stays readable
+        const bool cleared = lsr_ & uart_lsr::kDataReady;
         lsr_ &= uint8_t(~uart_lsr::kDataReady);
         nothing_to_do_.Forget();  // the receiver is free for the next byte
         machine_.NoteDeviceMoved();
+        if (cleared) UpdateInterrupt();
+        return value;
       }
-      break;
     case kInterruptEnable:
-      value = dlab ? uint8_t(divisor_ >> 8) : ier_;
-      break;
-    case kInterruptId:
-      value = InterruptId();
-      if (value == uart_iir::kTransmitterHoldingEmpty) {
-        thre_interrupt_ = false;
-        cleared = true;
-      }
-      break;
+      return dlab ? uint8_t(divisor_ >> 8) : ier_;
     case kLineControl:
-      value = lcr_;
-      break;
+      return lcr_;
     case kModemControl:
-      value = mcr_;
-      break;
-    case kLineStatus:
-      value = LineStatus();
-      cleared = lsr_ & uart_lsr::kErrors;
-      lsr_ &= uint8_t(~uart_lsr::kErrors);
-      break;
-    case kModemStatus:
-      value = uint8_t(modem_lines_ | msr_deltas_);
-      cleared = msr_deltas_ != 0;
-      msr_deltas_ = 0;
-      break;
+      return mcr_;
     case kScratch:
-      value = scratch_;
-      break;
+      return scratch_;
   }
-  if (cleared) UpdateInterrupt();
-  return value;
+  return 0xFF;
 }
 
 void Uart::Out(uint16_t port, uint8_t value) {
+  if (Write(uint16_t(port - base_), value)) machine_.NoteDeviceMoved();
+}
+
+// Every register write but a byte for the transmitter.
+void Uart::WriteOther(uint16_t offset, uint8_t value) {
   using namespace uart_register;
-  if (!ier_ && !loopback()) FollowModemLines(true);
   const bool dlab = lcr_ & uart_lcr::kDivisorLatchAccess;
-  switch (uint16_t(port - base_)) {
+  switch (offset) {
     case kData:
-      if (dlab) {
-        divisor_ = uint16_t((divisor_ & 0xFF00) | value);
-      } else {
-        WriteTransmitter(value);
-      }
+      divisor_ = uint16_t((divisor_ & 0xFF00) | value);  // DLAB set: the transmitter's is direct
       break;
     case kInterruptEnable:
       if (dlab) {
@@ -118,13 +99,6 @@ void Uart::Out(uint16_t port, uint8_t value) {
     default:
       break;  // IIR, LSR and MSR are read-only
   }
-  UpdateInterrupt();
-  NoteWhetherIdleUntilWritten();
-  // What the boundaries do for the port follows the interrupts enabled, loopback and a byte
-  // the line could not take; the other registers leave it as it was.
-  const uint16_t offset = uint16_t(port - base_);
-  if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) nothing_to_do_.Forget();
-  if (!quiet()) machine_.NoteDeviceMoved();
 }
 
 void Uart::SyncWithLine() {
@@ -174,29 +148,6 @@ void Uart::SyncWithLine() {
       nothing_to_do_.Forget();
     }
   }
-}
-
-void Uart::NoteWhetherIdleUntilWritten() {
-  idle_until_written_ = !tsr_full_ && !ier_ && !loopback() && !(line_ && line_->may_receive());
-}
-
-uint8_t Uart::LineStatus() const {
-  uint8_t value = lsr_;
-  if (!thr_full_) {
-    value |= uart_lsr::kTransmitterHoldingEmpty;
-    if (!tsr_full_) value |= uart_lsr::kTransmitterEmpty;
-  }
-  return value;
-}
-
-uint8_t Uart::InterruptId() const {
-  using namespace uart_iir;
-  if ((ier_ & uart_ier::kLineStatus) && (lsr_ & uart_lsr::kErrors)) return kLineStatus;
-  if ((ier_ & uart_ier::kReceivedData) && (lsr_ & uart_lsr::kDataReady)) return kReceivedData;
-  if ((ier_ & uart_ier::kTransmitterHoldingEmpty) && thre_interrupt_)
-    return kTransmitterHoldingEmpty;
-  if ((ier_ & uart_ier::kModemStatus) && msr_deltas_) return kModemStatus;
-  return kNothingPending;
 }
 
 void Uart::WriteInterruptEnable(uint8_t value) {
@@ -302,16 +253,6 @@ void Uart::ReportLineSettings() {
   if (settings == reported_settings_) return;
   reported_settings_ = settings;
   if (line_) line_->SetLineSettings(settings);
-}
-
-void Uart::UpdateInterrupt() {
-  // OUT2 drives the buffer between the chip and the bus; in loopback the pin is forced
-  // inactive, so the 8259 hears nothing then either.
-  const bool level =
-      InterruptId() != uart_iir::kNothingPending && (mcr_ & uart_mcr::kOut2) && !loopback();
-  if (level == irq_level_) return;
-  irq_level_ = level;
-  if (irq_ >= 0 && irq_ < 16) machine_.SetIrqLine(irq_, level);
 }
 
 }  // namespace electa::platform

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/pic.h"
 #include "platform/port_device.h"
 #include "platform/wiring.h"
 
@@ -119,12 +120,62 @@ constexpr uint8_t kDcd = 0x80;
 constexpr uint8_t kDeltas = 0x0F;
 }  // namespace uart_msr
 
-class Uart : public PortDevice {
+class Uart final : public PortDevice {
  public:
   Uart(Machine& machine, uint16_t base, int irq, LineSide* line);
 
-  uint8_t In(uint16_t port) override;
+  uint8_t In(uint16_t port) override { return Read(uint16_t(port - base_)); }
   void Out(uint16_t port, uint8_t value) override;
+
+  // The registers by their offset from the base address, 0-7: the machine's direct path.
+  // The registers a driver's service loop reads over and over (line status, modem status,
+  // interrupt identification) are worked out here; the rest behind a call.
+  [[gnu::always_inline]] uint8_t Read(uint16_t offset) {
+    using namespace uart_register;
+    if (!ier_ && !loopback()) FollowModemLines(true);  // the boundaries left them alone
+    uint8_t value;
+    switch (offset) {
+      case kLineStatus:
+        value = LineStatus();
+        if (lsr_ & uart_lsr::kErrors) {
+          lsr_ &= uint8_t(~uart_lsr::kErrors);
+          UpdateInterrupt();
+        }
+        return value;
+      case kModemStatus:
+        value = uint8_t(modem_lines_ | msr_deltas_);
+        if (msr_deltas_) {
+          msr_deltas_ = 0;
+          UpdateInterrupt();
+        }
+        return value;
+      case kInterruptId:
+        value = InterruptId();
+        if (value == uart_iir::kTransmitterHoldingEmpty) {
+          thre_interrupt_ = false;
+          UpdateInterrupt();
+        }
+        return value;
+      default:
+        return ReadOther(offset);
+    }
+  }
+  // A write by the register's offset; true when the boundaries must look at the port again.
+  [[gnu::always_inline]] bool Write(uint16_t offset, uint8_t value) {
+    using namespace uart_register;
+    if (!ier_ && !loopback()) FollowModemLines(true);
+    if (offset == kData && !(lcr_ & uart_lcr::kDivisorLatchAccess)) {
+      WriteTransmitter(value);
+    } else {
+      WriteOther(offset, value);
+    }
+    UpdateInterrupt();
+    NoteWhetherIdleUntilWritten();
+    // What the boundaries do for the port follows the interrupts enabled, loopback and a
+    // byte the line could not take; the other registers leave it as it was.
+    if (offset == kInterruptEnable || offset == kModemControl || tsr_full_) nothing_to_do_.Forget();
+    return !quiet();
+  }
 
   // At each instruction boundary: take the next received byte if the receiver is free,
   // follow the modem inputs, offer a held byte to the line again. With every interrupt
@@ -148,29 +199,64 @@ class Uart : public PortDevice {
   bool quiet() const { return idle_until_written_ || nothing_to_do_.made(); }
 
  private:
-  uint8_t LineStatus() const;
-  uint8_t InterruptId() const;
+  uint8_t LineStatus() const {
+    uint8_t value = lsr_;
+    if (!thr_full_) {
+      value |= uart_lsr::kTransmitterHoldingEmpty;
+      if (!tsr_full_) value |= uart_lsr::kTransmitterEmpty;
+    }
+    return value;
+  }
+  // The interrupt identification as the registers last left it: worked out again whenever
+  // a condition or an enable bit moves, and read by IIR as it stands.
+  uint8_t InterruptId() const { return iir_; }
+  uint8_t WorkOutInterruptId() const {
+    using namespace uart_iir;
+    if ((ier_ & uart_ier::kLineStatus) && (lsr_ & uart_lsr::kErrors)) return kLineStatus;
+    if ((ier_ & uart_ier::kReceivedData) && (lsr_ & uart_lsr::kDataReady)) return kReceivedData;
+    if ((ier_ & uart_ier::kTransmitterHoldingEmpty) && thre_interrupt_)
+      return kTransmitterHoldingEmpty;
+    if ((ier_ & uart_ier::kModemStatus) && msr_deltas_) return kModemStatus;
+    return kNothingPending;
+  }
   bool loopback() const { return mcr_ & uart_mcr::kLoopback; }
 
+  uint8_t ReadOther(uint16_t offset);
+  void WriteOther(uint16_t offset, uint8_t value);
   void WriteInterruptEnable(uint8_t value);
   void WriteLineControl(uint8_t value);
   void WriteModemControl(uint8_t value);
   void WriteTransmitter(uint8_t value);
 
   void SyncWithLine();
-  void NoteWhetherIdleUntilWritten();
+  void NoteWhetherIdleUntilWritten() {
+    idle_until_written_ = !tsr_full_ && !ier_ && !loopback() && !(line_ && line_->may_receive());
+  }
   void RunTransmitter();
   bool Deliver(uint8_t byte);
   void Receive(uint8_t byte);
   void FollowModemLines(bool note_changes);
   void ReportOutputs();
   void ReportLineSettings();
-  void UpdateInterrupt();
+  // OUT2 drives the buffer between the chip and the bus; in loopback the pin is forced
+  // inactive, so the 8259 hears nothing then either.
+  void UpdateInterrupt() {
+    iir_ = WorkOutInterruptId();
+    const bool level = iir_ != uart_iir::kNothingPending && (mcr_ & uart_mcr::kOut2) && !loopback();
+    if (level != irq_level_) {
+      irq_level_ = level;
+      if (controller_line_ >= 0) controllers_.SetLine(controller_line_, level);
+    }
+  }
 
   Machine& machine_;
   uint16_t base_;
   int irq_;
   LineSide* line_;
+  InterruptControllers& controllers_;
+  // The controllers' line the interrupt output drives: a card on bus line 2 reaches line 9
+  // on an AT; -1 for a line off the bus.
+  int controller_line_;
 
   uint8_t rbr_ = 0;
   uint8_t thr_ = 0;
@@ -192,6 +278,7 @@ class Uart : public PortDevice {
   uint8_t scratch_ = 0;
 
   bool irq_level_ = false;
+  uint8_t iir_ = uart_iir::kNothingPending;
   // What the boundaries know of the port without asking its line again: each was found at a
   // change count of the line and holds while the count stands there, unless the program
   // touches a register that bears on it first.

@@ -190,6 +190,53 @@ TEST_F(BiosTest, TickCountRollsOverAtMidnightAndTheFlagIsClearedByTheRead) {
   EXPECT_EQ(r.Al(), 0);
 }
 
+// The ticks that came due while the program waited reach the count the same whoever serves
+// them: the BIOS's own routines, a program's INT 1Ch, or a program's INT 08h that passes each
+// tick on to the BIOS; across midnight too. A program's routine sees every one of them.
+TEST_F(BiosTest, TicksOwedFromAWaitCountAlikeWhoeverServesThem) {
+  enum class Server { kBios, kUserTick, kTimerChain };
+  struct Outcome {
+    uint64_t delivered;
+    uint32_t count;
+    uint8_t midnight;
+    int seen;
+  };
+  auto run = [](Server server) {
+    TestPc pc;
+    pc.clock.Set(FromCivil(2026, 12, 20, 23, 59, 58) + 500'000);
+    Machine& m = pc.Build();
+    const uint32_t start = m.memory().Read32(bda::kTickCount);
+    int seen = 0;
+    if (server == Server::kUserTick) {
+      m.SetVector(0x1C, m.InstallRoutine([&](Registers&) { ++seen; }));
+    } else if (server == Server::kTimerChain) {
+      const FarPtr bios = m.GetVector(0x08);
+      m.SetVector(0x08, m.InstallRoutine([&, bios](Registers& r) {
+        ++seen;
+        m.CallRoutine(bios, r);
+      }));
+    }
+    const uint64_t ticks = m.ticks_delivered(), waits = m.host_waits();
+    while (m.host_waits() < waits + 3)
+      m.IdlePoll();
+    const uint64_t delivered = m.ticks_delivered() - ticks;
+    EXPECT_EQ(m.memory().Read32(bda::kTickCount), start + delivered - BiosTimer::kTicksPerDay)
+        << "every tick counted, midnight once";
+    return Outcome{delivered, m.memory().Read32(bda::kTickCount),
+                   m.memory().Read8(bda::kMidnightFlag), seen};
+  };
+  const Outcome bios = run(Server::kBios);
+  EXPECT_GE(bios.delivered, 2u * 18) << "two whole seconds and the half before them";
+  EXPECT_EQ(bios.midnight, 1);
+  for (const Server server : {Server::kUserTick, Server::kTimerChain}) {
+    const Outcome other = run(server);
+    EXPECT_EQ(other.delivered, bios.delivered) << int(server);
+    EXPECT_EQ(other.count, bios.count) << int(server);
+    EXPECT_EQ(other.midnight, 1) << int(server);
+    EXPECT_EQ(uint64_t(other.seen), other.delivered) << "each tick, one by one: " << int(server);
+  }
+}
+
 // ---- INT 10h --------------------------------------------------------------------------
 
 struct ScrollCase {

@@ -316,6 +316,52 @@ TEST(MachineTest, TransmitterByteLeavesThroughTheLine) {
   EXPECT_EQ(line.received, "AT\r");
 }
 
+// Two UARTs, and a device the program's machine maps over some of the first one's ports
+// later: every access reaches whatever the port table holds at the time, the first UART's
+// registers as much as the second's.
+TEST(MachineTest, EveryPortReachesTheDeviceMappedThereLast) {
+  struct Probe : electa::platform::PortDevice {
+    uint8_t In(uint16_t port) override {
+      reads.push_back(port);
+      return 0x5A;
+    }
+    void Out(uint16_t port, uint8_t value) override { writes.push_back({port, value}); }
+    std::vector<uint16_t> reads;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+  } probe;
+  TestPc pc;
+  FakeLine& com1 = pc.Line(0x3F8, 4);
+  FakeLine& com2 = pc.Line(0x2F8, 3);
+  Machine& machine = pc.Build();
+  for (uint16_t base : {uint16_t(0x3F8), uint16_t(0x2F8)}) {
+    machine.Out(uint16_t(base + 7), 0xA5);
+    EXPECT_EQ(machine.In(uint16_t(base + 7)), 0xA5) << "scratch of the UART at " << base;
+    EXPECT_EQ(machine.In(uint16_t(base + 5)), 0x60) << "line status of the UART at " << base;
+  }
+  machine.Out(0x3F8, 'a');
+  machine.Out(0x2F8, 'b');
+  EXPECT_EQ(com1.received, "a");
+  EXPECT_EQ(com2.received, "b");
+
+  machine.MapPorts(0x3FD, 2, &probe);
+  EXPECT_EQ(machine.In(0x3FD), 0x5A);
+  EXPECT_EQ(machine.In(0x3FE), 0x5A);
+  machine.Out(0x3FD, 0x11);
+  EXPECT_EQ(probe.reads, (std::vector<uint16_t>{0x3FD, 0x3FE}));
+  EXPECT_EQ(probe.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x3FD, 0x11}}));
+  // The UART keeps the ports left to it.
+  machine.Out(0x3F8, 'c');
+  EXPECT_EQ(machine.In(0x3FF), 0xA5);
+  EXPECT_EQ(com1.received, "ac");
+  machine.Out(0x2F8, 'd');
+  EXPECT_EQ(com2.received, "bd");
+
+  // The port table holds the UART again: its registers answer as before.
+  machine.MapPorts(0x3FD, 2, machine.uart_at(0x3F8));
+  EXPECT_EQ(machine.In(0x3FD), 0x60);
+  EXPECT_EQ(probe.reads.size(), 2u);
+}
+
 // A driver that sends one byte per THRE interrupt and loops until the UART reports nothing:
 // when the line pushes back, the interrupt source dries up, and the UART must raise THRE
 // again once the held bytes have gone, or the rest of the text would never leave.

@@ -20,8 +20,9 @@ constexpr int kMostIdlePasses = 256;
 }  // namespace
 
 // Runs on the interrupted program's stack and never passes the interrupt on: the line is
-// the driver's while a port holds it.
-void SerialDriver::LineInterrupt(int line) {
+// the driver's while a port holds it. This and the service loop are built with every port
+// access expanded in place: they are most of what a byte sent costs.
+[[gnu::flatten]] void SerialDriver::LineInterrupt(int line) {
   const LineUse use = lines_[size_t(line)];
   for (int i = 0; i < use.count; ++i)
     ServiceUart(Block(use.blocks[size_t(i)]));
@@ -33,7 +34,7 @@ void SerialDriver::LineInterrupt(int line) {
 // One byte out per transmitter-empty, every byte in, until the UART reports nothing
 // pending, so conditions that come together are served in one pass; on a port where that
 // never comes, until a long run of passes has moved nothing.
-void SerialDriver::ServiceUart(ChannelBlock& block) {
+[[gnu::flatten]] void SerialDriver::ServiceUart(ChannelBlock& block) {
   ++service_depth_;
   const int outer_block = block_in_service_;
   block_in_service_ = BlockNumber(block);
