@@ -663,6 +663,9 @@ int main(int argc, char** argv) {
     std::string floor;
   };
   std::vector<Goal> goals;
+  // For the floors: the door's processor time over the least door's in an idle wake-up, and
+  // its start over the statically linked least door's, set by the parts that measure them.
+  double idle_wakeup_extra_us = -1, start_extra_ms = -1;
   auto goal = [&](const std::string& figure, double a, double b, double limit,
                   const std::string& floor) {
     if (a > 0 && b > 0) goals.push_back({figure, a / b, limit, " x", floor});
@@ -715,6 +718,8 @@ int main(int argc, char** argv) {
         "<= 1.3 x");
     const double wakeups = double(after.wakeups - before.wakeups) / wall;
     const double yard_wakeups = double(yard_after.wakeups - yard_before.wakeups) / wall;
+    if (yard && wakeups > 0 && yard_wakeups > 0)
+      idle_wakeup_extra_us = 1e6 * (cpu / wakeups - yard_cpu / yard_wakeups);
     if (yard) {
       goal("idle processor time", cpu, yard_cpu, 1.3,
            fmt("%.1f us", 1e6 * cpu / std::max(wakeups, 0.01)) + " a wake-up beside " +
@@ -951,6 +956,7 @@ int main(int argc, char** argv) {
           ratio(kit_start, yard_start), "(for information)");
     }
     const double static_start = Percentile(static_first_bytes, 0.5);
+    if (!least_static.empty()) start_extra_ms = start - static_start;
     goal("start to first byte", start, yard_start, 1.5,
          fmt("the least door linked statically %.2f ms", static_start) +
              fmt(", a /bin/true spawn %.2f ms", Percentile(spawns, 0.5)) + ", the title in " +
@@ -1135,9 +1141,20 @@ int main(int argc, char** argv) {
         if (g.figure == "start to first byte" && start > 0)
           g.floor += fmt("; %.0f instructions to the title", double(start)) +
                      fmt(" beside the least door's %.0f", double(yard_start));
-        if ((g.figure == "idle processor time" || g.figure == "200 idle doors") && idle > 0)
+        if ((g.figure == "idle processor time" || g.figure == "200 idle doors") && idle > 0) {
           g.floor +=
               fmt("; %.0f instructions an idle second", idle) + fmt(" beside %.0f", yard_idle);
+          // What an instruction costs when the door wakes, beside what one costs in the start's
+          // run of them: a wake-up pays for caches gone cold while it slept, and each of the
+          // timer ticks it is owed runs the door's own tick service (its counters, a look at
+          // its port every second tick), so they cannot be joined.
+          if (idle_wakeup_extra_us > 0 && start_extra_ms > 0 && start > yard_start)
+            g.floor +=
+                fmt("; %.1f ns an instruction at the wake-up", 1e3 * idle_wakeup_extra_us / idle) +
+                fmt(" beside %.2f ns in the start",
+                    1e6 * start_extra_ms / double(start - yard_start)) +
+                "; every owed tick runs the door's own tick service";
+        }
       }
     }
   }
