@@ -102,17 +102,9 @@ bool DropFileAndKind(const Options& options, std::string& dos_path, std::string&
   std::string tail = door::NormalisedTail(options.command_tail);
   const std::string configuration = HostFileOf(options, door::TakeConfigurationName(tail));
   std::vector<std::string> lines;
-  if (configuration.empty() ||
-      !ReadLines(configuration, door::kLargestConfiguration, "configuration", lines) ||
-      lines.empty()) {
-    return false;
-  }
-  const door::CommandOptions door_options = door::TakeCommandOptions(tail);
-  door::SettledDropFile settled =
-      door::SettleDropFile(lines[0], options.drop_file, door_options.bbs_type);
-  dos_path = std::move(settled.path);
-  kind = std::move(settled.bbs_type);
-  return true;
+  return !configuration.empty() &&
+         ReadLines(configuration, door::kLargestConfiguration, "configuration", lines) &&
+         SettledFromLines(options, lines, dos_path, kind);
 }
 
 // Why a socket cannot be a caller's line: a caller is one connection, a stream both ways. A
