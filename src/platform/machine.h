@@ -237,7 +237,7 @@ class Machine {
   bool RaiseDueTick(MachineTime now);  // whether it raised one
   // The further ticks owed from a wait that the tick taken through `vector` stands for.
   uint64_t JoinOwedTicks(uint8_t vector);
-  // The same, unless the timer as it was says that no tick can be due yet.
+  // RaiseDueTick(), unless the timer as it was says that no tick can be due yet.
   void RaiseTickIfDue(MachineTime now) {
     if (now - boot_time_ >= next_tick_at_ || pit_.channel0_divisor() != next_tick_divisor_ ||
         ticks_delivered_ + ticks_dropped_ != next_tick_after_)
